@@ -1,0 +1,13 @@
+// The log file "log.txt" in the working folder: emptied by the first message of a run, then every message is
+// appended unchanged (callers add their own "\n") by opening and closing the file, so it survives a crash.
+#pragma once
+
+// Appends the text to "log.txt"; a file that cannot be opened is silently skipped.
+void Log(const char* text);
+
+// Log of the decimal text of the value.
+void LogInt(int value);
+
+// Starts over as a new run would: the next Log call builds the path from the working folder anew and empties
+// the file. Used by tests.
+void LogRestart();
