@@ -1,4 +1,5 @@
 // Tests of the tick count: the fake clock (set, advance, wrap) and the monotonic real clock.
+// The real clock is read across a short sleep only; its figures are bounds, not exact values.
 #include "platform/SystemClock.h"
 
 #include <chrono>
