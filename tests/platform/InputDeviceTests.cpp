@@ -2,6 +2,7 @@
 // backend, the SDL scancode table, SDL events fed by hand and, under a display, pushed through SDL's queue.
 #include "platform/InputSystemBase.h"
 #include "platform/null/NullInput.h"
+#include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlInput.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,33 @@ TEST(SdlInputEvents, EventsBecomeKeyBytesMovementButtonsAndFocus)
     EXPECT_TRUE(input.HasFocus());
 }
 
+// Pushed events carry this window id; the X server's own focus and pointer events (other test programs
+// open windows on the same display) are kept out so the test sees only what it pushes.
+constexpr Uint32 PushedMark = 0x7E57;
+
+int OnlyPushedEvents(void*, SDL_Event* event)
+{
+    switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_WINDOWEVENT:
+        // windowID sits at the same place in all of these events.
+        return event->window.windowID == PushedMark ? 1 : 0;
+    default:
+        return 1;
+    }
+}
+
+void Push(SDL_Event event)
+{
+    event.window.windowID = PushedMark;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 // Events pushed into SDL's own queue reach the devices through their reads, as the menus rely on.
 TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
 {
@@ -378,6 +406,7 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
     if (display == nullptr || *display == '\0')
         GTEST_SKIP() << "no display";
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetEventFilter(&OnlyPushedEvents, nullptr);
     SDL_Window* window = SDL_CreateWindow("Brumwick", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
@@ -390,14 +419,12 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
 
-        SDL_Event events[] = {
-            KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W),       KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE),
-            KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE),    MotionEvent(12, -7),
-            WheelEvent(-1, SDL_MOUSEWHEEL_NORMAL),       ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
-        };
-        for (SDL_Event& event : events)
-            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+        Push(MotionEvent(12, -7));
+        Push(WheelEvent(-1, SDL_MOUSEWHEEL_NORMAL));
+        Push(ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
         EXPECT_EQ(keys[DIK_W], 0x80);
@@ -407,13 +434,27 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         EXPECT_EQ(mouse.lZ, -120);
         EXPECT_EQ(mouse.rgbButtons[1], 0x80);
 
-        SDL_Event up = KeyEvent(SDL_KEYUP, SDL_SCANCODE_W);
-        ASSERT_EQ(SDL_PushEvent(&up), 1);
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W));
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         EXPECT_EQ(keys[DIK_W], 0);
+
+        // The window loses the focus: both devices are lost and cannot be had back until it returns.
+        Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        EXPECT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DIERR_INPUTLOST);
+        EXPECT_EQ(devices.keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
+        EXPECT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DIERR_INPUTLOST);
+        EXPECT_FALSE(SdlEvents::HasFocus());
+        Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        EXPECT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DIERR_NOTACQUIRED);
+        EXPECT_EQ(devices.keyboard->Acquire(), DI_OK);
+        EXPECT_EQ(devices.mouse->Acquire(), DI_OK);
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAGEDOWN));
+        ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+        EXPECT_EQ(keys[DIK_NEXT], 0x80);
         ReleaseDevices(devices);
     }
     SDL_DestroyWindow(window);
+    SDL_SetEventFilter(nullptr, nullptr);
     SDL_Quit();
 }
 
