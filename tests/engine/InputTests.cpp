@@ -70,10 +70,10 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
     auto* script = new NullInput();
     {
         Input input(script);
-        EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<void*>(0x20)));
+        EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<WindowHandle>(0x20)));
         EXPECT_EQ(ReadLog(), InitLog);
         EXPECT_EQ(input.Instance, reinterpret_cast<void*>(0x10));
-        EXPECT_EQ(input.Window, reinterpret_cast<void*>(0x20));
+        EXPECT_EQ(input.Window, reinterpret_cast<WindowHandle>(0x20));
         ASSERT_NE(input.Keyboard, nullptr);
         ASSERT_NE(input.Mouse, nullptr);
         EXPECT_EQ(input.DirectInput, script);

@@ -419,6 +419,8 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
 
+        EXPECT_TRUE(SDL_GetRelativeMouseMode()) << "the acquired mouse moves relatively";
+
         Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
         Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
         Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
@@ -444,14 +446,17 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         EXPECT_EQ(devices.keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
         EXPECT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DIERR_INPUTLOST);
         EXPECT_FALSE(SdlEvents::HasFocus());
+        EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "the pointer is let go with the focus";
         Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
         EXPECT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DIERR_NOTACQUIRED);
         EXPECT_EQ(devices.keyboard->Acquire(), DI_OK);
         EXPECT_EQ(devices.mouse->Acquire(), DI_OK);
+        EXPECT_TRUE(SDL_GetRelativeMouseMode());
         Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_PAGEDOWN));
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         EXPECT_EQ(keys[DIK_NEXT], 0x80);
         ReleaseDevices(devices);
+        EXPECT_FALSE(SDL_GetRelativeMouseMode());
     }
     SDL_DestroyWindow(window);
     SDL_SetEventFilter(nullptr, nullptr);
