@@ -263,6 +263,9 @@ void SdlInput::CloseBackend()
         SdlEvents::RemoveListener(&SdlInput::OnEvent, this);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
         eventsStarted = false;
+        // The last SDL user releases what SDL itself holds.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
 }
 
