@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,14 +21,25 @@ using SoundFiles::WaveSpec;
 
 class SoundSystemTest : public ::testing::Test {
 protected:
+    // Each test works in a folder of its own (tests of this program may run at the same time).
     void SetUp() override
     {
-        SoundFiles::MakeFolder("sounds");
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        home_ = here;
+        std::string folder = std::string("work_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        SoundFiles::MakeFolder(folder + "/sounds");
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
         LogRestart();
         Log("");
         SystemClock::UseFake(100000);
     }
-    void TearDown() override { SystemClock::UseReal(); }
+    void TearDown() override
+    {
+        SystemClock::UseReal();
+        EXPECT_EQ(::chdir(home_.c_str()), 0);
+        LogRestart();
+    }
 
     static std::string LogText() { return SoundFiles::ReadText("log.txt"); }
     static void WriteSample(const char* name, const WaveSpec& spec = WaveSpec())
@@ -51,6 +64,9 @@ protected:
     }
 
     NullAudio backend;
+
+private:
+    std::string home_;
 };
 
 TEST_F(SoundSystemTest, StartUpLogsTheDeviceAndSetsTheRolloff)
