@@ -40,7 +40,7 @@ protected:
         event.Looping = Looping();
         event.Byte = fromByte;
         event.Where = Position3D();
-        owner_->Events.push_back(event);
+        owner_->Note(event);
         return DS_OK;
     }
 
@@ -50,7 +50,7 @@ protected:
         event.Type = NullAudioEvent::Stop;
         event.Buffer = serial_;
         event.Byte = ClockPosition(nullptr);
-        owner_->Events.push_back(event);
+        owner_->Note(event);
     }
 
     bool OutputPlaying(std::uint32_t* position) override
@@ -80,7 +80,7 @@ protected:
         event.Type = NullAudioEvent::Position3D;
         event.Buffer = serial_;
         event.Where = Position3D();
-        owner_->Events.push_back(event);
+        owner_->Note(event);
     }
 
 private:
@@ -127,20 +127,20 @@ protected:
             NullAudioEvent event;
             event.Type = NullAudioEvent::ListenerPosition;
             event.Where = lastPosition_ = ListenerPosition();
-            owner_->Events.push_back(event);
+            owner_->Note(event);
         }
         if (!Same(front, lastFront_) || !Same(top, lastTop_)) {
             NullAudioEvent event;
             event.Type = NullAudioEvent::ListenerOrientation;
             event.Where = lastFront_ = front;
             event.Top = lastTop_ = top;
-            owner_->Events.push_back(event);
+            owner_->Note(event);
         }
         if (RolloffFactor() != lastRolloff_) {
             NullAudioEvent event;
             event.Type = NullAudioEvent::Rolloff;
             event.Value = lastRolloff_ = RolloffFactor();
-            owner_->Events.push_back(event);
+            owner_->Note(event);
         }
     }
 
@@ -215,6 +215,12 @@ MusicPlayer* NullAudio::CreateMusicPlayer()
     if (!HasMusic)
         return nullptr;
     return new NullMusicPlayer(this);
+}
+
+void NullAudio::Note(const NullAudioEvent& event)
+{
+    if (Record)
+        Events.push_back(event);
 }
 
 int NullAudio::CountEvents(NullAudioEvent::Kind kind) const

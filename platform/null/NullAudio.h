@@ -40,10 +40,12 @@ public:
     bool HasMusic = true;
     bool MusicDecodes = true;                // false: RenderFile fails
     std::int64_t MusicDuration = 600000000;  // the length of every music file (100 ns units); 0: unknown
+    bool Record = true;                      // false: Events stays empty (a long silent run keeps no record)
 
     // The record.
     std::vector<NullAudioEvent> Events;
     int CountEvents(NullAudioEvent::Kind kind) const;
+    void Note(const NullAudioEvent& event);
     // Buffers playing now (by the clock).
     int PlayingBuffers();
     NullMusicPlayer* Music = nullptr;  // the player made last, while it lives
