@@ -785,7 +785,6 @@ HRESULT DeviceState::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
         draw.IndexFormat = D3DFMT_UNKNOWN;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = false;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -819,6 +818,8 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         for (UINT i = 0; i < indexCount; i++)
             outOfRange |= list[i] < minVertexIndex || list[i] >= end;
     }
+    if (outOfRange)
+        return Record(DeviceCall::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, type, primitiveCount);
     int index = -1;
     if (Log) {
         index = int(Log->Draws.size());
@@ -834,7 +835,6 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         draw.IndexFormat = indexFormat;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = outOfRange;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -845,8 +845,7 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
                                                                 : static_cast<const std::uint16_t*>(indices)[i];
         }
     }
-    return Record(DeviceCall::DrawIndexedPrimitiveUP, outOfRange ? D3DERR_INVALIDCALL : D3D_OK, type,
-                  primitiveCount, 0, index);
+    return Record(DeviceCall::DrawIndexedPrimitiveUP, D3D_OK, type, primitiveCount, 0, index);
 }
 
 HRESULT DeviceState::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
