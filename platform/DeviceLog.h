@@ -85,6 +85,11 @@ public:
 
     // Keep the vertices and indices of every draw (off by default).
     bool KeepVertices = false;
+    // Keep a copy of each texture's bytes at every upload (on by default).
+    bool KeepTexturePixels = true;
+    // While paused, calls, draws and clears are not recorded (textures and shaders made are); for tests that
+    // run many frames and look only at some of them.
+    bool Paused = false;
 
     std::vector<CallRecord> Calls;
     std::vector<DrawRecord> Draws;
