@@ -8,7 +8,7 @@
 #include <vector>
 
 // One call. What A, B and C hold depends on the call:
-//   Reset: back-buffer width, height          Present: presents so far (this one included)
+//   Reset: back-buffer width, height          Present: successful presents so far (this one included)
 //   GetRenderTarget, SetRenderTarget: index, target id (a render target texture's id, or the back buffer's)
 //   SetViewport: width, height                BeginScene, EndScene: nesting depth after the call
 //   Clear: flags, colour, rectangle count     SetTransform, GetTransform, MultiplyTransform: state
