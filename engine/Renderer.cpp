@@ -153,12 +153,10 @@ Renderer::Renderer()
     for (char& c : folder)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     folder += "\\";
-    DataPathsValid = folder.size() + std::strlen("OBJECTS\\") < sizeof ObjectDirectory &&
-                     CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str());
-    if (DataPathsValid) {
-        std::snprintf(TextureDirectory, sizeof TextureDirectory, "%sTEXTURES\\", BaseDirectory);
-        std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%sOBJECTS\\", BaseDirectory);
-    } else {
+    DataPathsValid = CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
+                     CopyBounded(TextureDirectory, sizeof TextureDirectory, (folder + "TEXTURES\\").c_str()) &&
+                     CopyBounded(ObjectDirectory, sizeof ObjectDirectory, (folder + "OBJECTS\\").c_str());
+    if (!DataPathsValid) {
         BaseDirectory[0] = '\0';
         TextureDirectory[0] = '\0';
         ObjectDirectory[0] = '\0';
