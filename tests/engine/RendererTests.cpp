@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -115,6 +117,28 @@ TEST(RendererInit, DirectoriesAreTheUpperCasedWorkingFolder)
               "Textures/Some.BMP");
     EXPECT_EQ(renderer.FindDataFile((std::string(renderer.TextureDirectory) + "..\\..\\x.bmp").c_str()), "");
     EXPECT_EQ(renderer.FindDataFile("/etc/passwd"), "");
+}
+
+TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesFindsNoFiles)
+{
+    ScratchFolder folder;
+    // Deep enough that folder + "OBJECTS\\" no longer fits in 256 characters.
+    std::string deep = folder.Path();
+    while (deep.size() < 260) {
+        deep += "/" + std::string(40, 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    ASSERT_TRUE(ImageFiles::WriteFile("textures/dummy.bmp", ImageFiles::Bmp24(1, 1, {0xFFFFFFFFu})));
+    {
+        Renderer renderer;
+        EXPECT_FALSE(renderer.DataPathsValid);
+        EXPECT_STREQ(renderer.BaseDirectory, "");
+        EXPECT_STREQ(renderer.TextureDirectory, "");
+        EXPECT_STREQ(renderer.ObjectDirectory, "");
+        EXPECT_EQ(renderer.FindDataFile("TEXTURES\\dummy.bmp"), "");
+    }
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
 }
 
 TEST(RendererInit, ConstructorDefaults)
