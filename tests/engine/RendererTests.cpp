@@ -126,7 +126,7 @@ TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesFindsNoFiles)
     std::string deep = folder.Path();
     while (deep.size() < 260) {
         deep += "/" + std::string(40, 'd');
-        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+        ::mkdir(deep.c_str(), 0755);  // may be left from an earlier run
     }
     ASSERT_EQ(::chdir(deep.c_str()), 0);
     ASSERT_TRUE(ImageFiles::WriteFile("textures/dummy.bmp", ImageFiles::Bmp24(1, 1, {0xFFFFFFFFu})));
