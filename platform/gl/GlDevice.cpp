@@ -229,11 +229,15 @@ bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
     Gl->DrawableSize(&w, &h);
     if (w <= 0 || h <= 0)
         return false;
+    // The same copy Present makes, into the window's back buffer, read before anything is swapped (what a
+    // front buffer holds after a swap is up to the window system).
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
+    BackTarget->BlitToWindow(0, 0, w, h, h);
     std::vector<DWORD> rows(size_t(w) * size_t(h));
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, Was.Framebuffer);
     // The window's row 0 is its bottom: turn it round so the top row comes first.
     pixels->resize(rows.size());

@@ -49,8 +49,8 @@ public:
     // words, top row first. False for a surface of another device or when the driver refuses the read.
     bool ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height);
 
-    // Reads the window's picture as last presented (the front buffer), top row first; false when the driver
-    // refuses the read.
+    // Reads the picture as Present puts it into the window (scaled to the whole window), top row first;
+    // false when the driver refuses the read.
     bool ReadWindow(std::vector<DWORD>* pixels, int* width, int* height);
 
     // Loads ARB program text as the driver would for a shader; false with the driver's message in *why
