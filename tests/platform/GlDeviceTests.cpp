@@ -132,7 +132,15 @@ long TestWindowProcedure(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)
 }
 
 // One window of the program's class on the SDL backend, with a GL device on it.
-class GlDeviceTest : public ::testing::Test
+// The driver as it is, and the same driver made to go without clip control, BGRA vertex arrays and S3TC.
+struct DriverCase
+{
+    const char* Name;
+    GlFeatureLimits Limits;
+};
+const DriverCase Drivers[] = {{"Full", GlFeatureLimits()}, {"Weak", GlFeatureLimits{true, true, true, false}}};
+
+class GlDeviceTest : public ::testing::TestWithParam<DriverCase>
 {
 protected:
     void SetUp() override
@@ -161,6 +169,7 @@ protected:
             GTEST_SKIP() << "no SDL window could be made";
         Windows->ShowWindow(Window);
         Factory = new GlDirect3D();
+        Factory->SetFeatureLimits(GetParam().Limits);
         D3DPRESENT_PARAMETERS p = Parameters();
         GraphicsDevice* made = nullptr;
         const HRESULT result = Factory->CreateDevice(0, D3DDEVTYPE_HAL, SdlWindow::Handle(Window),
@@ -217,7 +226,7 @@ protected:
 
 // ---------------------------------------------------------------------------------------------------------
 
-TEST_F(GlDeviceTest, QuadCoversThePixelsWhoseCentresLieInsideAsDirect3DPutsThem)
+TEST_P(GlDeviceTest, QuadCoversThePixelsWhoseCentresLieInsideAsDirect3DPutsThem)
 {
     // Edges a quarter pixel past whole numbers: Direct3D 9 covers centres 9..24 across and 5..12 down; OpenGL's
     // own centres (half a pixel further) would give 8..23 and 4..11.
@@ -244,7 +253,7 @@ TEST_F(GlDeviceTest, QuadCoversThePixelsWhoseCentresLieInsideAsDirect3DPutsThem)
     EXPECT_EQ(draw->State.RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
 }
 
-TEST_F(GlDeviceTest, CullModesFollowDirect3DWinding)
+TEST_P(GlDeviceTest, CullModesFollowDirect3DWinding)
 {
     // Top-left, top-right, bottom-left runs clockwise on the screen: Direct3D's front face.
     struct Case
@@ -269,7 +278,7 @@ TEST_F(GlDeviceTest, CullModesFollowDirect3DWinding)
     }
 }
 
-TEST_F(GlDeviceTest, TextureTopLeftTexelShowsAtTheTopLeftInTargetAndWindow)
+TEST_P(GlDeviceTest, TextureTopLeftTexelShowsAtTheTopLeftInTargetAndWindow)
 {
     const DWORD red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
     Run([&](GraphicsDevice* d) {
@@ -305,7 +314,7 @@ TEST_F(GlDeviceTest, TextureTopLeftTexelShowsAtTheTopLeftInTargetAndWindow)
     EXPECT_EQ(Null->Log().Textures[0].Pixels(), (std::vector<DWORD>{red, green, blue, white}));
 }
 
-TEST_F(GlDeviceTest, AlphaBlendingFactors)
+TEST_P(GlDeviceTest, AlphaBlendingFactors)
 {
     struct Case
     {
@@ -358,7 +367,7 @@ void FogScene(GraphicsDevice* d, DWORD mode)
 }
 }
 
-TEST_F(GlDeviceTest, FogReachesItsColourAtFarDepth)
+TEST_P(GlDeviceTest, FogReachesItsColourAtFarDepth)
 {
     for (DWORD mode : {DWORD(D3DFOG_LINEAR), DWORD(D3DFOG_EXP), DWORD(D3DFOG_EXP2)})
     {
@@ -376,7 +385,7 @@ TEST_F(GlDeviceTest, FogReachesItsColourAtFarDepth)
     }
 }
 
-TEST_F(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
+TEST_P(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
 {
     // (texture 0 + diffuse) x texture 1 x texture 2, each texture one texel.
     Run([&](GraphicsDevice* d) {
@@ -423,7 +432,7 @@ TEST_F(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
     EXPECT_EQ(draw->State.StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
 }
 
-TEST_F(GlDeviceTest, Count2TextureTransformRepeatsTheGrassFourTimes)
+TEST_P(GlDeviceTest, Count2TextureTransformRepeatsTheGrassFourTimes)
 {
     // A texture black on the left, white on the right; the grass pass scales its identity transform by 4
     // and draws the 40-byte ground vertices declared with one coordinate pair.
@@ -463,7 +472,7 @@ TEST_F(GlDeviceTest, Count2TextureTransformRepeatsTheGrassFourTimes)
     EXPECT_EQ(draw->State.Transform(D3DTS_TEXTURE0).m[3][3], 4.0f);
 }
 
-TEST_F(GlDeviceTest, DepthTestComparesAndDepthRunsZeroToOne)
+TEST_P(GlDeviceTest, DepthTestComparesAndDepthRunsZeroToOne)
 {
     struct Case
     {
@@ -494,7 +503,7 @@ TEST_F(GlDeviceTest, DepthTestComparesAndDepthRunsZeroToOne)
     EXPECT_TRUE(Near(At(Pixels(), 16, 16), 0xFFFFFFFFu, 0));
 }
 
-TEST_F(GlDeviceTest, RenderTargetIsDrawnAndSampledTheRightWayUp)
+TEST_P(GlDeviceTest, RenderTargetIsDrawnAndSampledTheRightWayUp)
 {
     Run([&](GraphicsDevice* d) {
         GraphicsTexture* target = nullptr;
@@ -542,7 +551,7 @@ TEST_F(GlDeviceTest, RenderTargetIsDrawnAndSampledTheRightWayUp)
     EXPECT_EQ(log.Draws[1].State.RenderTargetId(), log.Clears[0].TargetId);
 }
 
-TEST_F(GlDeviceTest, PointLightBrightensTheNearSideOfALitQuad)
+TEST_P(GlDeviceTest, PointLightBrightensTheNearSideOfALitQuad)
 {
     Run([&](GraphicsDevice* d) {
         GraphicsTexture* white = MakeTexture(d, 1, 1, {0xFFFFFFFFu});
@@ -644,7 +653,7 @@ void TransformedTriangle(GraphicsDevice* d, VertexShader* shader)
 }
 }
 
-TEST_F(GlDeviceTest, VertexShaderTransformsATriangleWithC0ToC3)
+TEST_P(GlDeviceTest, VertexShaderTransformsATriangleWithC0ToC3)
 {
     const std::vector<DWORD> tokens = Assemble(TransformShader);
     std::vector<DWORD> fixedPixels;
@@ -678,7 +687,7 @@ TEST_F(GlDeviceTest, VertexShaderTransformsATriangleWithC0ToC3)
     nullShader->Release();
 }
 
-TEST_F(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
+TEST_P(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
 {
     const std::vector<DWORD> pixelTokens = Assemble("ps_2_0\n"
                                                     "dcl t0.xy\n"
@@ -730,7 +739,7 @@ TEST_F(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
     ps->Release();
 }
 
-TEST_F(GlDeviceTest, ProgramTheDriverRefusesFailsWithItsMessage)
+TEST_P(GlDeviceTest, ProgramTheDriverRefusesFailsWithItsMessage)
 {
     std::string why;
     EXPECT_FALSE(Device->CheckProgramText(false, "!!ARBvp1.0\nFROB result.position, vertex.position;\nEND\n", &why));
@@ -744,7 +753,7 @@ TEST_F(GlDeviceTest, ProgramTheDriverRefusesFailsWithItsMessage)
     EXPECT_EQ(shader, nullptr);
 }
 
-TEST_F(GlDeviceTest, ClearReachesOnlyItsRectanglesAndIgnoresWriteMasks)
+TEST_P(GlDeviceTest, ClearReachesOnlyItsRectanglesAndIgnoresWriteMasks)
 {
     Run([&](GraphicsDevice* d) {
         d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -767,7 +776,7 @@ TEST_F(GlDeviceTest, ClearReachesOnlyItsRectanglesAndIgnoresWriteMasks)
     EXPECT_EQ(Null->Log().Clears.back().RectCount, 1u);
 }
 
-TEST_F(GlDeviceTest, MipChainsOfArgbAndDxt5TexturesAreMadeAndSampled)
+TEST_P(GlDeviceTest, MipChainsOfArgbAndDxt5TexturesAreMadeAndSampled)
 {
     // A 16 x 16 checker seen through a 2 x 2 pixel quad: the level with one texel per pixel is grey.
     std::vector<DWORD> checker(16 * 16);
@@ -806,7 +815,51 @@ TEST_F(GlDeviceTest, MipChainsOfArgbAndDxt5TexturesAreMadeAndSampled)
     }
 }
 
-TEST_F(GlDeviceTest, CapsAndIdentifierComeFromTheDriver)
+TEST_P(GlDeviceTest, WithoutProgramsShaderVersionsAreZeroAndShadersFail)
+{
+    GlDirect3D* weak = new GlDirect3D();
+    weak->SetFeatureLimits(GlFeatureLimits{false, false, false, true});
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(weak->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0u);
+    EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0u);
+
+    // A second device on the same window, with its own context; both keep working.
+    D3DPRESENT_PARAMETERS p = Parameters();
+    GraphicsDevice* made = nullptr;
+    ASSERT_EQ(weak->CreateDevice(0, D3DDEVTYPE_HAL, SdlWindow::Handle(Window), 0, &p, &made), D3D_OK)
+        << weak->FailureText();
+    GlDevice* second = static_cast<GlDevice*>(made);
+    ASSERT_EQ(second->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0u);
+    const std::vector<DWORD> tokens = [] {
+        std::vector<DWORD> t;
+        std::string error;
+        AssembleShader(TransformShader, std::strlen(TransformShader), &t, &error);
+        return t;
+    }();
+    VertexShader* shader = nullptr;
+    EXPECT_EQ(second->CreateVertexShader(tokens.data(), &shader), D3DERR_INVALIDCALL);
+    EXPECT_EQ(shader, nullptr);
+    second->BeginScene();
+    second->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+    Flat2D(second);
+    Quad(second, -1, 1, 1, -1, 0xFF00FF00u);
+    second->EndScene();
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(second->ReadSurface(second->BackBuffer(), &pixels, nullptr, nullptr));
+    EXPECT_TRUE(Near(At(pixels, 16, 16), 0xFF00FF00u, 0));
+
+    Run([&](GraphicsDevice* d) {
+        Flat2D(d);
+        Quad(d, -1, 1, 1, -1, 0xFFFF0000u);
+    });
+    EXPECT_TRUE(Near(At(Pixels(), 16, 16), 0xFFFF0000u, 0));
+    second->Release();
+    weak->Release();
+}
+
+TEST_P(GlDeviceTest, CapsAndIdentifierComeFromTheDriver)
 {
     D3DCAPS9 caps = {};
     ASSERT_EQ(Device->GetDeviceCaps(&caps), D3D_OK);
@@ -832,7 +885,7 @@ TEST_F(GlDeviceTest, CapsAndIdentifierComeFromTheDriver)
     EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
 }
 
-TEST_F(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
+TEST_P(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
 {
     D3DPRESENT_PARAMETERS p = Parameters(48, 24);
     ASSERT_EQ(Device->Reset(&p), D3D_OK);
@@ -846,6 +899,20 @@ TEST_F(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
     EXPECT_EQ(w, 48u);
     EXPECT_EQ(h, 24u);
     EXPECT_TRUE(Near(pixels.at(47 + 23 * 48), 0xFF102030u, 0));
+
+    // The 48 x 24 picture fills the 32 x 32 window, scaled: left half red, right half blue.
+    Device->BeginScene();
+    const D3DRECT left = {0, 0, 24, 24}, right = {24, 0, 48, 24};
+    Device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    Device->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    Device->EndScene();
+    std::vector<DWORD> window;
+    int ww = 0, wh = 0;
+    ASSERT_TRUE(Device->ReadWindow(&window, &ww, &wh));
+    EXPECT_TRUE(Near(At(window, 3, 3), 0xFFFF0000u, 0));
+    EXPECT_TRUE(Near(At(window, 12, 28), 0xFFFF0000u, 0));
+    EXPECT_TRUE(Near(At(window, 20, 3), 0xFF0000FFu, 0));
+    EXPECT_TRUE(Near(At(window, 28, 28), 0xFF0000FFu, 0));
     EXPECT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
     p = Parameters();
@@ -913,7 +980,7 @@ TEST(GlDeviceNoDisplay, FailsClearlyWithoutADisplay)
         unsetenv("SDL_VIDEODRIVER");
 }
 
-TEST_F(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
+TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
 {
     for (int frame = 0; frame < 3; ++frame)
     {
@@ -929,3 +996,6 @@ TEST_F(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
     Device = nullptr;
     EXPECT_TRUE(Windows->DestroyWindow(Window));
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, GlDeviceTest, ::testing::ValuesIn(Drivers),
+                         [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.Name); });
