@@ -401,6 +401,10 @@ void Renderer::ResetDevice()
     }
     if (Direct3D != nullptr && SUCCEEDED(Direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &DisplayMode)))
         PresentParameters.BackBufferFormat = DisplayMode.Format;
+    // The device lets go of the textures bound to it, so that render targets still bound to a stage are
+    // really freed before Reset.
+    for (int stage = 0; stage < TextureStages; ++stage)
+        Device->SetTexture(DWORD(stage), nullptr);
     for (int i = 0; i < TextureCount; ++i)
         Textures[i]->ReleaseDeviceObjects();
 

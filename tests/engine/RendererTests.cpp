@@ -492,6 +492,26 @@ TEST(RendererPresent, LostDeviceWaitsThenRebuildsTexturesAndTargets)
     EXPECT_EQ(h.Device()->BoundTexture(1), wall->DeviceTexture);
 }
 
+TEST(RendererPresent, RenderTargetStillBoundDoesNotBlockTheReset)
+{
+    RendererHarness h;
+    Renderer& r = *h.Render;
+    Texture* target = new Texture(&r);
+    target->AllocatePixels(32, 32);
+    ASSERT_TRUE(target->CreateRenderTarget());
+    r.AddTexture(target);
+    target->Bind(2);  // as the terrain leaves its shadow map on a stage
+    ASSERT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
+    h.Device()->LoseDevice(1);
+    r.Present(nullptr);
+    EXPECT_FALSE(Contains(ImageFiles::LogText(), "Reset call failed!"));
+    EXPECT_EQ(h.Device()->TestCooperativeLevel(), D3D_OK);
+    ASSERT_NE(target->DeviceTexture, nullptr);
+    EXPECT_EQ(h.Device()->BoundTexture(2), nullptr);
+    target->Bind(2);
+    EXPECT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
+}
+
 TEST(RendererPresent, FailedResetIsLoggedAndTheRendererGoesOn)
 {
     RendererHarness h;
