@@ -152,6 +152,9 @@ class DeviceState : public GraphicsDevice {
 public:
     DeviceState(const D3DCAPS9& caps, const D3DPRESENT_PARAMETERS& parameters);
 
+    // Records the release (with the references left) before dropping the reference.
+    ULONG Release() override;
+
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
@@ -228,6 +231,8 @@ public:
     void Lose();
     void AllowReset();
     bool IsLost() const { return Cooperative != D3D_OK; }
+    // What TestCooperativeLevel would report, without recording a call.
+    HRESULT CooperativeLevel() const { return Cooperative; }
 
 protected:
     ~DeviceState() override;

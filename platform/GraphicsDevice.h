@@ -93,7 +93,9 @@ protected:
     virtual void OnGenerateMipSubLevels() {}
 
 private:
+    friend class DeviceState;
     GraphicsSurface* Level0 = nullptr;
+    bool ReadOnlyLock = false;
 };
 
 // A surface: level 0 of a texture, or the device's back buffer (Container null).
