@@ -1,4 +1,5 @@
 // Tests of the game clock on the fake tick count: start, pause and resume, scale and the 32-bit wrap.
+// The fake tick count drives every case, so results do not depend on the machine.
 #include "engine/GameClock.h"
 
 #include "platform/SystemClock.h"

@@ -1,4 +1,5 @@
 // Tests of the language switch, LocalText and the default language from the user's language id.
+// The user language id is set through the test override, not the environment.
 #include "engine/Language.h"
 
 #include "platform/SystemInfo.h"

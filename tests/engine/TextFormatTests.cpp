@@ -1,4 +1,5 @@
 // Tests of FloatToText (truncation, padding, sign, bounds) and of the ARGB packing helpers.
+// Expected texts are the engine's own: truncation, never rounding; channels that overflow carry.
 #include "engine/Colour.h"
 #include "engine/TextFormat.h"
 

@@ -1,4 +1,5 @@
 // Tests of the program's random generator: the classic sequence for a seed, the range and reseeding.
+// The sequence is that of the classic C library generator, so values match on every machine.
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>

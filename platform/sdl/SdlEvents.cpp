@@ -1,0 +1,76 @@
+// The event pump over SDL_PollEvent with a fixed list of listeners.
+// Focus follows the window events SDL reports (gained and lost).
+#include "platform/sdl/SdlEvents.h"
+
+namespace SdlEvents {
+namespace {
+const int kMaxListeners = 16;
+
+struct Entry {
+    Listener callback;
+    void* user;
+};
+
+Entry listeners[kMaxListeners];
+int listenerCount = 0;
+bool focus = true;
+} // namespace
+
+void Pump()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                focus = true;
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                focus = false;
+        }
+        // A listener may remove itself (or another) while it runs: hand out from a copy of the list.
+        Entry current[kMaxListeners];
+        const int count = listenerCount;
+        for (int i = 0; i < count; ++i)
+            current[i] = listeners[i];
+        for (int i = 0; i < count; ++i) {
+            bool stillRegistered = false;
+            for (int j = 0; j < listenerCount; ++j)
+                if (listeners[j].callback == current[i].callback && listeners[j].user == current[i].user)
+                    stillRegistered = true;
+            if (stillRegistered)
+                current[i].callback(event, current[i].user);
+        }
+    }
+}
+
+bool HasFocus()
+{
+    return focus;
+}
+
+bool AddListener(Listener callback, void* user)
+{
+    if (callback == nullptr || listenerCount >= kMaxListeners)
+        return false;
+    for (int i = 0; i < listenerCount; ++i)
+        if (listeners[i].callback == callback && listeners[i].user == user)
+            return false;
+    listeners[listenerCount++] = {callback, user};
+    return true;
+}
+
+bool RemoveListener(Listener callback, void* user)
+{
+    for (int i = 0; i < listenerCount; ++i) {
+        if (listeners[i].callback == callback && listeners[i].user == user) {
+            for (int j = i + 1; j < listenerCount; ++j)
+                listeners[j - 1] = listeners[j];
+            --listenerCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace SdlEvents

@@ -1,0 +1,150 @@
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events turned into WM_CLOSE through the
+// shared event pump, message boxes with a stderr fallback, the cursor and the (recorded) display mode.
+#include "platform/sdl/SdlWindow.h"
+
+#include "platform/FileSystem.h"
+#include "platform/sdl/SdlEvents.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+SdlWindow::SdlWindow()
+{
+    videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!videoReady)
+        std::fprintf(stderr, "SDL video could not be started: %s\n", SDL_GetError());
+    const char* boxes = std::getenv("BRUMWICK_MESSAGE_BOXES");
+    boxesToStderr = boxes != nullptr && std::strcmp(boxes, "stderr") == 0;
+    SdlEvents::AddListener(&SdlWindow::OnEvent, this);
+}
+
+SdlWindow::~SdlWindow()
+{
+    SdlEvents::RemoveListener(&SdlWindow::OnEvent, this);
+    for (const auto& window : Windows()) {
+        if (!window->Destroyed && window->Native != nullptr) {
+            SDL_DestroyWindow(static_cast<SDL_Window*>(window->Native));
+            window->Native = nullptr;
+            window->Destroyed = true;
+        }
+    }
+    if (videoReady) {
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+SDL_Window* SdlWindow::Handle() const
+{
+    return Handle(MainWindow());
+}
+
+SDL_Window* SdlWindow::Handle(WindowHandle window)
+{
+    if (window == nullptr || window->Destroyed)
+        return nullptr;
+    return static_cast<SDL_Window*>(window->Native);
+}
+
+bool SdlWindow::CreateNative(WindowRecord& window)
+{
+    if (!videoReady)
+        return false;
+    // The class name becomes the X11 window class, where the desktop shows it.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", window.ClassName.c_str());
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (FullScreen())
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int width = window.Width > 0 ? window.Width : 1;
+    const int height = window.Height > 0 ? window.Height : 1;
+    const std::string caption = FileSystem::Windows1252ToUtf8(window.Caption);
+    SDL_Window* native = SDL_CreateWindow(caption.c_str(), window.Left, window.Top, width, height, flags);
+    if (native == nullptr) {
+        std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
+        return false;
+    }
+    window.Native = native;
+    return true;
+}
+
+void SdlWindow::ShowNative(WindowRecord& window)
+{
+    if (window.Native != nullptr) {
+        SDL_ShowWindow(static_cast<SDL_Window*>(window.Native));
+        SDL_RaiseWindow(static_cast<SDL_Window*>(window.Native));
+    }
+}
+
+void SdlWindow::DestroyNative(WindowRecord& window)
+{
+    if (window.Native != nullptr)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window.Native));
+    window.Native = nullptr;
+}
+
+void SdlWindow::PumpEvents()
+{
+    SdlEvents::Pump();
+}
+
+void SdlWindow::OnEvent(const SDL_Event& event, void* user)
+{
+    SdlWindow* self = static_cast<SdlWindow*>(user);
+    if (event.type == SDL_QUIT) {
+        self->RequestClose(self->MainWindow());
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        self->RequestClose(self->FindWindow(event.window.windowID));
+    }
+}
+
+WindowHandle SdlWindow::FindWindow(Uint32 windowId) const
+{
+    SDL_Window* native = SDL_GetWindowFromID(windowId);
+    if (native == nullptr)
+        return nullptr;
+    for (const auto& window : Windows())
+        if (!window->Destroyed && window->Native == native)
+            return window.get();
+    return nullptr;
+}
+
+void SdlWindow::ShowBox(WindowHandle owner, const char* text, const char* caption, MessageBoxIcon icon)
+{
+    const std::string utf8Caption = FileSystem::Windows1252ToUtf8(caption);
+    const std::string utf8Text = FileSystem::Windows1252ToUtf8(text);
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if (icon == MessageBoxIcon::Error)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MessageBoxIcon::Exclamation)
+        flags = SDL_MESSAGEBOX_WARNING;
+    if (!boxesToStderr && videoReady &&
+        SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), Handle(owner)) == 0)
+        return;
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+}
+
+void SdlWindow::ApplyCursor(bool visible)
+{
+    if (videoReady)
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SdlWindow::ApplyDisplayMode(const DisplayMode* mode, unsigned)
+{
+    // Full screen is a borderless window of the desktop's size: the desktop mode itself is never changed.
+    if (!videoReady)
+        return false;
+    if (mode == nullptr)
+        return true;
+    if ((mode->Fields & DM_PELSWIDTH) != 0 && mode->PelsWidth == 0)
+        return false;
+    if ((mode->Fields & DM_PELSHEIGHT) != 0 && mode->PelsHeight == 0)
+        return false;
+    return SDL_GetNumVideoDisplays() > 0;
+}
+
+std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
+{
+    return std::make_unique<SdlWindow>();
+}

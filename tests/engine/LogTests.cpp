@@ -1,0 +1,68 @@
+// Tests of the log file: appended unchanged, emptied once per run, and a working folder too long for the
+// path buffer falling back to "log.txt" in that folder.
+#include "engine/Log.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadLog(const char* path = "log.txt")
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Log, TextIsAppendedUnchanged)
+{
+    LogRestart();
+    Log("abc");
+    Log("def");
+    Log("\n");
+    LogInt(-42);
+    LogInt(7);
+    Log(nullptr);
+    EXPECT_EQ(ReadLog(), "abcdef\n-427");
+}
+
+TEST(Log, ARestartEmptiesTheFile)
+{
+    LogRestart();
+    Log("first run\n");
+    LogRestart();
+    Log("second run\n");
+    EXPECT_EQ(ReadLog(), "second run\n");
+}
+
+TEST(Log, LongWorkingFolderFallsBackToRelativeName)
+{
+    char start[4096];
+    ASSERT_NE(::getcwd(start, sizeof start), nullptr);
+    // Seven folders of 180 characters: the working folder's path is longer than 1024 bytes.
+    const std::string part(180, 'd');
+    std::string made;
+    for (int i = 0; i < 7; ++i) {
+        ::mkdir(part.c_str(), 0755);
+        ASSERT_EQ(::chdir(part.c_str()), 0);
+    }
+    char deep[4096];
+    ASSERT_NE(::getcwd(deep, sizeof deep), nullptr);
+    ASSERT_GT(std::string(deep).size(), 1024u);
+
+    LogRestart();
+    Log("deep\n");
+    const std::string written = ReadLog("log.txt");
+    ::unlink("log.txt");
+    ASSERT_EQ(::chdir(start), 0);
+    EXPECT_EQ(written, "deep\n");
+    LogRestart();
+}
+
+} // namespace
