@@ -35,7 +35,7 @@ public:
     int MaterialCount;
     int FirstFace[MaxMaterialSets];
     int MaterialFaceCount[MaxMaterialSets];
-    class Renderer* Renderer;
+    ::Renderer* Renderer;
     Orientation LastPlacement;
     Vector HitPoint;
     Vector HitNormal;
@@ -47,7 +47,7 @@ public:
     int ClipCount;
     AnimationClip* Clips[MaxClips];    // the model's clips (shared)
 
-    explicit ModelInstance(class Renderer* renderer);
+    explicit ModelInstance(::Renderer* renderer);
     ~ModelInstance();
     ModelInstance(const ModelInstance&) = delete;
     ModelInstance& operator=(const ModelInstance&) = delete;
