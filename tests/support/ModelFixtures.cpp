@@ -32,6 +32,14 @@ std::string WriteBytes(const std::vector<unsigned char>& bytes, const char* name
     return path;
 }
 
+std::string WriteObject(const ModelWriter& model, const char* name)
+{
+    ::mkdir("objects", 0755);
+    std::string path = std::string("objects/") + name;
+    model.Save(path.c_str());
+    return path;
+}
+
 ModelWriter Triangle()
 {
     ModelWriter model;

@@ -12,6 +12,8 @@ namespace ModelFixtures {
 // Writes the model (or raw bytes) as fixtures/models/<name> below the working folder; returns that path.
 std::string Write(const ModelWriter& model, const char* name);
 std::string WriteBytes(const std::vector<unsigned char>& bytes, const char* name);
+// Writes the model as objects/<name>, where Renderer::GetModel looks for it; returns that path.
+std::string WriteObject(const ModelWriter& model, const char* name);
 
 // One material set, one triangle on three unbound vertices.
 ModelWriter Triangle();
