@@ -33,6 +33,9 @@ SdlWindow::~SdlWindow()
         SDL_ShowCursor(SDL_ENABLE);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // The last SDL user releases what SDL itself holds (its system bus connection among them).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 SDL_Window* SdlWindow::Handle() const

@@ -20,9 +20,27 @@ std::string ReadLog(const char* path = "log.txt")
     return text.str();
 }
 
-TEST(Log, TextIsAppendedUnchanged)
+// CTest runs the cases side by side in one folder: each case logs in a folder of its own.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(::getcwd(start, sizeof start), nullptr);
+        const std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::mkdir(folder.c_str(), 0755);
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        LogRestart();
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(start), 0);
+        LogRestart();
+    }
+    char start[4096] = "";
+};
+
+TEST_F(LogTest, TextIsAppendedUnchanged)
 {
-    LogRestart();
     Log("abc");
     Log("def");
     Log("\n");
@@ -32,22 +50,18 @@ TEST(Log, TextIsAppendedUnchanged)
     EXPECT_EQ(ReadLog(), "abcdef\n-427");
 }
 
-TEST(Log, ARestartEmptiesTheFile)
+TEST_F(LogTest, ARestartEmptiesTheFile)
 {
-    LogRestart();
     Log("first run\n");
     LogRestart();
     Log("second run\n");
     EXPECT_EQ(ReadLog(), "second run\n");
 }
 
-TEST(Log, LongWorkingFolderFallsBackToRelativeName)
+TEST_F(LogTest, LongWorkingFolderFallsBackToRelativeName)
 {
-    char start[4096];
-    ASSERT_NE(::getcwd(start, sizeof start), nullptr);
     // Seven folders of 180 characters: the working folder's path is longer than 1024 bytes.
     const std::string part(180, 'd');
-    std::string made;
     for (int i = 0; i < 7; ++i) {
         ::mkdir(part.c_str(), 0755);
         ASSERT_EQ(::chdir(part.c_str()), 0);
@@ -60,9 +74,7 @@ TEST(Log, LongWorkingFolderFallsBackToRelativeName)
     Log("deep\n");
     const std::string written = ReadLog("log.txt");
     ::unlink("log.txt");
-    ASSERT_EQ(::chdir(start), 0);
     EXPECT_EQ(written, "deep\n");
-    LogRestart();
 }
 
 } // namespace

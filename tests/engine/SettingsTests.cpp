@@ -15,7 +15,9 @@
 
 namespace {
 
-const char* kFile = "test_settings.cfg";
+// CTest runs the cases of this program side by side in one folder: every case has its own file.
+std::string fileName;
+const char* kFile = "";
 
 std::string ReadFile(const char* name)
 {
@@ -41,6 +43,8 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fileName = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cfg";
+        kFile = fileName.c_str();
         std::remove(kFile);
         std::remove((std::string(kFile) + ".tmp").c_str());
         Settings::FailWritesAfterLines(-1);
@@ -215,7 +219,8 @@ TEST_F(SettingsTest, LoadNeverRewritesAFileItCannotRead)
         EXPECT_EQ(ReadFile(kFile), "Keep=1;\n");
     }
     // Something that exists under the name but cannot be opened (even by root): a socket.
-    const char* name = "socket_settings.cfg";
+    const std::string socketName = std::string(kFile) + ".socket";
+    const char* name = socketName.c_str();
     std::remove(name);
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(socketFd, 0);
@@ -235,7 +240,8 @@ TEST_F(SettingsTest, LoadNeverRewritesAFileItCannotRead)
 
 TEST_F(SettingsTest, LoadLeavesAFolderOfTheNameAlone)
 {
-    const char* folder = "settings_folder.cfg";
+    const std::string folderName = std::string(kFile) + ".folder";
+    const char* folder = folderName.c_str();
     ::rmdir(folder);
     ASSERT_EQ(::mkdir(folder, 0755), 0);
     Settings settings(folder);
@@ -245,7 +251,7 @@ TEST_F(SettingsTest, LoadLeavesAFolderOfTheNameAlone)
     struct stat info;
     ASSERT_EQ(::stat(folder, &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_FALSE(FileExists("settings_folder.cfg.tmp"));
+    EXPECT_FALSE(FileExists((folderName + ".tmp").c_str()));
     ::rmdir(folder);
 }
 
