@@ -81,7 +81,7 @@ ModelWriter TwoBones()
     ModelWriter::SetInfluence(v4, 1, 1, 50, 0, 0, 0);
     model.Vertices = {v0, v1, v2, v3, v4};
 
-    const int faces[3][3] = {{0, 1, 2}, {1, 3, 2}, {0, 4, 1}};
+    const int faces[3][3] = {{0, 1, 2}, {1, 3, 2}, {0, 1, 4}};
     for (const auto& f : faces) {
         ModelWriterFace face;
         face.Vertices[0] = f[0];
