@@ -8,7 +8,7 @@
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
 #include "tests/support/ModelFixtures.h"
-#include "tests/support/RendererHarness.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
