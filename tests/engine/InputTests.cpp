@@ -1,0 +1,423 @@
+// The engine's input over the scripted devices: set-up and its log lines, held and newly pressed keys and
+// buttons, sensitivity and inversion, the bounded cursor, lost focus and re-acquire, and the result texts.
+#include "engine/Input.h"
+
+#include "engine/Log.h"
+#include "platform/null/NullInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string ReadLog()
+{
+    std::string text;
+    if (std::FILE* file = std::fopen("log.txt", "rb")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// An input over a fresh script, initialised; the script stays owned by the input.
+struct InputFixture : ::testing::Test
+{
+    NullInput* script = new NullInput();
+    Input input{script};
+
+    void SetUp() override
+    {
+        LogRestart();
+        ASSERT_TRUE(input.Init(nullptr, nullptr));
+    }
+
+    void Polls(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            input.Poll();
+    }
+};
+
+const char* const InitLog = "\nInitiate DirectInput8\n"
+                            " Initiate Keyboard...ok\n"
+                            " Initiate Mouse...ok\n"
+                            "DirectInput8 successfully initiated\n\n";
+
+TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
+{
+    LogRestart();
+    auto* script = new NullInput();
+    {
+        Input input(script);
+        EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<void*>(0x20)));
+        EXPECT_EQ(ReadLog(), InitLog);
+        EXPECT_EQ(input.Instance, reinterpret_cast<void*>(0x10));
+        EXPECT_EQ(input.Window, reinterpret_cast<void*>(0x20));
+        ASSERT_NE(input.Keyboard, nullptr);
+        ASSERT_NE(input.Mouse, nullptr);
+        EXPECT_EQ(input.DirectInput, script);
+        EXPECT_EQ(script->LiveDevices(), 2);
+
+        input.Release();
+        EXPECT_EQ(input.Keyboard, nullptr);
+        EXPECT_EQ(input.Mouse, nullptr);
+        EXPECT_EQ(input.DirectInput, nullptr);
+        EXPECT_EQ(script->LiveDevices(), 0);
+        EXPECT_FALSE(script->IsOpen());
+        EXPECT_EQ(ReadLog(), std::string(InitLog) + "Releasing DirectInput\n - Releasing Keyboard\n"
+                                                    " - Releasing Mouse\n");
+        input.Poll(); // nothing left to read
+    }
+}
+
+TEST(InputSetUp, WithoutAServiceInitFailsAndPollReadsNothing)
+{
+    LogRestart();
+    Input input;
+    EXPECT_FALSE(input.Init(nullptr, nullptr));
+    EXPECT_EQ(ReadLog(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
+    input.Poll();
+    EXPECT_FALSE(input.KeyDown(DIK_ESCAPE));
+    EXPECT_EQ(input.MouseX, 0.0f);
+}
+
+struct FailureCase
+{
+    InputCall call;
+    InputDeviceKind kind;
+    InputResult code;
+    std::string log;
+    bool keyboardKept;
+    bool mouseKept;
+};
+
+TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
+{
+    const std::string start = "\nInitiate DirectInput8\n";
+    const std::string keyboardOk = " Initiate Keyboard...ok\n";
+    const FailureCase cases[] = {
+        {InputCall::Open, InputDeviceKind::SysKeyboard, DIERR_GENERIC, " DirectInput8Create failed!\n", false, false},
+        {InputCall::CreateDevice, InputDeviceKind::SysKeyboard, DIERR_DEVICENOTREG,
+         " Initiate Keyboard...  CreateDevice failed! (Keyboard)\nKeyboard Error!\n\n", false, false},
+        {InputCall::SetDataFormat, InputDeviceKind::SysKeyboard, DIERR_INVALIDPARAM,
+         " Initiate Keyboard...  SetDataFormat failed! (Keyboard)\nKeyboard Error!\n\n", true, false},
+        {InputCall::SetCooperativeLevel, InputDeviceKind::SysKeyboard, DIERR_INVALIDPARAM,
+         " Initiate Keyboard...  SetCooperativeLevel failed! (Keyboard) :An invalid parameter was passed to the "
+         "returning function, or the object was not in a state that permitted the function to be called. This "
+         "value is equal to the E_INVALIDARG standard COM return value. \nKeyboard Error!\n\n",
+         true, false},
+        {InputCall::SetCooperativeLevel, InputDeviceKind::SysKeyboard, InputError(0x80001234u),
+         " Initiate Keyboard...  SetCooperativeLevel failed! (Keyboard) :Unkown Error\nKeyboard Error!\n\n", true,
+         false},
+        {InputCall::Acquire, InputDeviceKind::SysKeyboard, DIERR_OTHERAPPHASPRIO,
+         " Initiate Keyboard...  Acquire failed! (Keyboard)!!!\nKeyboard Error!\n\n", true, false},
+        {InputCall::CreateDevice, InputDeviceKind::SysMouse, DIERR_OUTOFMEMORY,
+         keyboardOk + " Initiate Mouse...  CreateDevice failed! (Mouse)\nMouse Error!\n\n", true, false},
+        {InputCall::SetDataFormat, InputDeviceKind::SysMouse, DIERR_INVALIDPARAM,
+         keyboardOk + " Initiate Mouse...  SetDataFormat failed! (Mouse)\nMouse Error!\n\n", true, true},
+        {InputCall::SetCooperativeLevel, InputDeviceKind::SysMouse, DIERR_INVALIDPARAM,
+         keyboardOk + " Initiate Mouse...  SetCooperativeLevel failed! (Mouse)\nMouse Error!\n\n", true, true},
+        {InputCall::SetBufferSize, InputDeviceKind::SysMouse, DIERR_UNSUPPORTED,
+         keyboardOk + " Initiate Mouse...  SetProperty failed! (Mouse)!!!\nMouse Error!\n\n", true, true},
+        {InputCall::Acquire, InputDeviceKind::SysMouse, DIERR_OTHERAPPHASPRIO,
+         keyboardOk + " Initiate Mouse...  Acquire failed! (Mouse)!!!\nMouse Error!\n\n", true, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.log);
+        LogRestart();
+        auto* script = new NullInput();
+        script->FailCall(c.call, c.code, c.kind);
+        Input input(script);
+        EXPECT_FALSE(input.Init(nullptr, nullptr));
+        EXPECT_EQ(ReadLog(), start + c.log);
+        EXPECT_EQ(input.Keyboard != nullptr, c.keyboardKept);
+        EXPECT_EQ(input.Mouse != nullptr, c.mouseKept);
+    }
+}
+
+TEST(InputSetUp, DevicesAreForegroundNonExclusiveAndTheMouseBuffersThirtyTwo)
+{
+    auto* script = new NullInput();
+    Input input(script);
+    ASSERT_TRUE(input.Init(nullptr, nullptr));
+    const auto* keyboard = static_cast<const StateInputDevice*>(input.Keyboard);
+    const auto* mouse = static_cast<const StateInputDevice*>(input.Mouse);
+    EXPECT_EQ(keyboard->CooperativeFlags(), 0x16u);
+    EXPECT_EQ(mouse->CooperativeFlags(), 6u);
+    EXPECT_EQ(mouse->BufferSize(), 32u);
+    EXPECT_TRUE(keyboard->IsAcquired());
+    EXPECT_TRUE(mouse->IsAcquired());
+}
+
+TEST(InputSetUp, AFailedKeyboardAcquireIsMadeGoodByTheNextPoll)
+{
+    // The window had no focus at start: the keyboard is kept, the mouse never made, and polling
+    // acquires the keyboard once the focus is back.
+    auto* script = new NullInput();
+    script->SetFocus(false);
+    Input input(script);
+    EXPECT_FALSE(input.Init(nullptr, nullptr));
+    ASSERT_NE(input.Keyboard, nullptr);
+    EXPECT_EQ(input.Mouse, nullptr);
+    script->Frame().GainFocus().KeyDown(DIK_RETURN);
+    input.Poll();
+    EXPECT_TRUE(input.KeyPressed(DIK_RETURN));
+}
+
+using InputKeys = InputFixture;
+
+TEST_F(InputKeys, HeldKeyIsDownEveryPollButPressedOnlyOnce)
+{
+    script->Frame().KeyDown(DIK_W).Frame().Frame().KeyUp(DIK_W).Frame().KeyDown(DIK_W);
+    input.Poll();
+    EXPECT_TRUE(input.KeyDown(DIK_W));
+    EXPECT_TRUE(input.KeyPressed(DIK_W));
+    EXPECT_FALSE(input.KeyPressed(DIK_W)) << "a second caller in the same frame";
+    input.Poll();
+    EXPECT_TRUE(input.KeyDown(DIK_W));
+    EXPECT_FALSE(input.KeyPressed(DIK_W)) << "still the same press";
+    input.Poll();
+    EXPECT_FALSE(input.KeyDown(DIK_W));
+    EXPECT_FALSE(input.KeyPressed(DIK_W));
+    input.Poll();
+    EXPECT_TRUE(input.KeyPressed(DIK_W)) << "a new press after a poll saw it up";
+    EXPECT_EQ(input.Keys[DIK_W], 0x80);
+}
+
+TEST_F(InputKeys, APressNobodyAskedAboutIsReportedByTheFirstCallWhileHeld)
+{
+    script->Frame().KeyDown(DIK_F11).Frame().Frame();
+    Polls(3);
+    EXPECT_TRUE(input.KeyPressed(DIK_F11));
+    EXPECT_FALSE(input.KeyPressed(DIK_F11));
+}
+
+TEST_F(InputKeys, APressReleasedBetweenQuestionsIsGoneWithoutBeingReported)
+{
+    script->Frame().KeyDown(DIK_M).Frame().KeyUp(DIK_M);
+    Polls(2);
+    EXPECT_FALSE(input.KeyPressed(DIK_M));
+}
+
+TEST_F(InputKeys, KeysAreTakenModulo256)
+{
+    script->Frame().KeyDown(DIK_ESCAPE).KeyDown(0xFF);
+    input.Poll();
+    EXPECT_TRUE(input.KeyDown(DIK_ESCAPE + 256));
+    EXPECT_TRUE(input.KeyDown(-1));
+    EXPECT_TRUE(input.KeyPressed(-255)) << "-255 is Escape";
+    EXPECT_FALSE(input.KeyPressed(DIK_ESCAPE));
+}
+
+TEST_F(InputKeys, SeveralKeysAtOnce)
+{
+    script->Frame().KeyDown(DIK_LCONTROL).KeyDown(DIK_SPACE).KeyDown(DIK_UP).KeyDown(DIK_PGDN);
+    input.Poll();
+    for (int key : {DIK_LCONTROL, DIK_SPACE, DIK_UP, DIK_PGDN})
+        EXPECT_TRUE(input.KeyDown(key)) << key;
+    EXPECT_FALSE(input.KeyDown(DIK_TAB));
+}
+
+using InputButtons = InputFixture;
+
+TEST_F(InputButtons, AClickIsReportedOnceWhileTheButtonIsHeld)
+{
+    script->Frame().ButtonDown(0).Frame().Frame().ButtonUp(0).Frame().ButtonDown(0).ButtonDown(3);
+    input.Poll();
+    EXPECT_TRUE(input.MouseDown(0));
+    EXPECT_TRUE(input.MouseClicked(0));
+    EXPECT_FALSE(input.MouseClicked(0));
+    input.Poll();
+    EXPECT_TRUE(input.MouseDown(0));
+    EXPECT_FALSE(input.MouseClicked(0));
+    input.Poll();
+    EXPECT_FALSE(input.MouseDown(0));
+    EXPECT_FALSE(input.MouseClicked(0));
+    input.Poll();
+    EXPECT_TRUE(input.MouseClicked(0));
+    EXPECT_TRUE(input.MouseClicked(3));
+    EXPECT_FALSE(input.MouseClicked(1));
+}
+
+TEST_F(InputButtons, ButtonsOutsideTheRangeAreNeverDown)
+{
+    script->Frame().ButtonDown(0).ButtonDown(1).ButtonDown(2).ButtonDown(3);
+    input.Poll();
+    for (int button : {-1, 4, 5, 7, 8, 1000}) {
+        EXPECT_FALSE(input.MouseDown(button)) << button;
+        EXPECT_FALSE(input.MouseClicked(button)) << button;
+    }
+    EXPECT_TRUE(input.MouseDown(1));
+    EXPECT_TRUE(input.MouseDown(2));
+}
+
+using InputMouse = InputFixture;
+
+TEST_F(InputMouse, SensitivityScalesEveryDelta)
+{
+    struct Case
+    {
+        int sensitivity;
+        float factor;
+    };
+    for (const Case c : {Case{50, 1.0f}, Case{100, 2.0f}, Case{25, 0.5f}, Case{0, 0.0f}}) {
+        SCOPED_TRACE(c.sensitivity);
+        input.Sensitivity = c.sensitivity;
+        input.MouseX = input.MouseY = input.MouseZ = 0.0f;
+        script->Frame().Move(10, -4).Wheel(WheelDelta);
+        input.Poll();
+        EXPECT_FLOAT_EQ(input.DeltaX, 10 * c.factor);
+        EXPECT_FLOAT_EQ(input.DeltaY, -4 * c.factor);
+        EXPECT_FLOAT_EQ(input.DeltaZ, 120 * c.factor);
+        EXPECT_FLOAT_EQ(input.SmoothX, 10 * c.factor);
+        EXPECT_FLOAT_EQ(input.MouseX, 10 * c.factor);
+        EXPECT_FLOAT_EQ(input.MouseY, 4 * c.factor) << "the cursor's y grows upwards";
+        EXPECT_FLOAT_EQ(input.MouseZ, 120 * c.factor);
+    }
+}
+
+TEST_F(InputMouse, InversionTurnsTheSteeringButNotTheCursor)
+{
+    Input plain(new NullInput());
+    ASSERT_TRUE(plain.Init(nullptr, nullptr));
+    auto* plainScript = static_cast<NullInput*>(plain.DirectInput);
+    input.Invert = true;
+    for (NullInput* s : {script, plainScript})
+        s->Frame().Move(3, -20).Frame().Move(0, 7);
+    for (int poll = 0; poll < 2; ++poll) {
+        input.Poll();
+        plain.Poll();
+        EXPECT_FLOAT_EQ(input.SmoothY, -plain.SmoothY);
+        EXPECT_FLOAT_EQ(input.DeltaY, -plain.DeltaY);
+        EXPECT_FLOAT_EQ(input.SmoothX, plain.SmoothX);
+        EXPECT_FLOAT_EQ(input.MouseY, plain.MouseY);
+        EXPECT_FLOAT_EQ(input.MouseX, plain.MouseX);
+    }
+    EXPECT_FLOAT_EQ(plain.SmoothY, 7.0f);
+    EXPECT_FLOAT_EQ(input.MouseY, 13.0f);
+}
+
+TEST_F(InputMouse, SteeringHoldsOnlyTheNewestPoll)
+{
+    script->Frame().Move(10, 0).Frame().Frame();
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.SmoothX, 10.0f);
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.SmoothX, 0.0f);
+    EXPECT_FLOAT_EQ(input.DeltaX, 0.0f);
+    EXPECT_FLOAT_EQ(input.MouseX, 10.0f);
+}
+
+TEST_F(InputMouse, TheCursorStopsAtTheLimitsButTheWheelSumHasNone)
+{
+    script->Frame().Move(100000, 100000).Wheel(50 * WheelDelta);
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.MouseX, 250.0f);
+    EXPECT_FLOAT_EQ(input.MouseY, -250.0f);
+    EXPECT_FLOAT_EQ(input.MouseZ, 6000.0f);
+    script->Frame().Move(-3000, -3000).Wheel(-100 * WheelDelta);
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.MouseX, -250.0f);
+    EXPECT_FLOAT_EQ(input.MouseY, 250.0f);
+    EXPECT_FLOAT_EQ(input.MouseZ, -6000.0f);
+    script->Frame().Move(40, 10);
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.MouseX, -210.0f) << "the cursor moves back at once from the limit";
+    EXPECT_FLOAT_EQ(input.MouseY, 240.0f);
+
+    input.LimitX = 100;
+    input.LimitY = 50;
+    script->Frame().Move(1000, -1000);
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.MouseX, 100.0f);
+    EXPECT_FLOAT_EQ(input.MouseY, 50.0f);
+}
+
+using InputFocus = InputFixture;
+
+TEST_F(InputFocus, LostFocusKeepsThePreviousStateUntilTheDevicesAreAcquiredAgain)
+{
+    script->Frame().KeyDown(DIK_W).ButtonDown(1).Move(12, 0);
+    input.Poll();
+    ASSERT_TRUE(input.KeyDown(DIK_W));
+    ASSERT_TRUE(input.KeyPressed(DIK_W));
+    ASSERT_FLOAT_EQ(input.SmoothX, 12.0f);
+
+    // The focus goes while W and the right button are held; movement and presses outside the window
+    // never arrive.
+    script->Frame().LoseFocus().Move(50, 0).Frame().KeyDown(DIK_S).Move(5, 5);
+    Polls(2);
+    EXPECT_TRUE(input.KeyDown(DIK_W)) << "the key table keeps its previous values";
+    EXPECT_FALSE(input.KeyDown(DIK_S));
+    EXPECT_TRUE(input.MouseDown(1));
+    EXPECT_FLOAT_EQ(input.DeltaX, 0.0f) << "raw deltas are 0";
+    EXPECT_FLOAT_EQ(input.SmoothX, 12.0f) << "the steering keeps its previous value";
+    EXPECT_FLOAT_EQ(input.MouseX, 12.0f);
+    EXPECT_FALSE(input.KeyPressed(DIK_W)) << "still the press reported before";
+    // One re-acquire per device per poll: the keyboard's failed acquire ends each poll.
+    EXPECT_EQ(script->Calls(InputCall::Acquire, InputDeviceKind::SysKeyboard), 3);
+    EXPECT_EQ(script->Calls(InputCall::Acquire, InputDeviceKind::SysMouse), 1);
+
+    // Back in the window: both devices are acquired again; W was let go outside the window.
+    script->Frame().GainFocus().Move(7, 0).Frame().Move(1, 0).KeyDown(DIK_W);
+    input.Poll();
+    EXPECT_FALSE(input.KeyDown(DIK_W));
+    EXPECT_FALSE(input.MouseDown(1));
+    EXPECT_FLOAT_EQ(input.DeltaX, 0.0f) << "movement before the re-acquire is dropped";
+    input.Poll();
+    EXPECT_FLOAT_EQ(input.DeltaX, 1.0f);
+    EXPECT_FLOAT_EQ(input.MouseX, 13.0f);
+    EXPECT_TRUE(input.KeyPressed(DIK_W)) << "a new press";
+    EXPECT_EQ(script->FramesLeft(), 0);
+}
+
+TEST(InputResultTexts, EveryCodeOfTheTableHasItsText)
+{
+    const InputResult codes[] = {
+        DI_OK, DI_BUFFEROVERFLOW, DI_POLLEDDEVICE, DI_DOWNLOADSKIPPED, DI_EFFECTRESTARTED, DI_TRUNCATED,
+        DI_SETTINGSNOTSAVED, DI_TRUNCATEDANDRESTARTED, DI_WRITEPROTECT, DIERR_OLDDIRECTINPUTVERSION,
+        DIERR_BETADIRECTINPUTVERSION, DIERR_BADDRIVERVER, DIERR_DEVICENOTREG, DIERR_NOTFOUND, DIERR_INVALIDPARAM,
+        DIERR_NOINTERFACE, DIERR_GENERIC, DIERR_OUTOFMEMORY, DIERR_UNSUPPORTED, DIERR_NOTINITIALIZED,
+        DIERR_ALREADYINITIALIZED, DIERR_NOAGGREGATION, DIERR_INPUTLOST, DIERR_ACQUIRED, DIERR_NOTACQUIRED,
+        DIERR_HANDLEEXISTS, DIERR_NOTEXCLUSIVEACQUIRED, DIERR_INCOMPLETEEFFECT, DIERR_NOTBUFFERED,
+        DIERR_EFFECTPLAYING, DIERR_UNPLUGGED, DIERR_REPORTFULL, DIERR_MAPFILEFAIL, DIERR_DEVICEFULL,
+        DIERR_MOREDATA, DIERR_NOTDOWNLOADED, DIERR_HASEFFECTS,
+    };
+    static_assert(sizeof codes / sizeof codes[0] == 37, "the table holds 37 codes");
+    for (std::size_t i = 0; i < 37; ++i) {
+        const std::string text = Input::ErrorText(codes[i]);
+        SCOPED_TRACE(text);
+        EXPECT_NE(text, "Unkown Error");
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(codes[i], codes[j]) << "codes are distinct";
+        const char last = text.back();
+        if (codes[i] == DI_BUFFEROVERFLOW || codes[i] == DI_EFFECTRESTARTED)
+            EXPECT_EQ(last, '.');
+        else
+            EXPECT_EQ(last, ' ');
+        if (codes[i] != DIERR_ALREADYINITIALIZED && last == ' ') {
+            EXPECT_EQ(text[text.size() - 2], '.');
+        }
+    }
+    EXPECT_STREQ(Input::ErrorText(DIERR_ALREADYINITIALIZED), "This object is already initialized ");
+    EXPECT_STREQ(Input::ErrorText(DIERR_INPUTLOST), "Access to the input device has been lost. It must be reacquired. ");
+    EXPECT_STREQ(Input::ErrorText(DIERR_NOTACQUIRED), "The operation cannot be performed unless the device is acquired. ");
+    EXPECT_STREQ(Input::ErrorText(DI_NOTATTACHED), Input::ErrorText(DI_BUFFEROVERFLOW));
+    EXPECT_STREQ(Input::ErrorText(DIERR_OTHERAPPHASPRIO), Input::ErrorText(DIERR_HANDLEEXISTS)) << "same value";
+}
+
+TEST(InputResultTexts, CodesWithoutAnEntryAreUnknown)
+{
+    for (InputResult code : {InputResult{5}, InputResult{-1}, DIERR_PENDING, DIERR_INSUFFICIENTPRIVS,
+                             InputError(0x8007FFFFu)})
+        EXPECT_STREQ(Input::ErrorText(code), "Unkown Error") << code;
+}
+
+} // namespace
