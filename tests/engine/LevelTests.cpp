@@ -7,12 +7,15 @@
 #include "engine/Engine.h"
 #include "engine/GameClock.h"
 #include "engine/Log.h"
+#include "engine/ModelInstance.h"
 #include "engine/Pickup.h"
 #include "engine/Projectile.h"
 #include "engine/RenderQueue.h"
+#include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -520,6 +524,128 @@ TEST_F(LevelTest, TheLevelDeletesWhatItWasHandedOnceAndNothingElse)
     level = nullptr;
     EXPECT_EQ(destroyed, 1);  // the enemy, once
     EXPECT_EQ(player->freed, 1);
+}
+
+// Draws its model and notes when it was drawn.
+class Marker : public SceneObject {
+public:
+    Marker(Engine* app, std::vector<Marker*>* order) : SceneObject(app), order(order) {}
+    void Draw() override
+    {
+        order->push_back(this);
+        SceneObject::Draw();
+    }
+    std::vector<Marker*>* order;
+};
+
+// An engine started on the null backends with a triangle model in OBJECTS; the camera at the origin looks
+// along +z.
+class LevelDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SystemClock::UseFake(1000);
+        ::mkdir("objects", 0755);
+        ModelFixtures::Triangle().Save("objects/tri.3do");
+        engine = std::make_unique<Engine>(&backends);
+        ASSERT_TRUE(engine->Init());
+        engine->FrameFactor = 1.0f;
+        level = new Level(engine.get());
+        engine->World = level;
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        SystemClock::UseReal();
+    }
+    Marker* Place(float x, float z)
+    {
+        auto* marker = new Marker(engine.get(), &order);
+        level->Adopt(marker);
+        marker->SetModel("tri.3do", 1.0f);
+        marker->Placement.position.Set(x, 0, z);
+        level->AddObject(marker);
+        return marker;
+    }
+    DeviceLog& calls() { return backends.Device()->Log(); }
+
+    ScratchFolder folder;
+    NullBackends backends;
+    std::unique_ptr<Engine> engine;
+    Level* level = nullptr;  // owned by the engine
+    std::vector<Marker*> order;
+};
+
+TEST_F(LevelDrawTest, AFrameDrawsVisibleObjectsBackToFrontLitThenPickupsAndUnlitShots)
+{
+    Marker* near = Place(0, 10);
+    Marker* farthest = Place(1, 30);
+    Marker* behind = Place(0, -20);  // outside the view cone: not queued
+    Marker* middle = Place(-1, 20);
+    Marker* sameA = Place(2, 15);
+    Marker* sameB = Place(-2, 15);
+    auto* item = new Pickup(engine.get());
+    level->Adopt(item);
+    item->SetModel("tri.3do", 1.0f);
+    item->Placement.position.Set(0, 0, 40);
+    level->AddPickup(item);
+    Orientation aim;
+    aim.position.Set(-1000, 0, 12);  // flies outside the grid
+    Projectile* shot = level->SpawnProjectile(&aim, 0, nullptr);
+    ASSERT_NE(shot, nullptr);
+    shot->Placement.position.Set(0, 0, 12);
+    engine->AddLight(Vector(-1, 0, 21), 2.0f, 0xFF00FF00u);  // reaches the middle object only
+
+    level->PreRender();
+    EXPECT_FALSE(behind->Visible);
+    EXPECT_TRUE(near->Visible);
+    calls().ClearCalls();
+    level->Render();
+
+    // Back to front; the two at equal depth one after the other, in either order.
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[0], farthest);
+    EXPECT_EQ(order[1], middle);
+    EXPECT_TRUE((order[2] == sameA && order[3] == sameB) || (order[2] == sameB && order[3] == sameA));
+    EXPECT_EQ(order[4], near);
+
+    // Five object draws, the pick-up, then the shot's flare.
+    ASSERT_EQ(calls().DrawCount(), 7);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(calls().Draws[i].Indexed) << i;
+        EXPECT_EQ(calls().Draws[i].State.RenderState(D3DRS_LIGHTING), 1u) << i;
+    }
+    EXPECT_FALSE(calls().Draws[6].Indexed);
+    EXPECT_EQ(calls().Draws[6].State.RenderState(D3DRS_LIGHTING), 0u);
+
+    // The sun first, lighting on before the first object, off again after the last.
+    const CallRecord* sun = calls().First(DeviceCall::LightEnable, 0, 1);
+    const CallRecord* on = calls().First(DeviceCall::SetRenderState, D3DRS_LIGHTING, 1);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(on, nullptr);
+    ASSERT_FALSE(calls().Lights.empty());
+    EXPECT_EQ(calls().Lights[0].Type, D3DLIGHT_DIRECTIONAL);
+    EXPECT_LT(calls().IndexOf(sun), calls().IndexOf(on));
+    EXPECT_LT(calls().IndexOf(on), calls().Draws[0].CallIndex);
+    const int afterObjects = calls().Draws[4].CallIndex;
+    EXPECT_NE(calls().First(DeviceCall::SetRenderState, D3DRS_LIGHTING, 0, DeviceLog::Any, afterObjects), nullptr);
+
+    // The point light is on only for the middle object's draw.
+    auto lightOnBefore = [&](int draw) {
+        const int from = draw == 0 ? 0 : calls().Draws[draw - 1].CallIndex;
+        const CallRecord* enable = calls().First(DeviceCall::LightEnable, 1, 1, DeviceLog::Any, from);
+        return enable != nullptr && calls().IndexOf(enable) < calls().Draws[draw].CallIndex;
+    };
+    EXPECT_FALSE(lightOnBefore(0));
+    EXPECT_TRUE(lightOnBefore(1));
+    EXPECT_FALSE(lightOnBefore(2));
+
+    // The frame's lights are gone at the end: lights 1 to 7 off after the last draw.
+    EXPECT_EQ(engine->LightCount, 0);
+    for (DWORD i = 1; i <= 7; ++i)
+        EXPECT_NE(calls().First(DeviceCall::LightEnable, i, 0, DeviceLog::Any, calls().Draws[6].CallIndex), nullptr)
+            << "light " << i;
+    EXPECT_EQ(level->Queue->Count, 0u);
 }
 
 } // namespace
