@@ -1,0 +1,58 @@
+// The sound system: the sound device with its primary buffer and 3D listener, the cache of samples handed out
+// by name, and one music file that loops. Without a sound device it runs silently.
+#pragma once
+
+#include "engine/Orientation.h"
+#include "engine/Sound.h"
+#include "platform/AudioDevice.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+
+class SoundSystem {
+public:
+    static const int kMaxSamples = 1025;
+    static const int kMusicFileSize = 1024;
+
+    // On the default backend (OpenAL, or what a test chose) or on the given one, which must outlive the system.
+    SoundSystem();
+    explicit SoundSystem(AudioBackend* backend);
+    ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
+
+    // Opens the device, primary buffer and listener, and the music player. When the backend opens no device,
+    // the system goes on silently on the null backend (logged). False when a step fails.
+    bool Init(WindowHandle window);
+    // A new music player in Graph; false when the backend has none.
+    bool CreateGraph();
+    // The cached sample of this name (any letter case) or a newly loaded one; never null. A sample that failed
+    // to load, and every sample asked for once the cache is full, plays nothing.
+    Sound* GetSound(const char* name, bool is3D);
+    // Places the listener at the frame (the camera).
+    void SetListener(Orientation frame);
+    // Starts the music file (null: the current one) from its beginning; a missing file keeps the music playing.
+    void PlayMusic(const char* path);
+    void StopMusic();
+    void SetMusicEnabled(bool on);
+    // Once per frame: starts the music again when it has reached its end.
+    void UpdateMusic();
+    void ReleaseGraph();
+    // Releases the samples' buffers, the primary buffer, the device and the music player.
+    void Release();
+
+    AudioDevice* Device;
+    SoundBuffer* Primary;
+    SoundListener* Listener;
+    Orientation ListenerFrame;
+    char MusicFile[kMusicFileSize];
+    bool MusicOn;
+    std::int64_t MusicDuration;  // of the current music, in 100 ns units
+    MusicPlayer* Graph;
+    int SampleCount;
+    Sound* Samples[kMaxSamples];
+
+    AudioBackend* Backend;  // what makes the device and the music player
+    bool Silent;            // running on the null backend because no device could be opened
+    Sound* SilentSample;    // handed out once the cache is full
+};

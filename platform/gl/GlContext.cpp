@@ -1,0 +1,107 @@
+// The OpenGL context on an SDL window: a 2.1 compatibility request (drivers give a later compatibility
+// version where they have one), the entry points and the driver's strings.
+#include "platform/gl/GlContext.h"
+
+#include <cstdio>
+
+namespace
+{
+std::string GlString(GLenum name)
+{
+    const char* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+}
+
+GlContext::~GlContext()
+{
+    Destroy();
+}
+
+bool GlContext::Fail(const std::string& why)
+{
+    Failure = why;
+    Destroy();
+    Failure = why;
+    return false;
+}
+
+bool GlContext::Create(SDL_Window* window)
+{
+    Destroy();
+    Failure.clear();
+    if (!window)
+        return Fail("no window to draw on");
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+        return Fail("the window was not made for OpenGL");
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Context = SDL_GL_CreateContext(window);
+    if (!Context)
+        return Fail(std::string("SDL could not make an OpenGL context: ") + SDL_GetError());
+    Owner = window;
+    if (SDL_GL_MakeCurrent(window, Context) != 0)
+        return Fail(std::string("SDL could not make the OpenGL context current: ") + SDL_GetError());
+
+    VendorText = GlString(GL_VENDOR);
+    RendererText = GlString(GL_RENDERER);
+    VersionText = GlString(GL_VERSION);
+    if (std::sscanf(VersionText.c_str(), "%d.%d", &Major, &Minor) != 2)
+        Major = Minor = 0;
+    if (Major < 2 || (Major == 2 && Minor < 1))
+        return Fail("OpenGL 2.1 or later is needed, the driver offers \"" + VersionText + "\"");
+
+    const char* why = nullptr;
+    if (!Functions.Load(&why))
+        return Fail(why ? why : "OpenGL entry points are missing");
+    return true;
+}
+
+void GlContext::Destroy()
+{
+    if (Context)
+    {
+        if (Owner)
+            SDL_GL_MakeCurrent(Owner, nullptr);
+        SDL_GL_DeleteContext(Context);
+    }
+    Context = nullptr;
+    Owner = nullptr;
+    Functions = GlApi();
+    VendorText.clear();
+    RendererText.clear();
+    VersionText.clear();
+    Major = Minor = 0;
+}
+
+bool GlContext::MakeCurrent()
+{
+    return Context && Owner && SDL_GL_MakeCurrent(Owner, Context) == 0;
+}
+
+void GlContext::Swap()
+{
+    if (Context && Owner)
+        SDL_GL_SwapWindow(Owner);
+}
+
+bool GlContext::SetSwapInterval(int interval)
+{
+    return Context && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void GlContext::DrawableSize(int* width, int* height) const
+{
+    int w = 0, h = 0;
+    if (Owner)
+        SDL_GL_GetDrawableSize(Owner, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}

@@ -1,0 +1,52 @@
+// The OpenGL context of the GL device: made on an SDL window (created with SDL_WINDOW_OPENGL), an OpenGL 2.1
+// or later compatibility context, with its entry points, its strings and the swap interval.
+#pragma once
+
+#include "platform/gl/GlApi.h"
+
+#include <SDL2/SDL.h>
+#include <string>
+
+class GlContext
+{
+public:
+    GlContext() = default;
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+    ~GlContext();
+
+    // Makes the context on the window and makes it current; false (with FailureText saying why) when the
+    // window is null, SDL cannot make an OpenGL context on it, the version is below 2.1 or framebuffer
+    // objects are missing.
+    bool Create(SDL_Window* window);
+    void Destroy();
+    bool IsCreated() const { return Context != nullptr; }
+
+    // Makes the context current on this thread again; false when SDL refuses.
+    bool MakeCurrent();
+    // Shows the window's back buffer.
+    void Swap();
+    // 1 waits for the vertical retrace, 0 presents at once; false when the driver refuses the interval.
+    bool SetSwapInterval(int interval);
+    // The window's drawable size in pixels (0 x 0 without a window).
+    void DrawableSize(int* width, int* height) const;
+
+    const GlApi& Api() const { return Functions; }
+    const std::string& Vendor() const { return VendorText; }
+    const std::string& Renderer() const { return RendererText; }
+    const std::string& Version() const { return VersionText; }
+    int MajorVersion() const { return Major; }
+    int MinorVersion() const { return Minor; }
+    // Why the last Create failed ("" after a success).
+    const std::string& FailureText() const { return Failure; }
+    SDL_Window* Window() const { return Owner; }
+
+private:
+    bool Fail(const std::string& why);
+
+    SDL_Window* Owner = nullptr;
+    SDL_GLContext Context = nullptr;
+    GlApi Functions;
+    std::string VendorText, RendererText, VersionText, Failure;
+    int Major = 0, Minor = 0;
+};

@@ -1,0 +1,118 @@
+// The OpenGL backend of the graphics device: Direct3D 9 semantics on an OpenGL 2.1 compatibility context
+// with ARB vertex and fragment programs. The shared state block does the bookkeeping; this class draws.
+#pragma once
+
+#include "platform/DeviceState.h"
+#include "platform/gl/GlContext.h"
+#include "platform/gl/GlRenderTarget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class GlTexture;
+class GlVertexShader;
+class GlPixelShader;
+
+// The device draws into an off-screen framebuffer that holds the picture top row first (as Direct3D's
+// surfaces and textures do) and shows it flipped at Present; depth runs 0..1 and pixel centres lie where
+// Direct3D 9 puts them. Render-target textures are framebuffer objects of their own.
+class GlDevice : public DeviceState
+{
+public:
+    // A device on the window (an SDL_Window* made with SDL_WINDOW_OPENGL). Null when no OpenGL context can
+    // be made there or the driver lacks what the device needs; *failure (when given) says why.
+    static GlDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure);
+
+    // What a device on this context can do: shader versions 2.0 when both ARB program extensions exist,
+    // else 0.0; texture size, stages, lights and anisotropy from the driver.
+    static D3DCAPS9 CapsFor(const GlApi& api);
+
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                  DWORD stencil) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                            UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride) override;
+    HRESULT CreateVertexShader(const DWORD* tokens, VertexShader** shader) override;
+    HRESULT CreatePixelShader(const DWORD* tokens, PixelShader** shader) override;
+    HRESULT SetVertexShaderConstantF(UINT startRegister, const float* data, UINT registerCount) override;
+    HRESULT SetPixelShaderConstantF(UINT startRegister, const float* data, UINT registerCount) override;
+
+    // Reads a whole surface (the back buffer, a render target's level 0 or a texture's level 0) as ARGB
+    // words, top row first. False for a surface of another device or when the driver refuses the read.
+    bool ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height);
+
+    const GlContext& Context() const { return *Gl; }
+    const GlApi& Api() const { return Gl->Api(); }
+    // The swap interval asked for by the presentation interval (1 = wait for the retrace).
+    int SwapInterval() const { return Interval; }
+    // Why the last shader creation failed ("" when it did not): the driver's message.
+    const std::string& ShaderFailure() const { return LastShaderFailure; }
+
+protected:
+    ~GlDevice() override;
+    GraphicsTexture* NewTexture(const D3DSURFACE_DESC& desc) override;
+    VertexShader* NewVertexShader(const DWORD* tokens, std::size_t count) override;
+    PixelShader* NewPixelShader(const DWORD* tokens, std::size_t count) override;
+
+private:
+    GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, const D3DPRESENT_PARAMETERS& parameters);
+    bool MakeBackBuffer();
+    void ApplyPresentInterval();
+
+    // Draw preparation, each part compared with what was last given to OpenGL.
+    GlRenderTarget* TargetOf(GraphicsSurface* surface);
+    bool BindTarget();
+    void ApplyRasterStates();
+    void ApplyFog();
+    void ApplyTransforms(bool vertexProgram);
+    void ApplyLighting(bool vertexProgram);
+    void ApplyTextures(bool fragmentProgram);
+    void ApplySampler(DWORD stage, GlTexture* texture);
+    void ApplyPrograms(bool* vertexProgram, bool* fragmentProgram);
+    void SetupArrays(const BYTE* vertices, UINT stride, UINT vertexCount, bool vertexProgram);
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
+                 UINT vertexCount, const void* indices, D3DFORMAT indexFormat);
+    void InvalidateApplied();
+
+    std::unique_ptr<GlContext> Gl;
+    GlRenderTarget BackTarget;
+    GLuint WhiteTexture = 0;  // bound to stages that combine without a texture
+    int Interval = 1;
+    std::string LastShaderFailure;
+    bool ShaderCompileFailed = false;
+
+    // What OpenGL holds now; Valid false forces everything to be given again.
+    struct Applied
+    {
+        bool Valid = false;
+        GLuint Framebuffer = 0;
+        D3DVIEWPORT9 Viewport = {};
+        DWORD Render[RenderStateCount] = {};
+        D3DMATRIX World = {}, View = {}, Projection = {};
+        int TargetWidth = 0, TargetHeight = 0;
+        D3DMATRIX Texture[TextureStageCount] = {};
+        DWORD TextureFlags[TextureStageCount] = {};
+        bool Lighting = false;
+        D3DLIGHT9 Lights[8] = {};
+        int LightSlot[8] = {};
+        int LightsOn = 0;
+        D3DMATERIAL9 Material = {};
+        bool ColourMaterial = false;
+        int UnitsOn = 0;
+        GLuint UnitTexture[TextureStageCount] = {};
+        DWORD Stage[TextureStageCount][6] = {};
+        DWORD TextureFactor = 0;
+        UINT VertexProgram = 0, PixelProgram = 0;
+        GLuint VertexProgramName = 0, FragmentProgramName = 0;
+        int ClientArrays = 0;  // bit per array kept enabled between draws
+    } Was;
+
+    UINT VertexConstantsDirtyLow = 0, VertexConstantsDirtyHigh = VertexShaderConstantCount;
+    UINT PixelConstantsDirtyLow = 0, PixelConstantsDirtyHigh = PixelShaderConstantCount;
+    std::vector<BYTE> ColourScratch;  // vertex colours reordered for drivers without BGRA arrays
+};

@@ -1,0 +1,455 @@
+// Tests of the engine base class on the null backends: start-up order and its failure box, the start-up
+// picture per language, first-run defaults, the frame pass order and what ends the loop, the frame-time
+// factor, and the settings written back by the destructor.
+#include "engine/Engine.h"
+
+#include "engine/GameClock.h"
+#include "engine/Input.h"
+#include "engine/Language.h"
+#include "engine/Level.h"
+#include "engine/Log.h"
+#include "engine/Mission.h"
+#include "engine/Particle.h"
+#include "engine/Renderer.h"
+#include "engine/Settings.h"
+#include "engine/SoundSystem.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemInfo.h"
+#include "platform/null/NullBackends.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const char* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const char* name, const std::string& text)
+{
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// A 24-bit BMP of one colour in the textures folder.
+void WriteBmp(const char* name, int width, int height)
+{
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), 0xFFC08040u);
+    ImageFiles::WriteFile(std::string("textures/") + name, ImageFiles::Bmp24(width, height, pixels));
+}
+
+// Where a line appears in the text, or npos.
+std::size_t Find(const std::string& text, const char* line) { return text.find(line); }
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SystemClock::UseFake(100000);
+        SystemInfo::OverrideUserDefaultLangId(0x0409);
+        WriteBmp("startup.bmp", 16, 8);    // the German picture
+        WriteBmp("startup_e.bmp", 8, 4);   // the English one
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        SystemInfo::OverrideUserDefaultLangId(-1);
+        SystemClock::UseReal();
+    }
+
+    Engine& Start()
+    {
+        engine = std::make_unique<Engine>(&backends);
+        EXPECT_TRUE(engine->Init());
+        return *engine;
+    }
+
+    // The width of every texture the device made, in order.
+    std::vector<UINT> TextureWidths() const
+    {
+        std::vector<UINT> widths;
+        for (const TextureRecord& t : backends.Device()->Log().Textures)
+            widths.push_back(t.Desc.Width);
+        return widths;
+    }
+
+    ScratchFolder folder;
+    NullBackends backends;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(EngineTest, InitStartsEverythingInOrderAndShowsTheEnglishPicture)
+{
+    Engine& e = Start();
+    const std::string log = ReadFile("log.txt");
+    const std::size_t renderer = Find(log, "Init Direct3D 9...");
+    const std::size_t input = Find(log, "Initiate DirectInput8");
+    const std::size_t sound = Find(log, "Init Sound \n");
+    ASSERT_NE(renderer, std::string::npos) << log;
+    ASSERT_NE(input, std::string::npos) << log;
+    ASSERT_NE(sound, std::string::npos) << log;
+    EXPECT_LT(renderer, input);
+    EXPECT_LT(input, sound);
+    EXPECT_EQ(Find(log, "Displaymode"), std::string::npos);
+
+    // The first run: an 800 x 600 window at 32 bits with vsync, music on, full particles.
+    EXPECT_EQ(e.Renderer->Width, 800);
+    EXPECT_EQ(e.Renderer->Height, 600);
+    EXPECT_EQ(e.Renderer->BitDepth, 32);
+    EXPECT_FALSE(e.Renderer->FullScreen);
+    EXPECT_TRUE(e.Renderer->VSync);
+    EXPECT_EQ(e.ParticleDetail, 100);
+    EXPECT_TRUE(e.Sound->MusicOn);
+    EXPECT_EQ(e.Input->Sensitivity, 50);  // not 0: the mouse must move on a first run
+    EXPECT_EQ(GetLanguage(), 1);
+
+    // One window of the configured size, the cursor hidden.
+    ASSERT_NE(e.Window, nullptr);
+    EXPECT_EQ(e.Window->ClassName, "Ondrel Engine Class");
+    EXPECT_EQ(e.Window->Caption, "Brumwick");
+    EXPECT_EQ(e.Window->Width, 800);
+    EXPECT_EQ(e.Window->Height, 600);
+    EXPECT_TRUE(e.Window->Visible);
+    EXPECT_LT(backends.Window.CursorCount(), 0);
+    EXPECT_TRUE(backends.Window.Boxes().empty());
+
+    // The start-up picture: cleared black, drawn, released and presented.
+    const DeviceLog& calls = backends.Device()->Log();
+    ASSERT_FALSE(calls.Clears.empty());
+    EXPECT_EQ(calls.Clears[0].Flags, static_cast<DWORD>(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
+    const std::vector<UINT> widths = TextureWidths();
+    const bool english = std::find(widths.begin(), widths.end(), 8u) != widths.end();
+    const bool german = std::find(widths.begin(), widths.end(), 16u) != widths.end();
+    EXPECT_TRUE(english);
+    EXPECT_FALSE(german);
+    EXPECT_GE(calls.Count(DeviceCall::Present), 1);
+    EXPECT_GE(calls.DrawCount(), 1);
+
+    // Two pools of 4096, emptied by the reset at the end of start-up.
+    EXPECT_EQ(e.PoolCount, 2);
+    EXPECT_EQ(e.FlarePool, 0);
+    EXPECT_EQ(e.FlamePool, 1);
+    EXPECT_EQ(e.PoolCapacity[e.FlarePool], 4096);
+    EXPECT_EQ(e.PoolCapacity[e.FlamePool], 4096);
+    EXPECT_EQ(e.PoolLive[e.FlarePool], 0);
+    EXPECT_FLOAT_EQ(e.FrameFactor, 0.01f);
+    EXPECT_EQ(e.ParticlePools[e.FlarePool][0]->Texture, e.FlareTexture);
+    EXPECT_EQ(e.ParticlePools[e.FlamePool][4095]->Texture, e.FlameTexture);
+}
+
+TEST_F(EngineTest, GermanShowsTheGermanPicture)
+{
+    SystemInfo::OverrideUserDefaultLangId(0x0407);  // no "Language" entry: the user's language decides
+    Start();
+    EXPECT_EQ(GetLanguage(), 0);
+    const std::vector<UINT> widths = TextureWidths();
+    EXPECT_NE(std::find(widths.begin(), widths.end(), 16u), widths.end());
+    EXPECT_EQ(std::find(widths.begin(), widths.end(), 8u), widths.end());
+}
+
+TEST_F(EngineTest, SettingsFileDecides)
+{
+    SystemInfo::OverrideUserDefaultLangId(0x0407);
+    WriteFile("settings.cfg", "Language=1;\nWindowWidth=1024;\nWindowHeight=768;\nBitDepth=16;\n"
+                              "FullScreen=TRUE;\nVSync=FALSE;\nParticleDetail=50;\nPlayMusic=FALSE;\n"
+                              "InvertMouse=TRUE;\nMouseSensitivity=0;\n");
+    Engine& e = Start();
+    EXPECT_EQ(GetLanguage(), 1);
+    EXPECT_EQ(e.Renderer->Width, 1024);
+    EXPECT_EQ(e.Renderer->Height, 768);
+    EXPECT_EQ(e.Renderer->BitDepth, 16);
+    EXPECT_TRUE(e.Renderer->FullScreen);
+    EXPECT_FALSE(e.Renderer->VSync);
+    EXPECT_EQ(e.ParticleDetail, 50);
+    EXPECT_FALSE(e.Sound->MusicOn);
+    EXPECT_TRUE(e.Input->Invert);
+    EXPECT_EQ(e.Input->Sensitivity, 0);  // a file that holds the key is taken as it is
+
+    // Full screen switches the display mode first.
+    const auto& requests = backends.Window.DisplayRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].hasMode);
+    EXPECT_EQ(requests[0].mode.Size, 148u);
+    EXPECT_EQ(requests[0].mode.Fields, DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+    EXPECT_EQ(requests[0].mode.BitsPerPel, 16u);
+    EXPECT_EQ(requests[0].mode.PelsWidth, 1024u);
+    EXPECT_EQ(requests[0].mode.PelsHeight, 768u);
+    EXPECT_EQ(requests[0].flags, CDS_FULLSCREEN);
+}
+
+TEST_F(EngineTest, BadValuesInTheFileAreMended)
+{
+    WriteFile("settings.cfg", "WindowWidth=-5;\nWindowHeight=abc;\nParticleDetail=-40;\n");
+    Engine& e = Start();
+    EXPECT_EQ(e.Renderer->Width, 800);
+    EXPECT_EQ(e.Renderer->Height, 600);
+    EXPECT_EQ(e.ParticleDetail, 0);
+    EXPECT_NE(Find(ReadFile("log.txt"), "Bad window size"), std::string::npos);
+}
+
+TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
+{
+    WriteFile("settings.cfg", "FullScreen=TRUE;\n");
+    backends.Window.SetDisplayChangeSucceeds(false);
+    Start();
+    EXPECT_NE(Find(ReadFile("log.txt"), "Error while Setting new Displaymode!\n"), std::string::npos);
+}
+
+TEST_F(EngineTest, RendererFailureShowsTheGermanBoxAndEndsStartUp)
+{
+    backends.Graphics().FailCreateDevice = true;
+    engine = std::make_unique<Engine>(&backends);
+    EXPECT_FALSE(engine->Init());
+    const auto& boxes = backends.Window.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "3D Umgebung konnte nicht initialisiert werden!\nProgramm wird beendet!");
+    EXPECT_EQ(boxes[0].caption, "Schwerer Fehler");
+    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
+    EXPECT_EQ(boxes[0].owner, engine->Window);
+    EXPECT_EQ(backends.Window.CursorCount(), 0);  // shown again
+    EXPECT_EQ(engine->Input, nullptr);
+    EXPECT_EQ(engine->Sound, nullptr);
+}
+
+TEST_F(EngineTest, WindowRegistrationFailureShowsItsBoxAndGoesOn)
+{
+    backends.Window.SetCanCreateWindows(false);
+    engine = std::make_unique<Engine>(&backends);
+    engine->Init();
+    const auto& boxes = backends.Window.Boxes();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Window Registration Failed!");
+    EXPECT_EQ(boxes[0].caption, "Error!");
+    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Exclamation);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(engine->Window, nullptr);
+}
+
+// Records the passes of the frame loop as they happen.
+std::vector<std::string>* passes = nullptr;
+
+class RecordingLevel : public Level {
+public:
+    explicit RecordingLevel(::Engine* engine) : Level(engine) {}
+    void Update() override
+    {
+        passes->push_back("level update " + std::to_string(Engine->FrameCount));
+        SystemClock::AdvanceFake(Step);
+    }
+    void PreRender() override { passes->push_back("pre-render"); }
+    void Render() override
+    {
+        passes->push_back("render");
+        Level::Render();
+    }
+    void PostRender() override { passes->push_back("post-render"); }
+    void Release() override
+    {
+        passes->push_back("release");
+        Level::Release();
+    }
+    std::uint32_t Step = 16;
+};
+
+class RecordingMission : public Mission {
+public:
+    void Update() override { passes->push_back("mission"); }
+};
+
+class RecordingEngine : public Engine {
+public:
+    explicit RecordingEngine(PlatformBackends* backends, NullBackends* null) : Engine(backends), Null(null) {}
+    void Update() override
+    {
+        passes->push_back("update, presents " + std::to_string(Null->Device()->Log().Count(DeviceCall::Present)) +
+                          ", queued " + std::to_string(Null->Window.QueuedMessages()));
+        Engine::Update();
+    }
+    void RenderFrame(Orientation* camera) override
+    {
+        passes->push_back("frame");
+        Engine::RenderFrame(camera);
+    }
+    NullBackends* Null;
+};
+
+class FrameLoopTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        passes = &recorded;
+        recording = new RecordingEngine(&backends, &backends);
+        engine.reset(recording);
+        ASSERT_TRUE(engine->Init());
+        level = new RecordingLevel(engine.get());
+        engine->World = level;
+        engine->Mission = &mission;
+        engine->Reset();
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        passes = nullptr;
+    }
+    std::vector<std::string> recorded;
+    RecordingEngine* recording = nullptr;
+    RecordingLevel* level = nullptr;
+    RecordingMission mission;
+};
+
+TEST_F(FrameLoopTest, PassesRunInOrderAndEscapeEndsTheLoopAfterThePass)
+{
+    backends.InputScript().Frame().Frame().KeyDown(DIK_ESCAPE);
+    WindowMessage nothing = {engine->Window, 0x0400, 0, 0};
+    backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
+    backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
+    backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
+    engine->FrameLoop();
+    const std::vector<std::string> expected = {
+        "level update 1", "mission", "frame", "pre-render", "render", "post-render", "update, presents 2, queued 2",
+        "level update 2", "mission", "frame", "pre-render", "render", "post-render", "update, presents 3, queued 1",
+    };
+    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(engine->QuitFlag);
+}
+
+TEST_F(FrameLoopTest, PassedEndTimeEndsTheLoop)
+{
+    level->Step = 1000;
+    engine->EndTime = GameClock::Now() + 5000;
+    engine->FrameLoop();
+    // Frames read the clock at +1000, +2000, ...: the first reading above the end time is the sixth.
+    EXPECT_EQ(engine->FrameCount, 6);
+
+    // An end time of 0 never ends the loop; Escape does.
+    engine->QuitFlag = false;
+    engine->Reset();
+    backends.InputScript().Frame().Frame().Frame().KeyDown(DIK_ESCAPE);
+    engine->FrameLoop();
+    EXPECT_EQ(engine->FrameCount, 6 + 3);  // the frame counter goes on across runs
+}
+
+TEST_F(FrameLoopTest, ClosedWindowEndsThisRunAndEveryLaterOne)
+{
+    backends.Window.RequestClose(engine->Window);
+    engine->FrameLoop();  // frame 1 takes WM_CLOSE (the window is destroyed), frame 2 WM_QUIT
+    EXPECT_EQ(engine->FrameCount, 2);
+    EXPECT_TRUE(engine->WindowDestroyed);
+    EXPECT_TRUE(engine->Window->Destroyed);
+
+    // The next mission's run ends at once instead of waiting for a window that is gone.
+    engine->QuitFlag = false;
+    engine->Reset();
+    engine->FrameLoop();
+    EXPECT_TRUE(engine->QuitFlag);
+    EXPECT_EQ(engine->FrameCount, 2);
+
+    // The normal shutdown still saves the settings.
+    engine.reset();
+    EXPECT_NE(ReadFile("settings.cfg").find("WindowWidth=800;"), std::string::npos);
+}
+
+TEST_F(FrameLoopTest, DestructorWritesTheSettingsInOrderThenReleases)
+{
+    engine->ParticleDetail = 75;
+    engine->Input->Sensitivity = 33;
+    engine.reset();
+    EXPECT_EQ(ReadFile("settings.cfg"),
+              "TextureCompression=TRUE;\nVSync=TRUE;\nFullscreen=FALSE;\nBitDepth=32;\nWindowWidth=800;\n"
+              "WindowHeight=600;\nParticleDetail=75;\nPlayMusic=TRUE;\nInvertMouse=FALSE;\nMouseSensitivity=33;\n");
+    const std::string log = ReadFile("log.txt");
+    const std::size_t release = Find(log, "Engine Release!\n");
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_LT(release, Find(log, "Releasing Direct3D"));
+    EXPECT_LT(release, Find(log, "Level Release\n"));
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back(), "release");  // the level still held is released and freed
+}
+
+TEST_F(FrameLoopTest, ExistingFullScreenKeyKeepsItsName)
+{
+    engine.reset();
+    WriteFile("settings.cfg", "FullScreen=FALSE;\nUnknownKey=7;\n");
+    LogRestart();
+    engine = std::make_unique<Engine>(&backends);
+    ASSERT_TRUE(engine->Init());
+    engine.reset();
+    const std::string saved = ReadFile("settings.cfg");
+    EXPECT_EQ(saved.rfind("FullScreen=FALSE;\nUnknownKey=7;\nTextureCompression=TRUE;\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("Fullscreen"), std::string::npos);
+}
+
+class TimingTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    void SetUp() override
+    {
+        SystemClock::UseFake(5000);
+        engine = std::make_unique<Engine>(&backends);
+        engine->Reset();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        SystemClock::UseReal();
+    }
+    // Runs frames whose lengths repeat the given pattern (ms).
+    void RunFrames(int frames, const std::vector<std::uint32_t>& pattern)
+    {
+        for (int i = 0; i < frames; ++i) {
+            engine->UpdateTiming();
+            SystemClock::AdvanceFake(pattern[static_cast<std::size_t>(i) % pattern.size()]);
+        }
+    }
+    NullBackends backends;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(TimingTest, FactorSettlesAtTheFrameRate)
+{
+    RunFrames(200, {17, 17, 16});  // 60 frames per second
+    EXPECT_NEAR(engine->FrameFactor, 1.0f, 0.03f);
+    EXPECT_NEAR(engine->Fps, 60.0f, 1.5f);
+
+    engine->Reset();
+    EXPECT_FLOAT_EQ(engine->FrameFactor, 0.01f);
+    RunFrames(200, {33, 34, 33});  // 30 frames per second
+    EXPECT_NEAR(engine->FrameFactor, 2.0f, 0.05f);
+    EXPECT_NEAR(engine->Fps, 30.0f, 1.0f);
+    EXPECT_EQ(engine->FrameCount, 400);  // never reset
+}
+
+TEST_F(TimingTest, ResetFactorHoldsUntilTheNextFourthFrame)
+{
+    RunFrames(2, {16});
+    engine->Reset();
+    RunFrames(1, {16});  // frame 3
+    EXPECT_FLOAT_EQ(engine->FrameFactor, 0.01f);
+    engine->UpdateTiming();  // frame 4: the first sample spans only one frame since the reset
+    EXPECT_FLOAT_EQ(engine->FrameFactor, (0.01f + 0.015f * 16.0f) * 0.5f);
+}
+
+TEST_F(TimingTest, ZeroSpanCountsAsOneMillisecond)
+{
+    RunFrames(4, {0});
+    EXPECT_FLOAT_EQ(engine->FrameFactor, (0.01f + 0.015f) * 0.5f);
+    RunFrames(46, {0});
+    EXPECT_FLOAT_EQ(engine->Fps, 50000.0f);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// Sound files and OpenAL captures for the audio tests: WAV files written by hand (with chosen damage) or by
+// the system's tools, OpenAL Soft's "wave" output driver set up to capture what is played, and a runner that
+// keeps each OpenAL session in a process of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SoundFiles {
+
+struct WaveSpec {
+    std::uint16_t FormatTag = 1;
+    std::uint16_t Channels = 1;
+    std::uint32_t Rate = 22050;
+    std::uint16_t Bits = 16;
+    std::uint32_t Frames = 22050;  // one second
+    int FormatChunkSize = 16;      // 16 or 18 (18 adds a zero extra-size field)
+    bool ChunkBeforeFormat = false;  // a "LIST" chunk of odd size before "fmt "
+    std::int64_t StatedDataSize = -1;  // >= 0: the data chunk states this size instead of the true one
+    bool Tone = true;                  // a 440 Hz tone; false: silence
+};
+
+// Writes a WAV file; false when it cannot be written.
+bool WriteWave(const std::string& path, const WaveSpec& spec);
+
+// The path of a program on PATH, "" when it is not installed.
+std::string FindTool(const char* name);
+// Runs a shell command quietly; true when it exits with 0.
+bool RunQuietly(const std::string& command);
+
+// Makes the folder and its parents.
+void MakeFolder(const std::string& path);
+std::string ReadText(const std::string& path);
+int CountOf(const std::string& text, const std::string& what);
+
+// A capture of OpenAL's output written by its "wave" driver.
+struct Capture {
+    int Channels = 0;
+    std::uint32_t Rate = 0;
+    std::vector<float> Samples;  // interleaved, -1..1
+
+    std::size_t Frames() const { return Channels > 0 ? Samples.size() / Channels : 0; }
+    // Root mean square of one channel (or all, channel -1) over the frames [first, first + count).
+    double Rms(std::size_t first, std::size_t count, int channel = -1) const;
+};
+
+// Writes an OpenAL Soft configuration into folder that sends all output to folder/capture.wav and points
+// ALSOFT_CONF and ALSOFT_DRIVERS at it; returns the capture's path. Call before OpenAL is first used in the
+// process.
+std::string UseWaveOutput(const std::string& folder);
+// Reads a capture (16-bit or float); false when it is not a readable WAV file.
+bool ReadCapture(const std::string& path, Capture* capture);
+
+// Runs the body in a child process (so OpenAL reads its settings afresh) and returns "" when it passed, or
+// the body's message. The body returns "" for success.
+std::string RunInChild(const std::function<std::string()>& body);
+
+} // namespace SoundFiles
