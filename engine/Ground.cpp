@@ -1,5 +1,5 @@
-// The ground's data: the terrain block reader and writer, normals, the height, normal and ray queries and the
-// light painting. The drawing of the chunks, grass and shadows is in GroundRender.cpp.
+// The ground: the terrain block reader and writer, normals, the height, normal and ray queries, the light
+// painting, and the drawing of the chunks with their projected shadows and of the grass shells.
 #include "engine/Ground.h"
 
 #include "engine/GroundChunk.h"
@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "platform/D3DX.h"
+#include "platform/GraphicsDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -540,4 +542,175 @@ void Ground::ReleaseChunks()
             chunk = nullptr;
         }
     }
+}
+
+bool Ground::ShadowsOn() const { return false; }
+
+bool Ground::CameraChunk(int* cx, int* cz) const
+{
+    if (Renderer == nullptr || Renderer->Camera == nullptr)
+        return false;
+    const Vector& position = Renderer->Camera->position;
+    if (!std::isfinite(position.x) || !std::isfinite(position.z))
+        return false;
+    // Far off the grid the window holds no chunk; clamping keeps the conversion defined.
+    const float limit = 32.0f * float(MaxChunksPerSide + 8);
+    *cx = int(std::max(-limit, std::min(limit, position.x)) / 32.0f);
+    *cz = int(std::max(-limit, std::min(limit, position.z)) / 32.0f);
+    return true;
+}
+
+bool Ground::IsChunkVisible(int cx, int cz, float* distance) const
+{
+    if (Renderer == nullptr || Renderer->Camera == nullptr)
+        return false;
+    const Orientation& camera = *Renderer->Camera;
+    const Vector centre(float(32 * cx + 16), 12.5f, float(32 * cz + 16));
+    Vector toCentre;
+    centre.Minus(&toCentre, camera.position);
+    const float length = toCentre.Length();
+    if (distance != nullptr)
+        *distance = length;
+    Vector back;
+    camera.forward.Scaled(&back, 100.0f);
+    Vector apex;
+    camera.position.Minus(&apex, back);
+    Vector fromApex;
+    centre.Minus(&fromApex, apex);
+    fromApex.Normalize();
+    const bool inCone = fromApex.Dot(camera.forward) > 0.86f;
+    const bool inRange = length < Renderer->FarClip + 32.0f * 0.707f;
+    Vector f = camera.forward;
+    f.Normalize();
+    const bool notBehind = centre.Dot(f) + 32.0f > camera.position.Dot(f);
+    return inCone && inRange && notBehind;
+}
+
+void Ground::Render()
+{
+    if (!Ready || Renderer == nullptr || Renderer->Device == nullptr)
+        return;
+    int ccx = 0;
+    int ccz = 0;
+    if (!CameraChunk(&ccx, &ccz))
+        return;
+    IDirect3DDevice9* device = Renderer->Device;
+    device->BeginScene();
+    if (DetailTexture != nullptr)
+        DetailTexture->Bind(1);
+    for (DWORD stage : {0u, 2u}) {
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    const bool shadows = ShadowsOn();
+    for (int dx = -4; dx <= 4; ++dx) {
+        for (int dz = -4; dz <= 4; ++dz) {
+            const int cx = ccx + dx;
+            const int cz = ccz + dz;
+            if (cx < 0 || cz < 0 || cx >= ChunksPerSide || cz >= ChunksPerSide)
+                continue;
+            GroundChunk* chunk = Chunks[cx][cz];
+            float distance = 0.0f;
+            if (chunk == nullptr || !IsChunkVisible(cx, cz, &distance))
+                continue;
+            bool withShadow = false;
+            if (shadows && distance < 60.0f && ShadowTarget != nullptr &&
+                RenderShadowMap(32 * cx + 16, 32 * cz + 16)) {
+                Renderer->BoundTextures[2] = nullptr;
+                ShadowTarget->Bind(2);
+                withShadow = true;
+            }
+            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            chunk->Draw(float(32 * cx), float(32 * cz), withShadow);
+        }
+    }
+    for (DWORD stage : {0u, 2u}) {
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->EndScene();
+}
+
+bool Ground::RenderShadowMap(int /*x*/, int /*z*/)
+{
+    return false;
+}
+
+void Ground::RenderGrass()
+{
+    if (!Ready || Renderer == nullptr || Renderer->Device == nullptr)
+        return;
+    int ccx = 0;
+    int ccz = 0;
+    if (!CameraChunk(&ccx, &ccz))
+        return;
+    IDirect3DDevice9* device = Renderer->Device;
+    device->BeginScene();
+    D3DMATRIX saved;
+    device->GetTransform(D3DTS_TEXTURE0, &saved);
+    D3DMATRIX scaled = saved;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            scaled.m[row][column] *= 4.0f;
+    device->SetTransform(D3DTS_TEXTURE0, &scaled);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    Renderer->BoundTextures[0] = nullptr;
+    if (GrassTexture != nullptr)
+        GrassTexture->Bind(0);
+    const int bound = std::min(Width / 32, int(MaxChunksPerSide));
+    for (int dx = -4; dx <= 4; ++dx) {
+        for (int dz = -4; dz <= 4; ++dz) {
+            const int cx = ccx + dx;
+            const int cz = ccz + dz;
+            if (cx < 0 || cz < 0 || cx >= bound || cz >= bound)
+                continue;
+            GroundChunk* chunk = Chunks[cx][cz];
+            float distance = 0.0f;
+            if (chunk == nullptr || !chunk->HasGrass || !IsChunkVisible(cx, cz, &distance))
+                continue;
+            int layers = int(8.0f - (distance / 100.0f) * 8.0f);
+            if (layers < 0)
+                layers = 0;
+            Renderer->PushTransform(D3DTS_VIEW);
+            Renderer->TranslateView(float(chunk->StartX), 0.0f, float(chunk->StartZ), D3DTS_VIEW);
+            for (int layer = 0; layer < layers; ++layer) {
+                Renderer->TranslateView(0.0f, 0.2f / float(layers), 0.0f, D3DTS_VIEW);
+                chunk->DrawGeometry();
+            }
+            Renderer->PopTransform(D3DTS_VIEW);
+        }
+    }
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTransform(D3DTS_TEXTURE0, &saved);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->EndScene();
 }

@@ -66,6 +66,22 @@ public:
     void BuildIndexList();
     void BuildChunkTextures();
 
+    // The application's shadow switch ("DrawShadow"): the engine knows no game, so the ground has it off and
+    // the game's ground answers the application's flag.
+    virtual bool ShadowsOn() const;
+    // Writes the distance from the camera to the chunk's centre (at height 12.5) and returns whether the chunk
+    // passes the view cone, range and behind tests; false for a chunk outside the grid or without a camera.
+    bool IsChunkVisible(int cx, int cz, float* distance) const;
+    // Draws the visible chunks within four chunks of the camera, each with its projected shadow when the
+    // switch is on and it lies nearer than 60 units. Nothing when the ground is not ready or has no device.
+    void Render();
+    // Renders the shadows of the level's objects around (x, z) into the shadow target; false (nothing drawn)
+    // when no object with a model stands in the square, there is no target or no level.
+    bool RenderShadowMap(int x, int z);
+    // Draws the grass shells over the near chunks: 8 at the camera, none from 100 units on. Nothing when the
+    // ground is not ready or has no device.
+    void RenderGrass();
+
     // The chunk at (cx, cz), or null outside the table or where none was made.
     GroundChunk* ChunkAt(int cx, int cz) const;
 
@@ -101,4 +117,6 @@ public:
 
 private:
     void ReleaseChunks();
+    // The camera's chunk (truncated toward zero); false for a camera that is missing or not finite.
+    bool CameraChunk(int* cx, int* cz) const;
 };

@@ -93,6 +93,56 @@ bool GroundChunk::CreateTexture(int size)
     return Texture->Pixels != nullptr;
 }
 
+namespace {
+
+bool StripReady(const ::Ground* ground, const ::Renderer* renderer, const float* vertices)
+{
+    return vertices != nullptr && ground != nullptr && ground->StripIndices != nullptr &&
+           ground->StripTriangles > 0 && renderer != nullptr && renderer->Device != nullptr;
+}
+
+void DrawStrip(const ::Ground* ground, IDirect3DDevice9* device, const float* vertices)
+{
+    device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, GroundChunk::Side * GroundChunk::Side,
+                                   UINT(ground->StripTriangles), ground->StripIndices, D3DFMT_INDEX32, vertices,
+                                   GroundChunk::FloatsPerVertexCount * sizeof(float));
+}
+
+} // namespace
+
+void GroundChunk::Draw(float x, float z, bool withShadow)
+{
+    if (!StripReady(Ground, Renderer, Vertices))
+        return;
+    IDirect3DDevice9* device = Renderer->Device;
+    if (Texture != nullptr)
+        Texture->Bind(0);
+    else if (Renderer->DummyTexture != nullptr)
+        Renderer->DummyTexture->Bind(0);
+    UpdateColours();
+    if (withShadow) {
+        device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX3);
+    } else {
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+    }
+    Renderer->PushTransform(D3DTS_VIEW);
+    Renderer->TranslateView(x, 0.0f, z, D3DTS_VIEW);
+    DrawStrip(Ground, device, Vertices);
+    Renderer->PopTransform(D3DTS_VIEW);
+    device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+void GroundChunk::DrawGeometry()
+{
+    if (!StripReady(Ground, Renderer, Vertices))
+        return;
+    Renderer->Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    DrawStrip(Ground, Renderer->Device, Vertices);
+}
+
 void GroundChunk::Release()
 {
     delete[] Vertices;

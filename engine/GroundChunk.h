@@ -28,6 +28,12 @@ public:
     // Makes (or keeps, when it already has this width) the chunk's size x size colour texture; false when
     // there is no renderer or the texture cannot be made.
     bool CreateTexture(int size);
+    // Binds the chunk texture (the dummy without one), refreshes the colours and draws the chunk moved to
+    // (x, 0, z), with the shadow map's coordinates as a third stage when asked. Nothing without vertices
+    // or a device.
+    void Draw(float x, float z, bool withShadow);
+    // The same strip with the first texture coordinates only, no binding and no move (the grass shells).
+    void DrawGeometry();
     // Frees the vertices and gives the texture back to the renderer.
     void Release();
 

@@ -1,9 +1,17 @@
 // Tests of the ground: the terrain block read and written back, refused blocks, heights on both triangles of a
-// cell, normals, ray marching, light painting, chunks and the shared strip, and the ground's log lines.
+// cell, normals, ray marching, light painting, chunks and the shared strip, the log lines, and the drawing of
+// chunks, grass shells and projected shadows on the null recording device.
 #include "engine/Ground.h"
 
+#include "engine/Engine.h"
 #include "engine/GroundChunk.h"
+#include "engine/Level.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
+#include "platform/null/NullBackends.h"
+#include "platform/SystemClock.h"
 #include "engine/Log.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
 
@@ -513,4 +521,275 @@ TEST(GroundChunks, VerticesCarryTheHeightsAndColoursAreCopiedThenReset)
     ground->Colours[ground->GridIndex(64, 34)] = 0x12345678u;
     chunk->UpdateColours();
     EXPECT_EQ(ground->Colours[ground->GridIndex(64, 34)], 0x12345678u);
+}
+
+namespace {
+
+// A ground whose shadow switch the test sets, as the application's ground answers its own flag.
+class SwitchedGround : public Ground {
+public:
+    using Ground::Ground;
+    bool ShadowsOn() const override { return Shadows; }
+    bool Shadows = false;
+};
+
+// The engine on the null backends with a level and a loaded ground; the camera looks along +z with unit
+// axes, so a draw's view translation is the chunk's move minus the camera position.
+class GroundDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SystemClock::UseFake(1000);
+        for (const char* name : {"ground02.bmp", "gras.bmp"}) {
+            const std::vector<std::uint32_t> pixels(16 * 16, 0xFF508030u);
+            ImageFiles::WriteFile(std::string("textures/") + name, ImageFiles::Bmp24(16, 16, pixels));
+        }
+        engine = std::make_unique<Engine>(&backends);
+        ASSERT_TRUE(engine->Init());
+        level = std::make_unique<Level>(engine.get());
+    }
+    void TearDown() override
+    {
+        if (ground != nullptr)
+            ground->Release();
+        ground.reset();
+        level.reset();
+        engine.reset();
+        SystemClock::UseReal();
+    }
+
+    SwitchedGround& Load(const TerrainBlock& block)
+    {
+        ground = std::make_unique<SwitchedGround>(level.get());
+        std::FILE* file = TerrainFile(block.Bytes());
+        EXPECT_TRUE(ground->Load(file));
+        std::fclose(file);
+        return *ground;
+    }
+
+    void PlaceCamera(float x, float y, float z)
+    {
+        Orientation* camera = engine->Renderer->Camera;
+        camera->Reset();
+        camera->position.Set(x, y, z);
+        engine->Renderer->ApplyCamera();
+        Calls().ClearCalls();
+    }
+
+    DeviceLog& Calls() { return backends.Device()->Log(); }
+
+    // The draws of one vertex format, in order.
+    std::vector<const DrawRecord*> DrawsWith(DWORD fvf)
+    {
+        std::vector<const DrawRecord*> out;
+        for (const DrawRecord& draw : Calls().Draws)
+            if (draw.State.Fvf() == fvf)
+                out.push_back(&draw);
+        return out;
+    }
+
+    Vector Translation(const DrawRecord& draw) const
+    {
+        const D3DMATRIX& view = draw.State.Transform(D3DTS_VIEW);
+        const Vector& camera = engine->Renderer->Camera->position;
+        return Vector(view.m[3][0] + camera.x, view.m[3][1] + camera.y, view.m[3][2] + camera.z);
+    }
+
+    ScratchFolder folder;
+    NullBackends backends;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Level> level;
+    std::unique_ptr<SwitchedGround> ground;
+};
+
+constexpr DWORD ChunkFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+constexpr DWORD ShadowedChunkFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX3;
+constexpr DWORD ShellFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+} // namespace
+
+TEST_F(GroundDrawing, EveryChunkOf257GetsA64TextureBakedFromTheColourAndIntensityMaps)
+{
+    TerrainBlock block = TerrainBlock::Flat(257, 512, 0);
+    block.ColourMap.assign(512 * 512 * 4, 0);
+    block.Intensity.assign(512 * 512, 255);
+    // Chunk (1, 2), texel (3, 5): map texel (64 + 3, 128 + 5).
+    const std::size_t k = (64 + 3) + std::size_t(128 + 5) * 512;
+    block.ColourMap[k * 4 + 0] = 200;
+    block.ColourMap[k * 4 + 1] = 100;
+    block.ColourMap[k * 4 + 2] = 50;
+    block.ColourMap[k * 4 + 3] = 77;
+    block.Intensity[k] = 128;
+    SwitchedGround& g = Load(block);
+    EXPECT_EQ(g.ChunksPerSide, 8);
+    int textures = 0;
+    for (const TextureRecord& t : Calls().Textures)
+        textures += (t.Desc.Width == 64 && t.Desc.Height == 64) ? 1 : 0;
+    EXPECT_EQ(textures, 64);
+    for (int cx = 0; cx < 8; ++cx) {
+        for (int cz = 0; cz < 8; ++cz) {
+            ASSERT_NE(g.Chunks[cx][cz]->Texture, nullptr);
+            EXPECT_EQ(g.Chunks[cx][cz]->Texture->Width, 64);
+        }
+    }
+    const Texture* texture = g.Chunks[1][2]->Texture;
+    EXPECT_EQ(texture->Pixels[3 + 5 * 64], 0xFF193264u);  // 200 x 128 / 255 = 100, 50, 25; alpha 255
+    EXPECT_EQ(texture->Pixels[4 + 5 * 64], 0xFF000000u);
+}
+
+TEST_F(GroundDrawing, ChunksAreOneSharedStripEachMovedIntoPlaceWithTheirStages)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 10));
+    Calls().KeepVertices = true;
+    PlaceCamera(100.0f, 20.0f, 150.0f);
+    g.Render();
+    const std::vector<const DrawRecord*> draws = DrawsWith(ChunkFormat);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(int(draws.size()), Calls().DrawCount());
+    for (const DrawRecord* draw : draws) {
+        EXPECT_TRUE(draw->Indexed);
+        EXPECT_EQ(draw->Type, D3DPT_TRIANGLESTRIP);
+        EXPECT_EQ(draw->PrimitiveCount, 2174u);
+        EXPECT_EQ(draw->Indices.size(), 2176u);
+        EXPECT_EQ(draw->MinVertexIndex, 0u);
+        EXPECT_EQ(draw->NumVertices, 1089u);
+        EXPECT_EQ(draw->IndexFormat, D3DFMT_INDEX32);
+        EXPECT_EQ(draw->Stride, 40u);
+        EXPECT_FALSE(draw->IndexOutOfRange);
+        EXPECT_EQ(draw->SceneDepth, 1);
+        const DeviceStateBlock& st = draw->State;
+        EXPECT_EQ(st.StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_ADD));
+        EXPECT_EQ(st.StageState(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+        EXPECT_EQ(st.StageState(0, D3DTSS_COLORARG2), D3DTA_DIFFUSE);
+        EXPECT_EQ(st.StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(st.StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(st.StageState(1, D3DTSS_COLORARG2), D3DTA_CURRENT);
+        EXPECT_EQ(st.StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        EXPECT_EQ(st.SamplerState(0, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(st.SamplerState(2, D3DSAMP_ADDRESSV), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(st.RenderState(D3DRS_LIGHTING), 0u);
+        EXPECT_NE(st.TextureId(0), 0u);
+        EXPECT_NE(st.TextureId(1), 0u);
+        // The vertex (1, 2) of the chunk: height 1.0 and the chunk's own texture coordinates.
+        EXPECT_FLOAT_EQ(draw->VertexFloat(1 + 33 * 2, 4), 1.0f);
+        EXPECT_FLOAT_EQ(draw->VertexFloat(1 + 33 * 2, 16), 1.0f / 32.0f);
+    }
+    // The stages and address modes are set back afterwards.
+    DWORD value = 0;
+    IDirect3DDevice9* device = engine->Renderer->Device;
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_MODULATE));
+    device->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_DISABLE));
+    device->GetTextureStageState(0, D3DTSS_ALPHAOP, &value);
+    EXPECT_EQ(value, DWORD(D3DTOP_MODULATE));
+    device->GetSamplerState(2, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, DWORD(D3DTADDRESS_WRAP));
+}
+
+TEST_F(GroundDrawing, OnlyChunksOfTheNineByNineWindowInsideTheGridAndInViewAreDrawn)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 0));
+    // The camera's chunk is (3, 9): of the window's rows 5..13 only 5..7 lie inside the grid.
+    PlaceCamera(100.0f, 20.0f, 300.0f);
+    engine->Renderer->Camera->Yaw(180.0f);  // looking along -z, back over the grid
+    engine->Renderer->ApplyCamera();
+    Calls().ClearCalls();
+    g.Render();
+    const std::vector<const DrawRecord*> draws = DrawsWith(ChunkFormat);
+    ASSERT_FALSE(draws.empty());
+    for (const DrawRecord* draw : draws) {
+        const D3DMATRIX& view = draw->State.Transform(D3DTS_VIEW);
+        // Looking along -z the view turns x and z round: the chunk's move is the camera minus the row.
+        const float cx = (100.0f - view.m[3][0]) / 32.0f;
+        const float cz = (300.0f - view.m[3][2]) / 32.0f;
+        EXPECT_GE(cx, -0.01f);
+        EXPECT_LE(cx, 7.01f);
+        EXPECT_GE(cz, 4.99f);
+        EXPECT_LE(cz, 7.01f);
+    }
+    // Every drawn chunk passed the test, and a chunk behind the camera does not.
+    float distance = 0.0f;
+    EXPECT_FALSE(g.IsChunkVisible(3, 12, &distance));
+    EXPECT_NEAR(distance, std::sqrt(Sqr(100.0f - 112.0f) + Sqr(7.5f) + Sqr(300.0f - 400.0f)), 1e-3f);
+
+    // Looking away from the grid nothing is drawn.
+    PlaceCamera(100.0f, 20.0f, 300.0f);
+    g.Render();
+    EXPECT_EQ(Calls().DrawCount(), 0);
+}
+
+TEST_F(GroundDrawing, GrassShellsThinOutWithDistance)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 0));
+    const struct {
+        float cameraZ;
+        int shells;
+    } cases[] = {{16.0f, 8}, {-34.0f, 4}, {-84.0f, 0}};  // chunk (0, 0) at 0, 50 and 100 units
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cameraZ);
+        PlaceCamera(16.0f, 12.5f, c.cameraZ);
+        g.RenderGrass();
+        std::vector<float> heights;
+        for (const DrawRecord* draw : DrawsWith(ShellFormat)) {
+            const Vector move = Translation(*draw);
+            if (std::fabs(move.x) < 1e-3f && std::fabs(move.z) < 1e-3f)
+                heights.push_back(move.y);
+            EXPECT_EQ(draw->State.Transform(D3DTS_TEXTURE0).m[0][0], 4.0f);
+            EXPECT_EQ(draw->State.StageState(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_COUNT2));
+            EXPECT_EQ(draw->State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
+            EXPECT_EQ(draw->State.RenderState(D3DRS_ZWRITEENABLE), 0u);
+            EXPECT_EQ(draw->State.StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+            EXPECT_EQ(draw->PrimitiveCount, 2174u);
+        }
+        ASSERT_EQ(int(heights.size()), c.shells);
+        for (int k = 0; k < c.shells; ++k)
+            EXPECT_NEAR(heights[std::size_t(k)], float(k + 1) * 0.2f / float(c.shells), 1e-4f);
+        const DeviceStateBlock& after = backends.Device()->State();
+        EXPECT_EQ(after.Transform(D3DTS_TEXTURE0).m[0][0], 1.0f);
+        EXPECT_EQ(after.StageState(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_DISABLE));
+        EXPECT_EQ(after.RenderState(D3DRS_ALPHABLENDENABLE), 0u);
+        EXPECT_EQ(after.RenderState(D3DRS_ZWRITEENABLE), 1u);
+    }
+    // A chunk without grass gets no shells.
+    g.Chunks[0][0]->HasGrass = false;
+    PlaceCamera(16.0f, 12.5f, 16.0f);
+    g.RenderGrass();
+    for (const DrawRecord* draw : DrawsWith(ShellFormat)) {
+        const Vector move = Translation(*draw);
+        EXPECT_FALSE(std::fabs(move.x) < 1e-3f && std::fabs(move.z) < 1e-3f);
+    }
+}
+
+TEST_F(GroundDrawing, GroundThatIsNotReadyDrawsNothing)
+{
+    ground = std::make_unique<SwitchedGround>(level.get());
+    ground->Shadows = true;
+    PlaceCamera(16.0f, 12.5f, 16.0f);
+    ground->Render();
+    ground->RenderGrass();
+    EXPECT_EQ(Calls().Calls.size(), 0u);
+}
+
+TEST_F(GroundDrawing, LightOnAChunkThatIsNotDrawnWaitsForItsNextDraw)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 0));
+    Calls().KeepVertices = true;
+    g.AddLight(Vector(48.0f, 1.0f, 48.0f), 4.0f, 0xFF0000FFu);  // chunk (1, 1)
+    PlaceCamera(200.0f, 12.5f, 200.0f);                           // looking away from it
+    g.Render();
+    g.AddLight(Vector(48.0f, 1.0f, 48.0f), 4.0f, 0xFF0000FFu);
+    EXPECT_EQ(g.Colours[g.GridIndex(48, 48)] & 0xFFu, 255u);  // 191 twice, saturated
+    PlaceCamera(48.0f, 12.5f, 20.0f);
+    g.Render();
+    bool seen = false;
+    for (const DrawRecord* draw : DrawsWith(ChunkFormat)) {
+        const Vector move = Translation(*draw);
+        if (std::fabs(move.x - 32.0f) < 1e-3f && std::fabs(move.z - 32.0f) < 1e-3f) {
+            EXPECT_EQ(draw->VertexDword(16 + 33 * 16, 12) & 0xFFu, 255u);
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(g.Colours[g.GridIndex(48, 48)], 0u);
 }
