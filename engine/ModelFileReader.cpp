@@ -1,0 +1,105 @@
+// Bounded little-endian reading of a ".3do" model file: every read is checked against the bytes left.
+// Numbers are assembled from bytes, so the reader does not depend on the machine's byte order.
+#include "engine/ModelFileReader.h"
+
+#include <cstring>
+
+ModelFileReader::ModelFileReader(std::FILE* file) : File(file), Left(0), HasFailed(file == nullptr)
+{
+    if (File == nullptr)
+        return;
+    long start = std::ftell(File);
+    if (start < 0 || std::fseek(File, 0, SEEK_END) != 0) {
+        HasFailed = true;
+        return;
+    }
+    long end = std::ftell(File);
+    if (end < start || std::fseek(File, start, SEEK_SET) != 0) {
+        HasFailed = true;
+        return;
+    }
+    Left = static_cast<std::uint64_t>(end - start);
+}
+
+bool ModelFileReader::ReadBytes(void* target, std::size_t count)
+{
+    if (HasFailed || count > Left) {
+        HasFailed = true;
+        std::memset(target, 0, count);
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (std::fread(target, 1, count, File) != count) {
+        HasFailed = true;
+        std::memset(target, 0, count);
+        return false;
+    }
+    Left -= count;
+    return true;
+}
+
+bool ModelFileReader::ReadU32(std::uint32_t* value)
+{
+    unsigned char bytes[4];
+    bool ok = ReadBytes(bytes, 4);
+    *value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+             (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return ok;
+}
+
+bool ModelFileReader::ReadI32(std::int32_t* value)
+{
+    std::uint32_t bits = 0;
+    bool ok = ReadU32(&bits);
+    std::memcpy(value, &bits, 4);
+    return ok;
+}
+
+bool ModelFileReader::ReadF32(float* value)
+{
+    std::uint32_t bits = 0;
+    bool ok = ReadU32(&bits);
+    std::memcpy(value, &bits, 4);
+    return ok;
+}
+
+bool ModelFileReader::ReadFloats(float* values, int count)
+{
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = ReadF32(&values[i]) && ok;
+    return ok;
+}
+
+bool ModelFileReader::ReadName(char* target, std::size_t size)
+{
+    if (size == 0)
+        return true;
+    bool ok = ReadBytes(target, size);
+    target[size - 1] = '\0';
+    return ok;
+}
+
+bool ModelFileReader::Skip(std::size_t count)
+{
+    if (HasFailed || count > Left) {
+        HasFailed = true;
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (std::fseek(File, static_cast<long>(count), SEEK_CUR) != 0) {
+        HasFailed = true;
+        return false;
+    }
+    Left -= count;
+    return true;
+}
+
+bool ModelFileReader::Fits(std::uint64_t count, std::uint64_t recordSize) const
+{
+    if (recordSize == 0)
+        return true;
+    return count <= Left / recordSize;
+}
