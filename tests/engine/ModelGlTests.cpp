@@ -126,7 +126,8 @@ TEST(ModelOnGl, SkinnedTexturedLitModelCoversThePixelsTheRecorderPredicts)
     ASSERT_EQ(h.Calls().DrawCount(), 1);
     const DrawRecord draw = *h.Calls().LastDraw();
     D3DMATRIX viewProjection;
-    D3DXMatrixMultiply(&viewProjection, &draw.State.Transform(D3DTS_VIEW), &draw.State.Transform(D3DTS_PROJECTION));
+    D3DXMatrixMultiply(&viewProjection, &draw.State.Transform(D3DTS_VIEW),
+                       &draw.State.Transform(D3DTS_PROJECTION));
     ASSERT_EQ(draw.Indices.size(), 9u);
     std::vector<ScreenTriangle> triangles(3);
     for (std::size_t i = 0; i < draw.Indices.size(); ++i) {

@@ -458,8 +458,8 @@ TEST(ModelInstanceDraw, OneSceneOneDrawPerSetWithFacesAndShadersResetAfterwards)
     EXPECT_EQ(first.MinVertexIndex, 0u);
     EXPECT_EQ(first.NumVertices, 5u);
     EXPECT_EQ(first.SceneDepth, 1);
-    EXPECT_FALSE(first.IndexOutOfRange);
-    EXPECT_FALSE(last.IndexOutOfRange);
+    EXPECT_EQ(log.Calls[static_cast<std::size_t>(first.CallIndex)].Result, D3D_OK);
+    EXPECT_EQ(log.Calls[static_cast<std::size_t>(last.CallIndex)].Result, D3D_OK);
     EXPECT_EQ(first.State.Fvf(), 0x112u);
     // Each draw sees its own set's states; the empty set between them was applied too.
     EXPECT_EQ(first.State.RenderState(D3DRS_ZFUNC), static_cast<DWORD>(D3DCMP_LESSEQUAL));
