@@ -82,7 +82,7 @@ Input::~Input()
     delete System;
 }
 
-bool Input::Init(void* instance, void* window)
+bool Input::Init(void* instance, WindowHandle window)
 {
     Log("\nInitiate DirectInput8\n");
     Window = window;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/InputDevice.h"
+#include "platform/Window.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ public:
 
     // Opens the input service and both devices, logging each step; false when the service or a device
     // could not be set up (the devices made so far are kept, and Poll skips a missing one).
-    bool Init(void* instance, void* window);
+    bool Init(void* instance, WindowHandle window);
     // The keyboard device; false (with its log line) when a step failed.
     bool InitKeyboard();
     // The mouse device; false (with its log line) when a step failed.
@@ -61,7 +62,7 @@ public:
     std::uint8_t Keys[256] = {};
     bool Buttons[8] = {};
     void* Instance = nullptr;
-    void* Window = nullptr;
+    WindowHandle Window = nullptr;
     bool KeyLatch[256] = {};
     bool ButtonLatch[8] = {};
 

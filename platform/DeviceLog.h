@@ -30,6 +30,7 @@ struct CallRecord {
     int Index;
 };
 
+// A draw that the device accepted (a refused draw is only a CallRecord with its failure).
 struct DrawRecord {
     int CallIndex;                // position in Calls
     bool Indexed;
@@ -40,7 +41,6 @@ struct DrawRecord {
     D3DFORMAT IndexFormat;        // D3DFMT_UNKNOWN when not indexed
     UINT Stride;
     int SceneDepth;
-    bool IndexOutOfRange;         // an index fell outside MinVertexIndex .. MinVertexIndex + NumVertices - 1
     DeviceStateBlock State;       // the state the draw saw
     std::vector<BYTE> Vertices;   // when KeepVertices: the vertices read (from index 0 for indexed draws
                                   // up to MinVertexIndex + NumVertices), Stride bytes each

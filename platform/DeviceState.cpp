@@ -125,9 +125,7 @@ D3DLIGHT9 DefaultLight()
 DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT height)
 {
     DeviceStateBlock block;
-    auto render = std::make_shared<RenderSection>();
-    std::memset(render.get(), 0, sizeof(RenderSection));
-    DWORD* rs = render->Values;
+    DWORD rs[RenderStateCount] = {};
     rs[D3DRS_ZENABLE] = depthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
     rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
     rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -154,10 +152,17 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
     rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_COLORWRITEENABLE] = 0x0000000F;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    block.Render = render;
+    for (int half = 0; half < 2; half++) {
+        block.Render[half] = std::make_shared<RenderSection>();
+        std::memcpy(block.Render[half]->Values, rs + half * RenderHalf, sizeof(RenderSection));
+    }
 
     auto stage = std::make_shared<StageSection>();
     std::memset(stage.get(), 0, sizeof(StageSection));
+    auto sampler = std::make_shared<SamplerSection>();
+    std::memset(sampler.get(), 0, sizeof(SamplerSection));
+    auto textures = std::make_shared<TextureSection>();
+    std::memset(textures.get(), 0, sizeof(TextureSection));
     for (UINT s = 0; s < TextureStageCount; s++) {
         DWORD* st = stage->Stages[s];
         st[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
@@ -173,7 +178,7 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
         st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
     }
     for (UINT s = 0; s < SamplerCount; s++) {
-        DWORD* sa = stage->Samplers[s];
+        DWORD* sa = sampler->Samplers[s];
         sa[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
         sa[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
         sa[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
@@ -183,6 +188,8 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
         sa[D3DSAMP_MAXANISOTROPY] = 1;
     }
     block.Stage = stage;
+    block.Sampler = sampler;
+    block.Texture = textures;
 
     auto transforms = std::make_shared<TransformSection>();
     for (D3DMATRIX& m : transforms->Matrices)
@@ -206,7 +213,7 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
 
 DWORD DeviceStateBlock::RenderState(D3DRENDERSTATETYPE state) const
 {
-    return state < RenderStateCount ? Render->Values[state] : 0;
+    return state < RenderStateCount ? Render[state / RenderHalf]->Values[state % RenderHalf] : 0;
 }
 
 DWORD DeviceStateBlock::StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const
@@ -216,12 +223,12 @@ DWORD DeviceStateBlock::StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) c
 
 DWORD DeviceStateBlock::SamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const
 {
-    return sampler < SamplerCount && type < SamplerStateCount ? Stage->Samplers[sampler][type] : 0;
+    return sampler < SamplerCount && type < SamplerStateCount ? Sampler->Samplers[sampler][type] : 0;
 }
 
 UINT DeviceStateBlock::TextureId(DWORD stage) const
 {
-    return stage < SamplerCount ? Stage->Textures[stage] : 0;
+    return stage < SamplerCount ? Texture->Textures[stage] : 0;
 }
 
 const D3DMATRIX& DeviceStateBlock::Transform(D3DTRANSFORMSTATETYPE state) const
@@ -271,22 +278,27 @@ const float* DeviceStateBlock::PixelConstant(UINT reg) const
 
 void DeviceStateBlock::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    Writable(Render).Values[state] = value;
+    std::shared_ptr<RenderSection>& half = Render[state / RenderHalf];
+    if (half->Values[state % RenderHalf] != value)
+        Writable(half).Values[state % RenderHalf] = value;
 }
 
 void DeviceStateBlock::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    Writable(Stage).Stages[stage][type] = value;
+    if (Stage->Stages[stage][type] != value)
+        Writable(Stage).Stages[stage][type] = value;
 }
 
 void DeviceStateBlock::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    Writable(Stage).Samplers[sampler][type] = value;
+    if (Sampler->Samplers[sampler][type] != value)
+        Writable(Sampler).Samplers[sampler][type] = value;
 }
 
 void DeviceStateBlock::SetTextureId(DWORD stage, UINT id)
 {
-    Writable(Stage).Textures[stage] = id;
+    if (Texture->Textures[stage] != id)
+        Writable(Texture).Textures[stage] = id;
 }
 
 void DeviceStateBlock::SetTransform(int slot, const D3DMATRIX& matrix)
@@ -785,7 +797,6 @@ HRESULT DeviceState::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
         draw.IndexFormat = D3DFMT_UNKNOWN;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = false;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -819,6 +830,8 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         for (UINT i = 0; i < indexCount; i++)
             outOfRange |= list[i] < minVertexIndex || list[i] >= end;
     }
+    if (outOfRange)
+        return Record(DeviceCall::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, type, primitiveCount);
     int index = -1;
     if (Log) {
         index = int(Log->Draws.size());
@@ -834,7 +847,6 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         draw.IndexFormat = indexFormat;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = outOfRange;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -845,8 +857,7 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
                                                                 : static_cast<const std::uint16_t*>(indices)[i];
         }
     }
-    return Record(DeviceCall::DrawIndexedPrimitiveUP, outOfRange ? D3DERR_INVALIDCALL : D3D_OK, type,
-                  primitiveCount, 0, index);
+    return Record(DeviceCall::DrawIndexedPrimitiveUP, D3D_OK, type, primitiveCount, 0, index);
 }
 
 HRESULT DeviceState::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

@@ -94,12 +94,19 @@ public:
     void SetVertexConstants(UINT start, const float* data, UINT count);
     void SetPixelConstants(UINT start, const float* data, UINT count);
 
+    // Render states in two halves (the engine mostly changes the low one), stage states, sampler states and
+    // bound textures each in their own part, so a state change copies little.
+    static constexpr UINT RenderHalf = RenderStateCount / 2;
     struct RenderSection {
-        DWORD Values[RenderStateCount];
+        DWORD Values[RenderHalf];
     };
     struct StageSection {
         DWORD Stages[TextureStageCount][TextureStageStateCount];
+    };
+    struct SamplerSection {
         DWORD Samplers[SamplerCount][SamplerStateCount];
+    };
+    struct TextureSection {
         UINT Textures[SamplerCount];
     };
     struct TransformSection {
@@ -124,8 +131,10 @@ public:
     };
 
 private:
-    std::shared_ptr<RenderSection> Render;
+    std::shared_ptr<RenderSection> Render[2];
     std::shared_ptr<StageSection> Stage;
+    std::shared_ptr<SamplerSection> Sampler;
+    std::shared_ptr<TextureSection> Texture;
     std::shared_ptr<TransformSection> Transforms;
     std::shared_ptr<LightSection> Lights;
     std::shared_ptr<MiscSection> Misc;

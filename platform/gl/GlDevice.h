@@ -3,13 +3,16 @@
 #pragma once
 
 #include "platform/DeviceState.h"
-#include "platform/gl/GlContext.h"
-#include "platform/gl/GlRenderTarget.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+// This header stays free of the system's GL headers, so tests and the program's start-up can include it.
+struct SDL_Window;
+struct GlApi;
+class GlContext;
+class GlRenderTarget;
 class GlTexture;
 class GlVertexShader;
 class GlPixelShader;
@@ -46,8 +49,16 @@ public:
     // words, top row first. False for a surface of another device or when the driver refuses the read.
     bool ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height);
 
+    // Reads the window's picture as last presented (the front buffer), top row first; false when the driver
+    // refuses the read.
+    bool ReadWindow(std::vector<DWORD>* pixels, int* width, int* height);
+
+    // Loads ARB program text as the driver would for a shader; false with the driver's message in *why
+    // when it is refused (nothing is kept).
+    bool CheckProgramText(bool pixel, const std::string& text, std::string* why);
+
     const GlContext& Context() const { return *Gl; }
-    const GlApi& Api() const { return Gl->Api(); }
+    const GlApi& Api() const;
     // The swap interval asked for by the presentation interval (1 = wait for the retrace).
     int SwapInterval() const { return Interval; }
     // Why the last shader creation failed ("" when it did not): the driver's message.
@@ -80,8 +91,8 @@ private:
     void InvalidateApplied();
 
     std::unique_ptr<GlContext> Gl;
-    GlRenderTarget BackTarget;
-    GLuint WhiteTexture = 0;  // bound to stages that combine without a texture
+    std::unique_ptr<GlRenderTarget> BackTarget;
+    unsigned WhiteTexture = 0;  // bound to stages that combine without a texture
     int Interval = 1;
     std::string LastShaderFailure;
     bool ShaderCompileFailed = false;
@@ -90,7 +101,7 @@ private:
     struct Applied
     {
         bool Valid = false;
-        GLuint Framebuffer = 0;
+        unsigned Framebuffer = 0;
         D3DVIEWPORT9 Viewport = {};
         DWORD Render[RenderStateCount] = {};
         D3DMATRIX World = {}, View = {}, Projection = {};
@@ -104,11 +115,11 @@ private:
         D3DMATERIAL9 Material = {};
         bool ColourMaterial = false;
         int UnitsOn = 0;
-        GLuint UnitTexture[TextureStageCount] = {};
+        unsigned UnitTexture[TextureStageCount] = {};
         DWORD Stage[TextureStageCount][6] = {};
         DWORD TextureFactor = 0;
         UINT VertexProgram = 0, PixelProgram = 0;
-        GLuint VertexProgramName = 0, FragmentProgramName = 0;
+        unsigned VertexProgramName = 0, FragmentProgramName = 0;
         int ClientArrays = 0;  // bit per array kept enabled between draws
     } Was;
 

@@ -2,6 +2,8 @@
 // the relative mouse mode while the mouse is acquired.
 #include "platform/sdl/SdlInput.h"
 
+#include "platform/sdl/SdlEvents.h"
+
 namespace {
 
 struct KeyPair
@@ -249,6 +251,8 @@ InputResult SdlInput::OpenBackend()
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return DIERR_GENERIC;
     eventsStarted = true;
+    SdlEvents::AddListener(&SdlInput::OnEvent, this);
+    SetFocus(SdlEvents::HasFocus());
     return DI_OK;
 }
 
@@ -256,21 +260,19 @@ void SdlInput::CloseBackend()
 {
     MouseAcquired(false);
     if (eventsStarted) {
+        SdlEvents::RemoveListener(&SdlInput::OnEvent, this);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
         eventsStarted = false;
+        // The last SDL user releases what SDL itself holds.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
 }
 
 void SdlInput::BeforeRead(InputDeviceKind, bool)
 {
-    // Take the keyboard, mouse and window events waiting in the queue; the menus read input without
-    // pumping window messages, so the devices have to.
-    SDL_PumpEvents();
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0)
-        HandleEvent(event);
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) > 0)
-        HandleEvent(event);
+    // The menus read input without pumping window messages, so every read takes the pending events.
+    SdlEvents::Pump();
 }
 
 void SdlInput::MouseAcquired(bool acquired)

@@ -3,6 +3,7 @@
 #include "engine/Input.h"
 
 #include "engine/Log.h"
+#include "platform/FileSystem.h"
 #include "platform/null/NullInput.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// CTest runs the cases of this program side by side in one folder: each case logs in a folder of its own.
+void StartLogInOwnFolder()
+{
+    static const std::string start = FileSystem::WorkingFolder();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = start + "/" + test->test_suite_name() + "." + test->name();
+    ::mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(::chdir(folder.c_str()), 0) << folder;
+    LogRestart();
+}
 
 std::string ReadLog()
 {
@@ -34,7 +48,7 @@ struct InputFixture : ::testing::Test
 
     void SetUp() override
     {
-        LogRestart();
+        StartLogInOwnFolder();
         ASSERT_TRUE(input.Init(nullptr, nullptr));
     }
 
@@ -52,14 +66,14 @@ const char* const InitLog = "\nInitiate DirectInput8\n"
 
 TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 {
-    LogRestart();
+    StartLogInOwnFolder();
     auto* script = new NullInput();
     {
         Input input(script);
-        EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<void*>(0x20)));
+        EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<WindowHandle>(0x20)));
         EXPECT_EQ(ReadLog(), InitLog);
         EXPECT_EQ(input.Instance, reinterpret_cast<void*>(0x10));
-        EXPECT_EQ(input.Window, reinterpret_cast<void*>(0x20));
+        EXPECT_EQ(input.Window, reinterpret_cast<WindowHandle>(0x20));
         ASSERT_NE(input.Keyboard, nullptr);
         ASSERT_NE(input.Mouse, nullptr);
         EXPECT_EQ(input.DirectInput, script);
@@ -79,7 +93,7 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 
 TEST(InputSetUp, WithoutAServiceInitFailsAndPollReadsNothing)
 {
-    LogRestart();
+    StartLogInOwnFolder();
     Input input;
     EXPECT_FALSE(input.Init(nullptr, nullptr));
     EXPECT_EQ(ReadLog(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
@@ -102,6 +116,7 @@ TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
 {
     const std::string start = "\nInitiate DirectInput8\n";
     const std::string keyboardOk = " Initiate Keyboard...ok\n";
+    StartLogInOwnFolder();
     const FailureCase cases[] = {
         {InputCall::Open, InputDeviceKind::SysKeyboard, DIERR_GENERIC, " DirectInput8Create failed!\n", false, false},
         {InputCall::CreateDevice, InputDeviceKind::SysKeyboard, DIERR_DEVICENOTREG,
