@@ -83,6 +83,18 @@ void SetClientArray(int* enabled, int bit, bool on, GLenum array)
 // Creation
 // ---------------------------------------------------------------------------------------------------------
 
+void GlDevice::ApplyLimits(const GlFeatureLimits& limits, GlApi* api)
+{
+    if (limits.NoClipControl)
+        api->HasClipControl = false;
+    if (limits.NoBgraArrays)
+        api->HasVertexArrayBgra = false;
+    if (limits.NoS3tc)
+        api->HasS3tc = false;
+    if (limits.NoPrograms)
+        api->HasVertexProgram = api->HasFragmentProgram = false;
+}
+
 D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
 {
     D3DCAPS9 caps = {};
@@ -114,7 +126,8 @@ D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
     return caps;
 }
 
-GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure)
+GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure,
+                           const GlFeatureLimits& limits)
 {
     auto context = std::make_unique<GlContext>();
     if (!context->Create(window))
@@ -123,6 +136,7 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = context->FailureText();
         return nullptr;
     }
+    ApplyLimits(limits, &context->EditableApi());
     D3DPRESENT_PARAMETERS adjusted = parameters;
     if (adjusted.BackBufferWidth == 0 || adjusted.BackBufferHeight == 0)
     {
@@ -229,11 +243,18 @@ bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
     Gl->DrawableSize(&w, &h);
     if (w <= 0 || h <= 0)
         return false;
+    // The same copy Present makes, into the window's back buffer, read before anything is swapped (what a
+    // front buffer holds after a swap is up to the window system).
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
+    BackTarget->BlitToWindow(0, 0, w, h, h);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     std::vector<DWORD> rows(size_t(w) * size_t(h));
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, Was.Framebuffer);
     // The window's row 0 is its bottom: turn it round so the top row comes first.
     pixels->resize(rows.size());
@@ -567,6 +588,9 @@ bool GlDevice::ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels,
     }
     if (!target || !target->IsCreated())
         return false;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     pixels->assign(size_t(target->Width()) * size_t(target->Height()), 0);
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, target->FramebufferName());
     glReadPixels(0, 0, target->Width(), target->Height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
