@@ -2,6 +2,8 @@
 // draws from memory, clears, render targets and shaders, each given to OpenGL at draw time when changed.
 #include "platform/gl/GlDevice.h"
 
+#include "platform/gl/GlContext.h"
+#include "platform/gl/GlRenderTarget.h"
 #include "platform/gl/GlShader.h"
 #include "platform/gl/GlTexture.h"
 #include "platform/gl/GlTranslate.h"
@@ -81,6 +83,18 @@ void SetClientArray(int* enabled, int bit, bool on, GLenum array)
 // Creation
 // ---------------------------------------------------------------------------------------------------------
 
+void GlDevice::ApplyLimits(const GlFeatureLimits& limits, GlApi* api)
+{
+    if (limits.NoClipControl)
+        api->HasClipControl = false;
+    if (limits.NoBgraArrays)
+        api->HasVertexArrayBgra = false;
+    if (limits.NoS3tc)
+        api->HasS3tc = false;
+    if (limits.NoPrograms)
+        api->HasVertexProgram = api->HasFragmentProgram = false;
+}
+
 D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
 {
     D3DCAPS9 caps = {};
@@ -112,7 +126,8 @@ D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
     return caps;
 }
 
-GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure)
+GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure,
+                           const GlFeatureLimits& limits)
 {
     auto context = std::make_unique<GlContext>();
     if (!context->Create(window))
@@ -121,6 +136,7 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = context->FailureText();
         return nullptr;
     }
+    ApplyLimits(limits, &context->EditableApi());
     D3DPRESENT_PARAMETERS adjusted = parameters;
     if (adjusted.BackBufferWidth == 0 || adjusted.BackBufferHeight == 0)
     {
@@ -140,7 +156,7 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
     }
     const D3DCAPS9 caps = CapsFor(context->Api());
     GlDevice* device = new GlDevice(std::move(context), caps, adjusted);
-    if (!device->BackTarget.IsCreated())
+    if (!device->BackTarget->IsCreated())
     {
         if (failure)
             *failure = "OpenGL could not make the off-screen back buffer";
@@ -151,7 +167,7 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, const D3DPRESENT_PARAMETERS& parameters)
-    : DeviceState(caps, parameters), Gl(std::move(context))
+    : DeviceState(caps, parameters), Gl(std::move(context)), BackTarget(std::make_unique<GlRenderTarget>())
 {
     const GlApi& api = Gl->Api();
     if (api.HasClipControl)
@@ -185,20 +201,76 @@ GlDevice::~GlDevice()
     {
         if (GlTexture* texture = dynamic_cast<GlTexture*>(resource))
             texture->ReleaseGl();
+        else if (GlVertexShader* vertex = dynamic_cast<GlVertexShader*>(resource))
+            vertex->ReleaseGl();
+        else if (GlPixelShader* pixel = dynamic_cast<GlPixelShader*>(resource))
+            pixel->ReleaseGl();
     }
     if (Gl && Gl->MakeCurrent())
     {
-        BackTarget.Release();
+        BackTarget->Release();
         if (WhiteTexture)
             glDeleteTextures(1, &WhiteTexture);
     }
     WhiteTexture = 0;
 }
 
+const GlApi& GlDevice::Api() const
+{
+    return Gl->Api();
+}
+
+bool GlDevice::CheckProgramText(bool pixel, const std::string& text, std::string* why)
+{
+    std::string reason;
+    GLuint name = 0;
+    if (!Gl->MakeCurrent() ||
+        !CompileArbProgram(Gl->Api(), pixel ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB, text, &name, &reason))
+    {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    Gl->Api().DeleteProgramsARB(1, &name);
+    return true;
+}
+
+bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
+{
+    if (!pixels || !Gl->MakeCurrent())
+        return false;
+    int w = 0, h = 0;
+    Gl->DrawableSize(&w, &h);
+    if (w <= 0 || h <= 0)
+        return false;
+    // The same copy Present makes, into the window's back buffer, read before anything is swapped (what a
+    // front buffer holds after a swap is up to the window system).
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
+    BackTarget->BlitToWindow(0, 0, w, h, h);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    std::vector<DWORD> rows(size_t(w) * size_t(h));
+    Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, Was.Framebuffer);
+    // The window's row 0 is its bottom: turn it round so the top row comes first.
+    pixels->resize(rows.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&(*pixels)[size_t(y) * size_t(w)], &rows[size_t(h - 1 - y) * size_t(w)], size_t(w) * sizeof(DWORD));
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return glGetError() == GL_NO_ERROR;
+}
+
 bool GlDevice::MakeBackBuffer()
 {
-    BackTarget.Release();
-    return BackTarget.Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0);
+    BackTarget->Release();
+    return BackTarget->Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0);
 }
 
 void GlDevice::ApplyPresentInterval()
@@ -394,7 +466,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     {
         // The default framebuffer gets the whole picture: nothing of the device's masks may hold it back.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        BackTarget.BlitToWindow(x, y, w, h, windowHeight);
+        BackTarget->BlitToWindow(x, y, w, h, windowHeight);
         Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
         Was.Framebuffer = 0;
     }
@@ -405,7 +477,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
 GlRenderTarget* GlDevice::TargetOf(GraphicsSurface* surface)
 {
     if (!surface || surface == BackBuffer())
-        return &BackTarget;
+        return BackTarget.get();
     GlTexture* texture = dynamic_cast<GlTexture*>(surface->Container);
     if (!texture || !texture->IsRenderTarget() || !texture->RenderTarget().IsCreated())
         return nullptr;
@@ -500,7 +572,7 @@ bool GlDevice::ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels,
         return false;
     GlRenderTarget* target = nullptr;
     if (surface->IsBackBuffer())
-        target = &BackTarget;
+        target = BackTarget.get();
     else if (GlTexture* texture = dynamic_cast<GlTexture*>(surface->Container))
     {
         if (!texture->IsRenderTarget())
@@ -516,6 +588,9 @@ bool GlDevice::ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels,
     }
     if (!target || !target->IsCreated())
         return false;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     pixels->assign(size_t(target->Width()) * size_t(target->Height()), 0);
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, target->FramebufferName());
     glReadPixels(0, 0, target->Width(), target->Height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());

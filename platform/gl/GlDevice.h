@@ -3,16 +3,28 @@
 #pragma once
 
 #include "platform/DeviceState.h"
-#include "platform/gl/GlContext.h"
-#include "platform/gl/GlRenderTarget.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+// This header stays free of the system's GL headers, so tests and the program's start-up can include it.
+struct SDL_Window;
+struct GlApi;
+class GlContext;
+class GlRenderTarget;
 class GlTexture;
 class GlVertexShader;
 class GlPixelShader;
+
+// Driver features a device can be told to do without, so that the paths for weaker drivers run on any driver.
+struct GlFeatureLimits
+{
+    bool NoClipControl = false;  // depth 0..1 by the projection fix-up instead of ARB_clip_control
+    bool NoBgraArrays = false;   // vertex colours reordered per draw instead of read as BGRA
+    bool NoS3tc = false;         // DXT5 textures decoded and uploaded as A8R8G8B8
+    bool NoPrograms = false;     // no ARB programs: shader versions 0.0, shader creation fails
+};
 
 // The device draws into an off-screen framebuffer that holds the picture top row first (as Direct3D's
 // surfaces and textures do) and shows it flipped at Present; depth runs 0..1 and pixel centres lie where
@@ -22,11 +34,14 @@ class GlDevice : public DeviceState
 public:
     // A device on the window (an SDL_Window* made with SDL_WINDOW_OPENGL). Null when no OpenGL context can
     // be made there or the driver lacks what the device needs; *failure (when given) says why.
-    static GlDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure);
+    static GlDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure,
+                            const GlFeatureLimits& limits = GlFeatureLimits());
 
     // What a device on this context can do: shader versions 2.0 when both ARB program extensions exist,
     // else 0.0; texture size, stages, lights and anisotropy from the driver.
     static D3DCAPS9 CapsFor(const GlApi& api);
+    // Turns off in the entry-point table what the limits take away.
+    static void ApplyLimits(const GlFeatureLimits& limits, GlApi* api);
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
@@ -46,8 +61,16 @@ public:
     // words, top row first. False for a surface of another device or when the driver refuses the read.
     bool ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height);
 
+    // Reads the picture as Present puts it into the window (scaled to the whole window), top row first;
+    // false when the driver refuses the read.
+    bool ReadWindow(std::vector<DWORD>* pixels, int* width, int* height);
+
+    // Loads ARB program text as the driver would for a shader; false with the driver's message in *why
+    // when it is refused (nothing is kept).
+    bool CheckProgramText(bool pixel, const std::string& text, std::string* why);
+
     const GlContext& Context() const { return *Gl; }
-    const GlApi& Api() const { return Gl->Api(); }
+    const GlApi& Api() const;
     // The swap interval asked for by the presentation interval (1 = wait for the retrace).
     int SwapInterval() const { return Interval; }
     // Why the last shader creation failed ("" when it did not): the driver's message.
@@ -80,8 +103,8 @@ private:
     void InvalidateApplied();
 
     std::unique_ptr<GlContext> Gl;
-    GlRenderTarget BackTarget;
-    GLuint WhiteTexture = 0;  // bound to stages that combine without a texture
+    std::unique_ptr<GlRenderTarget> BackTarget;
+    unsigned WhiteTexture = 0;  // bound to stages that combine without a texture
     int Interval = 1;
     std::string LastShaderFailure;
     bool ShaderCompileFailed = false;
@@ -90,7 +113,7 @@ private:
     struct Applied
     {
         bool Valid = false;
-        GLuint Framebuffer = 0;
+        unsigned Framebuffer = 0;
         D3DVIEWPORT9 Viewport = {};
         DWORD Render[RenderStateCount] = {};
         D3DMATRIX World = {}, View = {}, Projection = {};
@@ -104,11 +127,11 @@ private:
         D3DMATERIAL9 Material = {};
         bool ColourMaterial = false;
         int UnitsOn = 0;
-        GLuint UnitTexture[TextureStageCount] = {};
+        unsigned UnitTexture[TextureStageCount] = {};
         DWORD Stage[TextureStageCount][6] = {};
         DWORD TextureFactor = 0;
         UINT VertexProgram = 0, PixelProgram = 0;
-        GLuint VertexProgramName = 0, FragmentProgramName = 0;
+        unsigned VertexProgramName = 0, FragmentProgramName = 0;
         int ClientArrays = 0;  // bit per array kept enabled between draws
     } Was;
 

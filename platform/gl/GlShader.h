@@ -20,6 +20,8 @@ public:
     GLuint ProgramName() const { return Program; }
     const std::string& Failure() const { return Why; }
     const std::string& Text() const { return ProgramText; }
+    // Frees the program (the device is going away).
+    void ReleaseGl() { OnDeviceGone(); }
     // The position fix-up last given to the program (program.local[0]).
     float Fixup[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -44,6 +46,8 @@ public:
     GLuint ProgramName(DWORD fogMode);
     const std::string& Failure() const { return Why; }
     const std::string& Text() const { return ProgramText; }
+    // Frees the programs (the device is going away).
+    void ReleaseGl() { OnDeviceGone(); }
 
 protected:
     ~GlPixelShader() override;
