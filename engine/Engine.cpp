@@ -319,7 +319,7 @@ void Engine::Update()
 
 void Engine::RenderFrame(Orientation* camera)
 {
-    if (Renderer == nullptr)
+    if (Renderer == nullptr || Renderer->Device == nullptr)
         return;
     if (camera != nullptr)
         Renderer->Camera = camera;

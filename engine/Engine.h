@@ -88,6 +88,9 @@ public:
     void UpdateParticles();
     void DrawParticles();
 
+    // The platform backends the engine runs on (the application's message boxes go through its windows).
+    PlatformBackends& Platform() const { return *Backends; }
+
     ::Mission* Mission;             // the current per-frame script; its Update runs once per frame
     Level* World;                   // the current level; null when none is loaded
     ::Renderer* Renderer;

@@ -16,7 +16,7 @@ Particle::Particle(::Engine* engine)
     : Engine(engine), Renderer(engine != nullptr ? engine->Renderer : nullptr), Texture(nullptr)
 {
     StartTime = 0;
-    Velocity.Set(0.0f, 0.0f, 0.0f);
+    Roll = 0.0f;
     Reset();
 }
 

@@ -2,6 +2,7 @@
 // clamped texture addressing so the edges show no seams.
 #include "engine/SkyBox.h"
 
+#include "engine/Engine.h"
 #include "engine/Orientation.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
@@ -21,6 +22,8 @@ const SkyVertex kFaces[5][4] = {
 };
 
 } // namespace
+
+SkyBox::SkyBox(::Engine* engine) : SkyBox(engine, engine != nullptr ? engine->Renderer : nullptr) {}
 
 SkyBox::SkyBox(::Engine* engine, ::Renderer* renderer) : Engine(engine), Renderer(renderer)
 {

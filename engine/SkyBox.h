@@ -14,7 +14,9 @@ struct SkyVertex {
 
 class SkyBox {
 public:
-    // A sky of the engine's renderer (the renderer is given directly where there is no engine).
+    // A sky of the engine's renderer, without face textures.
+    explicit SkyBox(::Engine* engine);
+    // A sky of the given renderer (for code that has no engine at hand).
     SkyBox(::Engine* engine, ::Renderer* renderer);
     ~SkyBox();
     SkyBox(const SkyBox&) = delete;

@@ -12,8 +12,8 @@ class SoundSystem;
 
 class Sound {
 public:
-    static const int kBufferCount = 8;
-    static const int kNameSize = 256;
+    static constexpr int kBufferCount = 8;
+    static constexpr int kNameSize = 256;
 
     explicit Sound(SoundSystem* system);
     ~Sound();

@@ -256,8 +256,6 @@ void SoundSystem::Release()
     Log("Releasing Soundsystem\n");
     for (int i = 0; i < SampleCount; ++i)
         Samples[i]->Release();
-    if (SilentSample != nullptr)
-        SilentSample->Release();
     if (Primary != nullptr)
         Primary->Release();
     Primary = nullptr;

@@ -11,8 +11,8 @@
 
 class SoundSystem {
 public:
-    static const int kMaxSamples = 1025;
-    static const int kMusicFileSize = 1024;
+    static constexpr int kMaxSamples = 1025;
+    static constexpr int kMusicFileSize = 1024;
 
     // On the default backend (OpenAL, or what a test chose) or on the given one, which must outlive the system.
     SoundSystem();

@@ -1,4 +1,5 @@
-// The choice of audio backend for sound systems that are given none: OpenAL unless a test set another.
+// The choice of audio backend for sound systems that are given none: OpenAL unless a test set another
+// (tests of other areas set the silent one so that they never open an output).
 #include "platform/AudioDevice.h"
 
 #include "platform/al/AlAudio.h"

@@ -1,4 +1,5 @@
-// The one OpenAL output device and context of the process, shared by the sound device and the music player.
+// The one OpenAL output device and context of the process, shared by the sound device and the music player;
+// it mixes by DirectSound's distance law.
 #include "platform/al/AlContext.h"
 
 #include <mutex>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -197,6 +198,7 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
 GlDevice::~GlDevice()
 {
     // Resources that outlive the device free their OpenGL objects now, while the context exists.
+    Gl->MakeCurrent();
     for (GraphicsResource* resource : std::vector<GraphicsResource*>(Resources()))
     {
         if (GlTexture* texture = dynamic_cast<GlTexture*>(resource))
@@ -213,6 +215,17 @@ GlDevice::~GlDevice()
             glDeleteTextures(1, &WhiteTexture);
     }
     WhiteTexture = 0;
+}
+
+bool GlDevice::MakeCurrent()
+{
+    return Gl && Gl->MakeCurrent();
+}
+
+void GlDevice::ForgetBindings()
+{
+    Was.Valid = false;
+    Was.Framebuffer = 0;
 }
 
 const GlApi& GlDevice::Api() const
@@ -270,7 +283,8 @@ bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
 bool GlDevice::MakeBackBuffer()
 {
     BackTarget->Release();
-    return BackTarget->Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0);
+    return BackTarget->Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0,
+                              Parameters.BackBufferFormat != D3DFMT_X8R8G8B8);
 }
 
 void GlDevice::ApplyPresentInterval()
@@ -323,14 +337,14 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
         texture->Release();
         return nullptr;
     }
-    // Texture creation changed the binding of the active unit.
-    Was.Valid = false;
     return texture;
 }
 
 VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
+    if (!Gl->MakeCurrent())
+        return nullptr;
     if (!Gl->Api().HasVertexProgram)
     {
         LastShaderFailure = "the driver has no ARB vertex programs";
@@ -353,6 +367,8 @@ VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
 PixelShader* GlDevice::NewPixelShader(const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
+    if (!Gl->MakeCurrent())
+        return nullptr;
     if (!Gl->Api().HasFragmentProgram)
     {
         LastShaderFailure = "the driver has no ARB fragment programs";
@@ -1187,5 +1203,23 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIn
         return result;
     if (!indices)
         return D3DERR_INVALIDCALL;
+    // OpenGL reads the caller's memory for every index: one past the vertex range would read past the
+    // vertices, so such a draw draws nothing.
+    const UINT count = IndexCountFor(type, primitiveCount);
+    const UINT end = minVertexIndex + numVertices;
+    if (indexFormat == D3DFMT_INDEX16)
+    {
+        const std::uint16_t* index = static_cast<const std::uint16_t*>(indices);
+        for (UINT i = 0; i < count; ++i)
+            if (index[i] >= end)
+                return D3DERR_INVALIDCALL;
+    }
+    else
+    {
+        const std::uint32_t* index = static_cast<const std::uint32_t*>(indices);
+        for (UINT i = 0; i < count; ++i)
+            if (index[i] >= end)
+                return D3DERR_INVALIDCALL;
+    }
     return Draw(type, primitiveCount, vertices, stride, minVertexIndex + numVertices, indices, indexFormat);
 }

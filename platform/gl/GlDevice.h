@@ -69,6 +69,12 @@ public:
     // when it is refused (nothing is kept).
     bool CheckProgramText(bool pixel, const std::string& text, std::string* why);
 
+    // An OpenGL object of the device was deleted: its name may come back for a new object, so every binding
+    // is given again at the next draw.
+    void ForgetBindings();
+    // Makes the device's context current (several devices may live side by side); false when SDL refuses.
+    bool MakeCurrent();
+
     const GlContext& Context() const { return *Gl; }
     const GlApi& Api() const;
     // The swap interval asked for by the presentation interval (1 = wait for the retrace).

@@ -192,11 +192,7 @@ NullAudio::NullAudio()
     Caps.Flags = DSCAPS_EMULDRIVER;
 }
 
-NullAudio::~NullAudio()
-{
-    if (Music != nullptr)
-        Music = nullptr;
-}
+NullAudio::~NullAudio() = default;
 
 SoundResult NullAudio::CreateDevice(AudioDevice** device)
 {

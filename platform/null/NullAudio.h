@@ -23,6 +23,7 @@ struct NullAudioEvent {
 class NullMusicPlayer;
 class NullSoundBuffer;
 
+// The backend must outlive the devices, buffers and music players it made.
 class NullAudio : public AudioBackend {
 public:
     NullAudio();

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -71,8 +72,31 @@ void BM_Particles4096_NullDevice(benchmark::State& state)
 }
 BENCHMARK(BM_Particles4096_NullDevice)->Unit(benchmark::kMicrosecond);
 
+// The update alone (movement, spin, size and colour), without drawing.
+void BM_Particles4096_UpdateOnly(benchmark::State& state)
+{
+    SystemClock::UseFake(1000);
+    NullBackends backends;
+    auto engine = std::make_unique<Engine>(&backends);
+    if (!engine->Init()) {
+        state.SkipWithError("the null engine did not start");
+        return;
+    }
+    FillFlares(*engine);
+    engine->FrameFactor = 1.0f;
+    for (auto _ : state) {
+        engine->UpdateParticles();
+        SystemClock::AdvanceFake(16);
+    }
+    state.counters["live"] = static_cast<double>(engine->PoolLive[engine->FlarePool]);
+    engine.reset();
+    SystemClock::UseReal();
+}
+BENCHMARK(BM_Particles4096_UpdateOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_Particles4096_Gl(benchmark::State& state)
 {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
     SystemClock::UseFake(1000);
     auto engine = std::make_unique<Engine>();
     if (!engine->Init()) {

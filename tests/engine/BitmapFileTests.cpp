@@ -3,6 +3,7 @@
 #include "engine/BitmapFile.h"
 #include "engine/Log.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::uint32_t Argb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 
 class BitmapFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { LogRestart(); }
+    ScratchFolder folder;  // the files written and the log of each case stay apart
 };
 
 // The fixtures im_*.bmp were written by ImageMagick 6.9 (convert) from plain PPM/PGM images:

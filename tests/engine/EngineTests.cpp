@@ -247,7 +247,13 @@ public:
     explicit RecordingLevel(::Engine* engine) : Level(engine) {}
     void Update() override
     {
-        passes->push_back("level update " + std::to_string(Engine->FrameCount));
+        std::string music;
+        if (Engine->Sound->MusicOn && Null->Sound.Music != nullptr) {
+            std::int64_t position = -1;
+            Null->Sound.Music->GetCurrentPosition(&position);
+            music = position == 0 ? ", music restarted" : ", music playing";
+        }
+        passes->push_back("level update " + std::to_string(Engine->FrameCount) + music);
         SystemClock::AdvanceFake(Step);
     }
     void PreRender() override { passes->push_back("pre-render"); }
@@ -263,6 +269,7 @@ public:
         Level::Release();
     }
     std::uint32_t Step = 16;
+    NullBackends* Null = nullptr;
 };
 
 class RecordingMission : public Mission {
@@ -297,6 +304,7 @@ protected:
         engine.reset(recording);
         ASSERT_TRUE(engine->Init());
         level = new RecordingLevel(engine.get());
+        level->Null = &backends;
         engine->World = level;
         engine->Mission = &mission;
         engine->Reset();
@@ -319,10 +327,15 @@ TEST_F(FrameLoopTest, PassesRunInOrderAndEscapeEndsTheLoopAfterThePass)
     backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
     backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
     backends.Window.PostMessage(nothing.window, nothing.message, 0, 0);
+    // Music at its end: the first pass loops it before the level updates.
+    WriteFile("music.mp3", "not decoded by the silent player");
+    engine->Sound->PlayMusic("music.mp3");
+    ASSERT_NE(backends.Sound.Music, nullptr);
+    backends.Sound.Music->SetPosition(backends.Sound.Music->Duration);
     engine->FrameLoop();
     const std::vector<std::string> expected = {
-        "level update 1", "mission", "frame", "pre-render", "render", "post-render", "update, presents 2, queued 2",
-        "level update 2", "mission", "frame", "pre-render", "render", "post-render", "update, presents 3, queued 1",
+        "level update 1, music restarted", "mission", "frame", "pre-render", "render", "post-render", "update, presents 2, queued 2",
+        "level update 2, music playing", "mission", "frame", "pre-render", "render", "post-render", "update, presents 3, queued 1",
     };
     EXPECT_EQ(recorded, expected);
     EXPECT_TRUE(engine->QuitFlag);

@@ -6,6 +6,7 @@
 #include "platform/null/NullBackends.h"
 #include "tests/support/ScratchFolder.h"
 #include "engine/GameClock.h"
+#include "engine/Orientation.h"
 #include "engine/Renderer.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
@@ -271,6 +272,44 @@ TEST_F(ParticleTest, ResetEmptiesEveryPool)
     EXPECT_EQ(engine->PoolLive[a], 0);
     EXPECT_EQ(engine->PoolLive[b], 0);
     EXPECT_FLOAT_EQ(engine->FrameFactor, 0.01f);
+}
+
+TEST(ParticleDrawTest, FarDistanceAndTheDrawPass)
+{
+    ScratchFolder folder;
+    SystemClock::UseFake(1000);
+    NullBackends backends;
+    {
+        Engine engine(&backends);
+        ASSERT_TRUE(engine.Init());
+        engine.Renderer->Camera->position.Set(10.0f, 0.0f, 0.0f);
+        engine.FrameFactor = 1.0f;
+
+        // Exactly at the far distance is accepted, a hair beyond is refused.
+        EXPECT_NE(engine.SpawnParticle(Vector(10.0f, 100.0f, 0.0f), engine.FlarePool), nullptr);
+        EXPECT_EQ(engine.SpawnParticle(Vector(10.0f, 100.01f, 0.0f), engine.FlarePool), nullptr);
+        EXPECT_NE(engine.SpawnParticle(Vector(10.0f, 0.0f, 5.0f), engine.FlamePool), nullptr);
+        EXPECT_NE(engine.SpawnParticle(Vector(11.0f, 0.0f, 5.0f), engine.FlamePool), nullptr);
+        EXPECT_EQ(engine.PoolLive[engine.FlarePool], 1);
+        EXPECT_EQ(engine.PoolLive[engine.FlamePool], 2);
+
+        DeviceLog& calls = backends.Device()->Log();
+        calls.ClearCalls();
+        engine.Renderer->Device->BeginScene();
+        engine.DrawParticles();
+        engine.Renderer->Device->EndScene();
+        EXPECT_EQ(engine.ParticlesDrawn, 3);
+        EXPECT_EQ(calls.DrawCount(), 3);  // one billboard each
+        // Fog is off and blending on while they are drawn; afterwards blending is off and fog on, also in a
+        // level that had no fog.
+        for (const DrawRecord& draw : calls.Draws) {
+            EXPECT_EQ(draw.State.RenderState(D3DRS_FOGENABLE), 0u);
+            EXPECT_EQ(draw.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
+        }
+        EXPECT_EQ(calls.LastRenderState(D3DRS_FOGENABLE), 1u);
+        EXPECT_EQ(calls.LastRenderState(D3DRS_ALPHABLENDENABLE), 0u);
+    }
+    SystemClock::UseReal();
 }
 
 } // namespace

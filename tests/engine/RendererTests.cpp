@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Model.h"
 #include "engine/Orientation.h"
+#include "engine/Settings.h"
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
 #include "tests/support/ImageFiles.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -114,6 +117,28 @@ TEST(RendererInit, DirectoriesAreTheUpperCasedWorkingFolder)
               "Textures/Some.BMP");
     EXPECT_EQ(renderer.FindDataFile((std::string(renderer.TextureDirectory) + "..\\..\\x.bmp").c_str()), "");
     EXPECT_EQ(renderer.FindDataFile("/etc/passwd"), "");
+}
+
+TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesFindsNoFiles)
+{
+    ScratchFolder folder;
+    // Deep enough that folder + "OBJECTS\\" no longer fits in 256 characters.
+    std::string deep = folder.Path();
+    while (deep.size() < 260) {
+        deep += "/" + std::string(40, 'd');
+        ::mkdir(deep.c_str(), 0755);  // may be left from an earlier run
+    }
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    ASSERT_TRUE(ImageFiles::WriteFile("textures/dummy.bmp", ImageFiles::Bmp24(1, 1, {0xFFFFFFFFu})));
+    {
+        Renderer renderer;
+        EXPECT_FALSE(renderer.DataPathsValid);
+        EXPECT_STREQ(renderer.BaseDirectory, "");
+        EXPECT_STREQ(renderer.TextureDirectory, "");
+        EXPECT_STREQ(renderer.ObjectDirectory, "");
+        EXPECT_EQ(renderer.FindDataFile("TEXTURES\\dummy.bmp"), "");
+    }
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
 }
 
 TEST(RendererInit, ConstructorDefaults)
@@ -268,13 +293,62 @@ TEST(RendererInit, DefaultStatesProjectionAndPresentParameters)
 
 TEST(RendererInit, SettingsAreReadOnlyWhenPresent)
 {
-    Options options;
-    options.Init = false;
-    RendererHarness h(options);
-    h.Render->VSync = true;
-    ASSERT_TRUE(h.Init());
-    EXPECT_TRUE(h.Render->TextureCompression);
-    EXPECT_TRUE(h.Render->VSync);
+    struct Case {
+        const char* lines;
+        bool compression, vsync;
+    };
+    // The fields start as TextureCompression on and VSync on (set by the engine before Init).
+    const Case cases[] = {
+        {"", true, true},
+        {"TextureCompression=FALSE;", false, true},
+        {"vsync=FALSE;", true, false},
+        {"TEXTURECOMPRESSION=TRUE;\nVSync=TRUE;", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Options options;
+        options.Init = false;
+        RendererHarness h(options);
+        Settings settings("settings.cfg");
+        std::string lines = c.lines;
+        for (std::size_t start = 0; start < lines.size();) {
+            std::size_t end = lines.find('\n', start);
+            std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            settings.ParseLine(&line[0]);
+            start = end == std::string::npos ? lines.size() : end + 1;
+        }
+        h.Render->VSync = true;
+        ASSERT_TRUE(h.Render->Init(nullptr, &settings));
+        EXPECT_EQ(h.Render->TextureCompression, c.compression);
+        EXPECT_EQ(h.Render->VSync, c.vsync);
+    }
+}
+
+TEST(RendererInit, ReleaseFreesEverythingOnce)
+{
+    RendererHarness h;
+    NullDevice* device = h.Device();
+    device->AddRef();  // to look at it after the release
+    TestImages::WritePattern("stone.bmp", 2, 2);
+    h.Render->GetTexture("stone.bmp", true, true);
+    h.Render->GetModel("witch.3do", 1.0f);
+    LogRestart();
+    h.Render->Release();
+    EXPECT_EQ(ImageFiles::LogText(), "Releasing Direct3D\n - Releasing 3D-Meshs:\n");
+    EXPECT_EQ(h.Render->TextureCount, 0);
+    EXPECT_EQ(h.Render->ModelCount, 0);
+    EXPECT_EQ(h.Render->Device, nullptr);
+    EXPECT_EQ(h.Render->Direct3D, nullptr);
+    EXPECT_EQ(h.Render->Font, nullptr);
+    EXPECT_EQ(h.Render->DummyTexture, nullptr);
+    // Every texture was released; the device keeps only what is still bound to its stages.
+    for (GraphicsResource* resource : device->Resources()) {
+        bool bound = false;
+        for (DWORD stage = 0; stage < SamplerCount; ++stage)
+            bound = bound || device->BoundTexture(stage) == resource;
+        EXPECT_TRUE(bound);
+    }
+    EXPECT_EQ(device->Release(), 1u);           // only the factory's reference is left
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -416,6 +490,26 @@ TEST(RendererPresent, LostDeviceWaitsThenRebuildsTexturesAndTargets)
     wall->Bind(1);
     EXPECT_EQ(h.Calls().Count(DeviceCall::SetTexture, 1), binds + 1);
     EXPECT_EQ(h.Device()->BoundTexture(1), wall->DeviceTexture);
+}
+
+TEST(RendererPresent, RenderTargetStillBoundDoesNotBlockTheReset)
+{
+    RendererHarness h;
+    Renderer& r = *h.Render;
+    Texture* target = new Texture(&r);
+    target->AllocatePixels(32, 32);
+    ASSERT_TRUE(target->CreateRenderTarget());
+    r.AddTexture(target);
+    target->Bind(2);  // as the terrain leaves its shadow map on a stage
+    ASSERT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
+    h.Device()->LoseDevice(1);
+    r.Present(nullptr);
+    EXPECT_FALSE(Contains(ImageFiles::LogText(), "Reset call failed!"));
+    EXPECT_EQ(h.Device()->TestCooperativeLevel(), D3D_OK);
+    ASSERT_NE(target->DeviceTexture, nullptr);
+    EXPECT_EQ(h.Device()->BoundTexture(2), nullptr);
+    target->Bind(2);
+    EXPECT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
 }
 
 TEST(RendererPresent, FailedResetIsLoggedAndTheRendererGoesOn)

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "engine/Language.h"
 #include "engine/Log.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,23 @@ TEST_F(ScreenMessageTest, ExpiredMessagesLeaveFromTheFrontOnlyWhenDrawn)
     SystemClock::AdvanceFake(1);
     engine->DrawMessages();
     EXPECT_EQ(engine->MessageCount, 0);
+}
+
+TEST_F(ScreenMessageTest, DrawnOnlyWithTheOverlayOn)
+{
+    // A 16 x 16 grid of solid 2 x 2 glyphs.
+    ImageFiles::WriteFile("textures/font.bmp", ImageFiles::Bmp24(32, 32, std::vector<std::uint32_t>(1024, 0xFFFFFFFFu)));
+    ImageFiles::WriteFile("textures/font_a.bmp", ImageFiles::Bmp8(32, 32, std::vector<std::uint8_t>(1024, 255)));
+    ASSERT_TRUE(engine->Init());
+    engine->AddMessage("Hi", 0xFFFFFF00u);
+    DeviceLog& calls = backends.Device()->Log();
+    calls.ClearCalls();
+    engine->MessagesOn = false;
+    engine->DrawMessages();
+    EXPECT_EQ(calls.DrawCount(), 0);
+    engine->MessagesOn = true;
+    engine->DrawMessages();
+    EXPECT_GT(calls.DrawCount(), 0);  // the shadow and the text
 }
 
 } // namespace

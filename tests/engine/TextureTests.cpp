@@ -84,26 +84,21 @@ TEST_F(TextureTest, ColourImageWithoutAlphaIsOpaqueAndTopRowFirst)
 
 TEST_F(TextureTest, AlphaMapGivesEachPixelItsRawValue)
 {
-    for (const char* alphaName : {"leaf_a.bmp", "leaf_a.grf"}) {
+    for (const char* alphaName : {"leaf_a.bmp", "fern_a.grf"}) {
         SCOPED_TRACE(alphaName);
-        ScratchFolder folder;
-        TestImages::WritePattern("leaf.bmp", 5, 4);
+        const std::string name = std::string(alphaName).substr(0, 4) + ".bmp";
+        TestImages::WritePattern(name, 5, 4);
         if (std::string(alphaName).find(".grf") != std::string::npos)
             WriteGrf(alphaName, AlphaBmp(5, 4));
         else
             ImageFiles::WriteFile(std::string("textures/") + alphaName, AlphaBmp(5, 4));
-        Renderer renderer;
-        renderer.Width = 640;
-        renderer.Height = 480;
-        ASSERT_TRUE(renderer.Init(nullptr, nullptr));
-        Texture* t = renderer.GetTexture("leaf.bmp", false, true);
+        Texture* t = h.Render->GetTexture(name.c_str(), false, true);
         const std::vector<DWORD> pixels = Uploaded(t);
         ASSERT_EQ(pixels.size(), 20u);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x)
                 EXPECT_EQ(pixels[std::size_t(y * 5 + x)], (TestImages::Pattern(x, y) & 0x00FFFFFFu) |
                                                               (DWORD(TestImages::AlphaPattern(x, y)) << 24));
-        renderer.Release();
     }
 }
 

@@ -331,7 +331,9 @@ TEST(AlAudio, Mp3MusicEndsExactlyAtItsDurationAndRestartsAtZero)
         std::int64_t duration = 0;
         if (!music->GetDuration(&duration) || duration < 3500000 || duration > 5000000)
             return "duration " + std::to_string(duration) + " is not about 0.4 s";
-        music->RenderFile((folder + "/tone.mp3").c_str());
+        // Rendering again replaces the open file and starts from its beginning.
+        if (!music->RenderFile((folder + "/tone.mp3").c_str()))
+            return "the MP3 file does not render a second time";
         music->Run();
         std::int64_t position = 0;
         int waited = 0;

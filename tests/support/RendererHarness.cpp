@@ -1,4 +1,4 @@
-// The renderer test harness: scratch folders, the standard test images and a null-device renderer.
+// The renderer test harness: the standard test images and a null-device renderer.
 #include "tests/support/RendererHarness.h"
 
 #include "engine/Log.h"
@@ -6,35 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
-ScratchFolder::ScratchFolder()
-{
-    char current[4096];
-    Previous = ::getcwd(current, sizeof current) != nullptr ? current : ".";
-    std::string name = "scratch";
-    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    Folder = Previous + "/" + name;
-    std::system(("rm -rf '" + Folder + "'").c_str());
-    ::mkdir(Folder.c_str(), 0755);
-    if (::chdir(Folder.c_str()) != 0)
-        ADD_FAILURE() << "cannot work in " << Folder;
-    LogRestart();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    if (::chdir(Previous.c_str()) != 0)
-        ADD_FAILURE() << "cannot go back to " << Previous;
-    LogRestart();
-}
 
 namespace TestImages {
 
@@ -124,6 +95,5 @@ bool RendererHarness::Init()
 
 RendererHarness::~RendererHarness()
 {
-    Render->Release();
-    delete Render;
+    delete Render;  // releases what is left
 }

@@ -1,29 +1,14 @@
-// Test helpers for the renderer: a scratch working folder per test (textures, log.txt), the standard test
-// images, and a Renderer initialised on the null recording device.
+// Test helpers for the renderer: the standard test images and a Renderer initialised on the null recording
+// device in a scratch working folder of its own.
 #pragma once
 
 #include "engine/Renderer.h"
 #include "platform/null/NullDevice.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Makes a fresh folder named after the running test below the current working folder and works in it until
-// destroyed; the log starts over in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& Path() const { return Folder; }
-
-private:
-    std::string Previous;
-    std::string Folder;
-};
 
 namespace TestImages {
 

@@ -1,4 +1,5 @@
-// Sound files and OpenAL captures for the audio tests.
+// Sound files and OpenAL captures for the audio tests: a small WAV writer and reader, the OpenAL Soft
+// configuration of the "wave" driver, and a child-process runner.
 #include "tests/support/SoundFiles.h"
 
 #include <sys/stat.h>

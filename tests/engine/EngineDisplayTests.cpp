@@ -1,0 +1,120 @@
+// The engine on its real backends (SDL2 window, OpenGL, OpenAL on its null output): start-up with the
+// start-up picture, 120 frames of a level with particles, the picture read back, and the settings written.
+// Needs an X display; scripts/test runs it under Xvfb with Mesa's software OpenGL.
+#include "engine/Engine.h"
+
+#include "engine/Level.h"
+#include "engine/Particle.h"
+#include "engine/Renderer.h"
+#include "platform/gl/GlDevice.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::uint32_t kStartupColour = 0xFFC08040u;
+
+// An empty level: cleared black each frame, a few particles in front of the camera, 120 frames.
+class ParticleLevel : public Level {
+public:
+    explicit ParticleLevel(::Engine* engine) : Level(engine) {}
+    void PreRender() override
+    {
+        Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    }
+    void Update() override
+    {
+        ++Frames;
+        for (int i = 0; i < 4; ++i) {
+            Particle* p = Engine->SpawnParticle(Vector(static_cast<float>(i) - 1.5f, 0.0f, 6.0f), Engine->FlarePool);
+            if (p == nullptr)
+                continue;
+            p->Lifetime = 100000;
+            p->StartSize = 0.8f;
+            p->EndSize = 0.8f;
+            p->EndColour.Set(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        if (Frames >= 120)
+            Engine->QuitFlag = true;
+    }
+    int Frames = 0;
+};
+
+// How many pixels are not black.
+int Lit(const std::vector<DWORD>& pixels)
+{
+    int lit = 0;
+    for (DWORD p : pixels)
+        lit += (p & 0x00FFFFFFu) != 0 ? 1 : 0;
+    return lit;
+}
+
+bool ReadBackBuffer(Engine& engine, std::vector<DWORD>* pixels, UINT* width, UINT* height)
+{
+    GlDevice* device = dynamic_cast<GlDevice*>(engine.Renderer->Device);
+    return device != nullptr && device->ReadSurface(engine.Renderer->BackBuffer, pixels, width, height);
+}
+
+TEST(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "DISPLAY is unset: this test needs an X display (scripts/test runs it under Xvfb)";
+    ScratchFolder folder;
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
+    ImageFiles::WriteFile("textures/startup_e.bmp",
+                          ImageFiles::Bmp24(64, 64, std::vector<std::uint32_t>(64 * 64, kStartupColour)));
+    ImageFiles::WriteFile("textures/flare01.bmp",
+                          ImageFiles::Bmp24(16, 16, std::vector<std::uint32_t>(16 * 16, 0xFFFFFFFFu)));
+    { std::ofstream("settings.cfg") << "Language=1;\n"; }
+
+    {
+        auto engine = std::make_unique<Engine>();
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
+        ASSERT_NE(engine->Window, nullptr);
+        EXPECT_EQ(engine->Window->Width, 800);
+        EXPECT_EQ(engine->Window->Height, 600);
+
+        // The start-up picture fills the back buffer.
+        std::vector<DWORD> pixels;
+        UINT width = 0, height = 0;
+        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &width, &height));
+        ASSERT_EQ(width, 800u);
+        ASSERT_EQ(height, 600u);
+        const DWORD centre = pixels[static_cast<std::size_t>(300 * 800 + 400)];
+        EXPECT_EQ(centre & 0x00FFFFFFu, kStartupColour & 0x00FFFFFFu) << std::hex << centre;
+
+        auto* level = new ParticleLevel(engine.get());
+        engine->World = level;
+        engine->Reset();
+        engine->FrameLoop();
+        EXPECT_EQ(level->Frames, 120);
+        EXPECT_GT(engine->ParticlesDrawn, 0);
+
+        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &width, &height));
+        const int lit = Lit(pixels);
+        EXPECT_GT(lit, 1000) << "the particles did not reach the picture";
+        EXPECT_LT(lit, static_cast<int>(pixels.size()));  // the black clear shows around them
+    }
+
+    std::ifstream file("settings.cfg");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string saved = text.str();
+    for (const char* key : {"TextureCompression=", "VSync=", "Fullscreen=FALSE;", "BitDepth=32;", "WindowWidth=800;",
+                            "WindowHeight=600;", "ParticleDetail=100;", "PlayMusic=TRUE;", "InvertMouse=FALSE;",
+                            "MouseSensitivity=50;"})
+        EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
+}
+
+} // namespace
