@@ -44,6 +44,25 @@ void LogCount(const char* path, const char* what, std::uint64_t count)
     Log(what);
 }
 
+// Reads a section's count; false (with the reason) when the file ends before it or when that many records of
+// at least recordSize bytes cannot be in what is left of the file.
+bool ReadCount(ModelFileReader& in, std::uint32_t* count, std::uint64_t recordSize, const char* section,
+               const char** failure)
+{
+    static char reason[96];
+    if (!in.ReadU32(count)) {
+        std::snprintf(reason, sizeof(reason), "the file ends before its %s count", section);
+        *failure = reason;
+        return false;
+    }
+    if (!in.Fits(*count, recordSize)) {
+        std::snprintf(reason, sizeof(reason), "%u %s records do not fit in the file", *count, section);
+        *failure = reason;
+        return false;
+    }
+    return true;
+}
+
 template <typename T>
 void FreeList(ListNode<T>*& first)
 {
@@ -222,10 +241,8 @@ bool Model::Read(ModelFileReader& in, const char** failure)
 {
     // 1. Material sets. A count beyond the fixed table keeps the first sets; the rest are read past.
     std::uint32_t setCount = 0;
-    if (!in.ReadU32(&setCount) || !in.Fits(setCount, MaterialSet::MinRecordSize)) {
-        *failure = "the material set count does not fit the file";
+    if (!ReadCount(in, &setCount, MaterialSet::MinRecordSize, "material set", failure))
         return false;
-    }
     std::vector<MaterialSet*> sets;
     for (std::uint32_t i = 0; i < setCount; ++i) {
         if (i >= static_cast<std::uint32_t>(MaxMaterialSets)) {
@@ -252,10 +269,8 @@ bool Model::Read(ModelFileReader& in, const char** failure)
 
     // 2. Bones, with their parents remembered for the attachment at the end.
     std::uint32_t boneCount = 0;
-    if (!in.ReadU32(&boneCount) || !in.Fits(boneCount, BoneRecordSize)) {
-        *failure = "the bone count does not fit the file";
+    if (!ReadCount(in, &boneCount, BoneRecordSize, "bone", failure))
         return false;
-    }
     std::vector<Bone*> bones(boneCount, nullptr);
     std::vector<std::int32_t> parents(boneCount, -1);
     for (std::uint32_t i = 0; i < boneCount; ++i) {
@@ -277,10 +292,8 @@ bool Model::Read(ModelFileReader& in, const char** failure)
 
     // 3. Vertices; an influence naming no bone of the file leaves its slot empty.
     std::uint32_t fileVertexCount = 0;
-    if (!in.ReadU32(&fileVertexCount) || !in.Fits(fileVertexCount, VertexRecordSize)) {
-        *failure = "the vertex count does not fit the file";
+    if (!ReadCount(in, &fileVertexCount, VertexRecordSize, "vertex", failure))
         return false;
-    }
     std::vector<ModelVertex*> vertices(fileVertexCount, nullptr);
     std::uint64_t badInfluences = 0;
     for (std::uint32_t i = 0; i < fileVertexCount; ++i) {
@@ -319,10 +332,8 @@ bool Model::Read(ModelFileReader& in, const char** failure)
 
     // 4. Faces; one naming a vertex or material set the file does not have is left out.
     std::uint32_t faceCount = 0;
-    if (!in.ReadU32(&faceCount) || !in.Fits(faceCount, FaceRecordSize)) {
-        *failure = "the face count does not fit the file";
+    if (!ReadCount(in, &faceCount, FaceRecordSize, "face", failure))
         return false;
-    }
     std::uint64_t badFaces = 0;
     for (std::uint32_t i = 0; i < faceCount; ++i) {
         std::int32_t record[4];
@@ -353,10 +364,8 @@ bool Model::Read(ModelFileReader& in, const char** failure)
 
     // 5. Animation clips. Clips and tracks beyond the fixed tables are read past and dropped.
     std::uint32_t clipCount = 0;
-    if (!in.ReadU32(&clipCount) || !in.Fits(clipCount, ClipHeaderSize)) {
-        *failure = "the clip count does not fit the file";
+    if (!ReadCount(in, &clipCount, ClipHeaderSize, "clip", failure))
         return false;
-    }
     if (clipCount > static_cast<std::uint32_t>(MaxClips))
         LogCount(Path, " animation clips, only the first 1024 are kept\n", clipCount);
     for (std::uint32_t c = 0; c < clipCount && c < static_cast<std::uint32_t>(MaxClips); ++c) {

@@ -98,8 +98,8 @@ public:
     Model& operator=(const Model&) = delete;
 
     // Reads the file at path. A file that cannot be opened, or one that ends early or whose counts do not fit
-    // its size, is logged ("Error while loading Object " and the path) and leaves the model empty. Bad
-    // entries inside a sound file (an index out of range, a parent cycle) are logged and left out.
+    // its size, is logged ("Error while loading Object " and the path) and leaves the model empty. Bad entries
+    // inside an otherwise readable file (an index out of range, a parent cycle) are logged and left out.
     void Load(const char* path);
 
     // Poses the model's own bones (roots placed at placement when given) and skins its vertices.

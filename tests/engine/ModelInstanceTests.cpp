@@ -5,7 +5,10 @@
 #include "engine/Bone.h"
 #include "engine/Log.h"
 #include "engine/Model.h"
+#include "engine/Material.h"
 #include "engine/ModelInstance.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
 #include "platform/SystemClock.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/RendererHarness.h"
@@ -404,6 +407,127 @@ TEST_F(ModelInstanceTest, VerticesWithoutInfluencesAreSkinnedToTheOrigin)
     EXPECT_EQ(instance->VertexCount, 0);
     EXPECT_EQ(instance->VertexData, nullptr);
     instance->UpdatePose(placement);  // nothing left to skin
+}
+
+// ----- Drawing on the null recording device -----------------------------------------------------------------
+
+// TwoBones with its faces spread over three material sets: faces 0 and 2 in set 0, none in set 1, face 1
+// in set 2.
+ModelWriter ThreeSets()
+{
+    ModelWriter source = ModelFixtures::TwoBones();
+    source.MaterialSets.push_back(ModelWriter::PlainMaterialSet("empty"));
+    source.MaterialSets.push_back(ModelWriter::PlainMaterialSet("last"));
+    source.MaterialSets[1].Materials[0][0].ZFunc = D3DCMP_LESS;
+    source.MaterialSets[2].Materials[0][0].ZFunc = D3DCMP_GREATER;
+    source.Faces[1].Material = 2;
+    return source;
+}
+
+TEST(ModelInstanceDraw, OneSceneOneDrawPerSetWithFacesAndShadersResetAfterwards)
+{
+    RendererHarness h;
+    ModelFixtures::WriteObject(ThreeSets(), "three-sets.3do");
+    std::unique_ptr<ModelInstance> instance(h.Render->GetModel("three-sets.3do", 1.0f));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->MaterialCount, 3);
+    EXPECT_EQ(instance->FirstFace[0], 0);
+    EXPECT_EQ(instance->MaterialFaceCount[0], 2);
+    EXPECT_EQ(instance->FirstFace[1], -1);
+    EXPECT_EQ(instance->FirstFace[2], 2);
+    h.Calls().KeepVertices = true;
+    h.Calls().ClearCalls();
+    Orientation placement;
+    placement.position.Set(0, 0, 5);
+    instance->Draw(placement);
+
+    const DeviceLog& log = h.Calls();
+    EXPECT_EQ(log.Count(DeviceCall::BeginScene), 1);
+    EXPECT_EQ(log.Count(DeviceCall::EndScene), 1);
+    EXPECT_EQ(log.First(DeviceCall::SetFVF)->A, ModelInstance::VertexFormat);
+    EXPECT_LT(log.IndexOf(log.First(DeviceCall::SetFVF)), log.IndexOf(log.First(DeviceCall::BeginScene)));
+    ASSERT_EQ(log.DrawCount(), 2);  // the set without faces draws nothing
+    const DrawRecord& first = log.Draws[0];
+    const DrawRecord& last = log.Draws[1];
+    EXPECT_TRUE(first.Indexed);
+    EXPECT_EQ(first.Type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(first.PrimitiveCount, 2u);
+    EXPECT_EQ(last.PrimitiveCount, 1u);
+    EXPECT_EQ(first.IndexFormat, D3DFMT_INDEX32);
+    EXPECT_EQ(first.Stride, 32u);
+    EXPECT_EQ(first.MinVertexIndex, 0u);
+    EXPECT_EQ(first.NumVertices, 5u);
+    EXPECT_EQ(first.SceneDepth, 1);
+    EXPECT_EQ(log.Calls[static_cast<std::size_t>(first.CallIndex)].Result, D3D_OK);
+    EXPECT_EQ(log.Calls[static_cast<std::size_t>(last.CallIndex)].Result, D3D_OK);
+    EXPECT_EQ(first.State.Fvf(), 0x112u);
+    // Each draw sees its own set's states; the empty set between them was applied too.
+    EXPECT_EQ(first.State.RenderState(D3DRS_ZFUNC), static_cast<DWORD>(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(last.State.RenderState(D3DRS_ZFUNC), static_cast<DWORD>(D3DCMP_GREATER));
+    EXPECT_EQ(log.Count(DeviceCall::SetRenderState, D3DRS_ZFUNC, D3DCMP_LESS), 1);
+    // The last set's draw starts at its first face: face (1, 3, 2).
+    ASSERT_EQ(last.Indices.size(), 3u);
+    EXPECT_EQ(last.Indices[0], 1u);
+    EXPECT_EQ(last.Indices[1], 3u);
+    EXPECT_EQ(last.Indices[2], 2u);
+    // The records carry the skinned positions, normals and u, v.
+    EXPECT_FLOAT_EQ(first.VertexFloat(3, 0), 1);
+    EXPECT_FLOAT_EQ(first.VertexFloat(3, 4), 2);
+    EXPECT_FLOAT_EQ(first.VertexFloat(3, 8), 5);
+    EXPECT_FLOAT_EQ(first.VertexFloat(3, 24), 1);
+    EXPECT_FLOAT_EQ(first.VertexFloat(3, 28), 1);
+    EXPECT_NEAR(std::fabs(first.VertexFloat(3, 20)), 1.0f, kNear);  // the flat model's normal is along z
+    // Afterwards: the cache is forgotten and the shaders are off; the last material's states stay.
+    EXPECT_EQ(Material::Current, nullptr);
+    const int end = log.IndexOf(log.Last(DeviceCall::EndScene));
+    EXPECT_GT(log.IndexOf(log.Last(DeviceCall::SetVertexShader, 0)), end);
+    EXPECT_GT(log.IndexOf(log.Last(DeviceCall::SetPixelShader, 0)), end);
+    EXPECT_EQ(log.LastRenderState(D3DRS_ZFUNC), static_cast<DWORD>(D3DCMP_GREATER));
+}
+
+TEST(ModelInstanceDraw, ShadowDrawsEveryFaceAsPositionsInTheCallersScene)
+{
+    RendererHarness h;
+    ModelFixtures::WriteObject(ThreeSets(), "three-sets.3do");
+    std::unique_ptr<ModelInstance> instance(h.Render->GetModel("three-sets.3do", 1.0f));
+    ASSERT_NE(instance, nullptr);
+    h.Render->BoundTextures[0] = nullptr;
+    h.Calls().ClearCalls();
+    Orientation placement;
+    placement.position.Set(3, 0, 0);
+    h.Render->Device->BeginScene();
+    instance->DrawShadow(placement);
+    h.Render->Device->EndScene();
+    const DeviceLog& log = h.Calls();
+    EXPECT_EQ(log.Count(DeviceCall::BeginScene), 1);  // only the caller's
+    ASSERT_EQ(log.DrawCount(), 1);
+    const DrawRecord& draw = log.Draws[0];
+    EXPECT_EQ(draw.PrimitiveCount, 3u);
+    EXPECT_EQ(draw.Stride, 32u);
+    EXPECT_EQ(draw.NumVertices, 5u);
+    EXPECT_EQ(draw.State.Fvf(), static_cast<DWORD>(D3DFVF_XYZ));
+    EXPECT_EQ(draw.State.StageState(0, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_SELECTARG1));
+    EXPECT_EQ(draw.State.StageState(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+    EXPECT_EQ(draw.State.StageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
+    ASSERT_NE(h.Render->DummyTexture, nullptr);
+    EXPECT_EQ(h.Render->Textures[0], h.Render->DummyTexture);
+    EXPECT_EQ(draw.State.TextureId(0), h.Render->DummyTexture->DeviceTexture->Id);
+    ExpectVector(instance->LastPlacement.position, 3, 0, 0);
+}
+
+TEST(ModelInstanceDraw, AMissingModelFileGivesAnInstanceThatDrawsNothing)
+{
+    RendererHarness h;
+    std::unique_ptr<ModelInstance> instance(h.Render->GetModel("missing.3do", 1.0f));
+    if (instance == nullptr)
+        return;  // the registry may hand out nothing for a model without faces
+    h.Calls().ClearCalls();
+    Orientation placement;
+    instance->Draw(placement);
+    h.Render->Device->BeginScene();
+    instance->DrawShadow(placement);
+    h.Render->Device->EndScene();
+    EXPECT_EQ(h.Calls().DrawCount(), 0);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
 #include "tests/support/ModelFixtures.h"
-#include "tests/support/RendererHarness.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -224,10 +224,9 @@ TEST_F(ModelFile, FacesAreGroupedByMaterialSetInTheirOwnOrder)
     std::vector<ModelVertex*> vertices = VertexList(model);
     std::vector<ModelFace*> faces = FaceList(model);
     ASSERT_EQ(faces.size(), 4u);
-    const int expected[4] = {0, 3, 1, 2};  // A, D, B, C by their first vertex
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(faces[static_cast<std::size_t>(i)]->Vertices[0], vertices[static_cast<std::size_t>(3 * expected[i])])
-            << "position " << i;
+    const std::size_t expected[4] = {0, 3, 1, 2};  // A, D, B, C by their first vertex
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(faces[i]->Vertices[0], vertices[3 * expected[i]]) << "position " << i;
 
     ModelInstance* instance = model.CreateInstance(1.0f);
     EXPECT_EQ(instance->MaterialCount, 2);

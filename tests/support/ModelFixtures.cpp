@@ -32,6 +32,14 @@ std::string WriteBytes(const std::vector<unsigned char>& bytes, const char* name
     return path;
 }
 
+std::string WriteObject(const ModelWriter& model, const char* name)
+{
+    ::mkdir("objects", 0755);
+    std::string path = std::string("objects/") + name;
+    model.Save(path.c_str());
+    return path;
+}
+
 ModelWriter Triangle()
 {
     ModelWriter model;
@@ -73,7 +81,7 @@ ModelWriter TwoBones()
     ModelWriter::SetInfluence(v4, 1, 1, 50, 0, 0, 0);
     model.Vertices = {v0, v1, v2, v3, v4};
 
-    const int faces[3][3] = {{0, 1, 2}, {1, 3, 2}, {0, 4, 1}};
+    const int faces[3][3] = {{0, 1, 2}, {1, 3, 2}, {0, 1, 4}};
     for (const auto& f : faces) {
         ModelWriterFace face;
         face.Vertices[0] = f[0];
