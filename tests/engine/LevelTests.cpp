@@ -474,17 +474,17 @@ TEST_F(LevelTest, AddPickupWhenFullStillMarksItInTheLevel)
 {
     level->AddPickup(nullptr);
     EXPECT_EQ(level->PickupCount, 0);
-    std::vector<std::unique_ptr<Pickup>> items;
     for (int i = 0; i < Level::MaxLive; ++i) {
-        items.push_back(std::make_unique<Pickup>(engine.get()));
-        level->AddPickup(items.back().get());
+        owned.push_back(std::make_unique<Pickup>(engine.get()));
+        level->AddPickup(static_cast<Pickup*>(owned.back().get()));
     }
     Pickup extra(engine.get());
     extra.InLevel = false;
     level->AddPickup(&extra);
     EXPECT_EQ(level->PickupCount, 1023);
     EXPECT_TRUE(extra.InLevel);
-    level->PickupCount = 0;  // the items go before the level
+    for (Pickup* listed : level->Pickups)
+        EXPECT_NE(listed, &extra);
 }
 
 TEST_F(LevelTest, TheGridIsRebuiltFromTheStartOfFramePositions)
