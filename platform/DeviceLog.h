@@ -8,7 +8,7 @@
 #include <vector>
 
 // One call. What A, B and C hold depends on the call:
-//   Reset: back-buffer width, height          Present: presents so far (this one included)
+//   Reset: back-buffer width, height          Present: successful presents so far (this one included)
 //   GetRenderTarget, SetRenderTarget: index, target id (a render target texture's id, or the back buffer's)
 //   SetViewport: width, height                BeginScene, EndScene: nesting depth after the call
 //   Clear: flags, colour, rectangle count     SetTransform, GetTransform, MultiplyTransform: state
@@ -30,6 +30,7 @@ struct CallRecord {
     int Index;
 };
 
+// A draw that the device accepted (a refused draw is only a CallRecord with its failure).
 struct DrawRecord {
     int CallIndex;                // position in Calls
     bool Indexed;
@@ -40,7 +41,6 @@ struct DrawRecord {
     D3DFORMAT IndexFormat;        // D3DFMT_UNKNOWN when not indexed
     UINT Stride;
     int SceneDepth;
-    bool IndexOutOfRange;         // an index fell outside MinVertexIndex .. MinVertexIndex + NumVertices - 1
     DeviceStateBlock State;       // the state the draw saw
     std::vector<BYTE> Vertices;   // when KeepVertices: the vertices read (from index 0 for indexed draws
                                   // up to MinVertexIndex + NumVertices), Stride bytes each
@@ -85,6 +85,11 @@ public:
 
     // Keep the vertices and indices of every draw (off by default).
     bool KeepVertices = false;
+    // Keep a copy of each texture's bytes at every upload (on by default).
+    bool KeepTexturePixels = true;
+    // While paused, calls, draws and clears are not recorded (textures and shaders made are); for tests that
+    // run many frames and look only at some of them.
+    bool Paused = false;
 
     std::vector<CallRecord> Calls;
     std::vector<DrawRecord> Draws;

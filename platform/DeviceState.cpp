@@ -125,9 +125,7 @@ D3DLIGHT9 DefaultLight()
 DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT height)
 {
     DeviceStateBlock block;
-    auto render = std::make_shared<RenderSection>();
-    std::memset(render.get(), 0, sizeof(RenderSection));
-    DWORD* rs = render->Values;
+    DWORD rs[RenderStateCount] = {};
     rs[D3DRS_ZENABLE] = depthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
     rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
     rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -154,10 +152,17 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
     rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_COLORWRITEENABLE] = 0x0000000F;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    block.Render = render;
+    for (int half = 0; half < 2; half++) {
+        block.Render[half] = std::make_shared<RenderSection>();
+        std::memcpy(block.Render[half]->Values, rs + half * RenderHalf, sizeof(RenderSection));
+    }
 
     auto stage = std::make_shared<StageSection>();
     std::memset(stage.get(), 0, sizeof(StageSection));
+    auto sampler = std::make_shared<SamplerSection>();
+    std::memset(sampler.get(), 0, sizeof(SamplerSection));
+    auto textures = std::make_shared<TextureSection>();
+    std::memset(textures.get(), 0, sizeof(TextureSection));
     for (UINT s = 0; s < TextureStageCount; s++) {
         DWORD* st = stage->Stages[s];
         st[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
@@ -173,7 +178,7 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
         st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
     }
     for (UINT s = 0; s < SamplerCount; s++) {
-        DWORD* sa = stage->Samplers[s];
+        DWORD* sa = sampler->Samplers[s];
         sa[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
         sa[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
         sa[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
@@ -183,6 +188,8 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
         sa[D3DSAMP_MAXANISOTROPY] = 1;
     }
     block.Stage = stage;
+    block.Sampler = sampler;
+    block.Texture = textures;
 
     auto transforms = std::make_shared<TransformSection>();
     for (D3DMATRIX& m : transforms->Matrices)
@@ -206,7 +213,7 @@ DeviceStateBlock DeviceStateBlock::Defaults(bool depthBuffer, UINT width, UINT h
 
 DWORD DeviceStateBlock::RenderState(D3DRENDERSTATETYPE state) const
 {
-    return state < RenderStateCount ? Render->Values[state] : 0;
+    return state < RenderStateCount ? Render[state / RenderHalf]->Values[state % RenderHalf] : 0;
 }
 
 DWORD DeviceStateBlock::StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const
@@ -216,12 +223,12 @@ DWORD DeviceStateBlock::StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) c
 
 DWORD DeviceStateBlock::SamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const
 {
-    return sampler < SamplerCount && type < SamplerStateCount ? Stage->Samplers[sampler][type] : 0;
+    return sampler < SamplerCount && type < SamplerStateCount ? Sampler->Samplers[sampler][type] : 0;
 }
 
 UINT DeviceStateBlock::TextureId(DWORD stage) const
 {
-    return stage < SamplerCount ? Stage->Textures[stage] : 0;
+    return stage < SamplerCount ? Texture->Textures[stage] : 0;
 }
 
 const D3DMATRIX& DeviceStateBlock::Transform(D3DTRANSFORMSTATETYPE state) const
@@ -271,22 +278,27 @@ const float* DeviceStateBlock::PixelConstant(UINT reg) const
 
 void DeviceStateBlock::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    Writable(Render).Values[state] = value;
+    std::shared_ptr<RenderSection>& half = Render[state / RenderHalf];
+    if (half->Values[state % RenderHalf] != value)
+        Writable(half).Values[state % RenderHalf] = value;
 }
 
 void DeviceStateBlock::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    Writable(Stage).Stages[stage][type] = value;
+    if (Stage->Stages[stage][type] != value)
+        Writable(Stage).Stages[stage][type] = value;
 }
 
 void DeviceStateBlock::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    Writable(Stage).Samplers[sampler][type] = value;
+    if (Sampler->Samplers[sampler][type] != value)
+        Writable(Sampler).Samplers[sampler][type] = value;
 }
 
 void DeviceStateBlock::SetTextureId(DWORD stage, UINT id)
 {
-    Writable(Stage).Textures[stage] = id;
+    if (Texture->Textures[stage] != id)
+        Writable(Texture).Textures[stage] = id;
 }
 
 void DeviceStateBlock::SetTransform(int slot, const D3DMATRIX& matrix)
@@ -411,16 +423,21 @@ void DeviceState::ResetState()
     Scenes = 0;
 }
 
+DeviceLog* DeviceState::Recording() const
+{
+    return Log && !Log->Paused ? Log : nullptr;
+}
+
 HRESULT DeviceState::Record(DeviceCall call, HRESULT result, DWORD a, DWORD b, DWORD c, int index)
 {
-    if (Log)
+    if (Recording())
         Log->Calls.push_back({call, result, a, b, c, index});
     return result;
 }
 
 ULONG DeviceState::Release()
 {
-    if (Log && RefCount() > 0)
+    if (RefCount() > 0)
         Record(DeviceCall::Release, D3D_OK, RefCount() - 1);
     return GraphicsDevice::Release();
 }
@@ -561,7 +578,7 @@ HRESULT DeviceState::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     if (bad)
         return Record(DeviceCall::Clear, D3DERR_INVALIDCALL, flags, colour, count);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Clears.size());
         Log->Clears.push_back({int(Log->Calls.size()), flags, colour, z, stencil, count, Current.RenderTargetId()});
     }
@@ -575,7 +592,7 @@ HRESULT DeviceState::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
         return Record(DeviceCall::SetTransform, D3DERR_INVALIDCALL, state);
     Current.SetTransform(slot, *matrix);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Matrices.size());
         Log->Matrices.push_back(*matrix);
     }
@@ -599,7 +616,7 @@ HRESULT DeviceState::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
     D3DXMatrixMultiply(&product, matrix, &Current.Transform(state));
     Current.SetTransform(slot, product);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Matrices.size());
         Log->Matrices.push_back(*matrix);
     }
@@ -683,7 +700,7 @@ HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material)
         return Record(DeviceCall::SetMaterial, D3DERR_INVALIDCALL);
     Current.SetMaterial(*material);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Materials.size());
         Log->Materials.push_back(*material);
     }
@@ -705,7 +722,7 @@ HRESULT DeviceState::SetLight(DWORD index, const D3DLIGHT9* light)
         return Record(DeviceCall::SetLight, D3DERR_INVALIDCALL, index);
     Current.SetLight(index, *light);
     int record = -1;
-    if (Log) {
+    if (Recording()) {
         record = int(Log->Lights.size());
         Log->Lights.push_back(*light);
     }
@@ -771,7 +788,7 @@ HRESULT DeviceState::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
     if (FAILED(result))
         return Record(DeviceCall::DrawPrimitiveUP, result, type, primitiveCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Draws.size());
         Log->Draws.emplace_back();
         DrawRecord& draw = Log->Draws.back();
@@ -785,7 +802,6 @@ HRESULT DeviceState::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
         draw.IndexFormat = D3DFMT_UNKNOWN;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = false;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -819,8 +835,10 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         for (UINT i = 0; i < indexCount; i++)
             outOfRange |= list[i] < minVertexIndex || list[i] >= end;
     }
+    if (outOfRange)
+        return Record(DeviceCall::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, type, primitiveCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Draws.size());
         Log->Draws.emplace_back();
         DrawRecord& draw = Log->Draws.back();
@@ -834,7 +852,6 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
         draw.IndexFormat = indexFormat;
         draw.Stride = stride;
         draw.SceneDepth = Scenes;
-        draw.IndexOutOfRange = outOfRange;
         draw.State = Current;
         if (Log->KeepVertices) {
             const BYTE* bytes = static_cast<const BYTE*>(vertices);
@@ -845,8 +862,7 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
                                                                 : static_cast<const std::uint16_t*>(indices)[i];
         }
     }
-    return Record(DeviceCall::DrawIndexedPrimitiveUP, outOfRange ? D3DERR_INVALIDCALL : D3D_OK, type,
-                  primitiveCount, 0, index);
+    return Record(DeviceCall::DrawIndexedPrimitiveUP, D3D_OK, type, primitiveCount, 0, index);
 }
 
 HRESULT DeviceState::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -922,7 +938,8 @@ void DeviceState::TextureUploaded(GraphicsTexture* texture)
     for (auto record = Log->Textures.rbegin(); record != Log->Textures.rend(); ++record) {
         if (record->Id == texture->Id) {
             record->Uploads = texture->Uploads;
-            record->Bits = texture->Bits;
+            if (Log->KeepTexturePixels)
+                record->Bits = texture->Bits;
             return;
         }
     }
@@ -1047,7 +1064,7 @@ HRESULT DeviceState::SetVertexShaderConstantF(UINT startRegister, const float* d
         return Record(DeviceCall::SetVertexShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetVertexConstants(startRegister, data, registerCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Constants.size());
         Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
     }
@@ -1069,7 +1086,7 @@ HRESULT DeviceState::SetPixelShaderConstantF(UINT startRegister, const float* da
         return Record(DeviceCall::SetPixelShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetPixelConstants(startRegister, data, registerCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Constants.size());
         Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
     }

@@ -51,7 +51,8 @@ int TransformSlot(D3DTRANSFORMSTATETYPE state);
 inline constexpr int TransformSlotCount = 11;
 
 // Every state of a device at one moment. Its parts are shared between copies and copied only when written,
-// so a snapshot per draw costs a few reference counts. Objects are named by their Id (0 = none).
+// so a snapshot per draw costs a few reference counts. Objects are named by their Id (0 = none). A block is
+// made by Defaults (or copied from one); a default-constructed block is empty and only to be assigned to.
 class DeviceStateBlock {
 public:
     // Direct3D 9's documented defaults; z enabled when the device has a depth buffer; the viewport is the
@@ -94,12 +95,19 @@ public:
     void SetVertexConstants(UINT start, const float* data, UINT count);
     void SetPixelConstants(UINT start, const float* data, UINT count);
 
+    // Render states in two halves (the engine mostly changes the low one), stage states, sampler states and
+    // bound textures each in their own part, so a state change copies little.
+    static constexpr UINT RenderHalf = RenderStateCount / 2;
     struct RenderSection {
-        DWORD Values[RenderStateCount];
+        DWORD Values[RenderHalf];
     };
     struct StageSection {
         DWORD Stages[TextureStageCount][TextureStageStateCount];
+    };
+    struct SamplerSection {
         DWORD Samplers[SamplerCount][SamplerStateCount];
+    };
+    struct TextureSection {
         UINT Textures[SamplerCount];
     };
     struct TransformSection {
@@ -124,8 +132,10 @@ public:
     };
 
 private:
-    std::shared_ptr<RenderSection> Render;
+    std::shared_ptr<RenderSection> Render[2];
     std::shared_ptr<StageSection> Stage;
+    std::shared_ptr<SamplerSection> Sampler;
+    std::shared_ptr<TextureSection> Texture;
     std::shared_ptr<TransformSection> Transforms;
     std::shared_ptr<LightSection> Lights;
     std::shared_ptr<MiscSection> Misc;
@@ -222,7 +232,8 @@ public:
     // Live resources of this device (textures, shaders; surfaces of textures are not listed separately).
     const std::vector<GraphicsResource*>& Resources() const { return LiveResources; }
 
-    // Attaches a call log (not owned; null detaches). Every later call is appended to it.
+    // Attaches a call log (not owned; null detaches). Every later call is appended to it while it is not
+    // paused; the textures and shaders made are listed in it even while it is paused.
     void SetLog(DeviceLog* log) { Log = log; }
     DeviceLog* GetLog() const { return Log; }
 
@@ -242,7 +253,9 @@ protected:
     virtual VertexShader* NewVertexShader(const DWORD* tokens, std::size_t count);
     virtual PixelShader* NewPixelShader(const DWORD* tokens, std::size_t count);
 
-    // Appends a call to the log (when one is attached) and returns result.
+    // The attached log when calls are being recorded, else null.
+    DeviceLog* Recording() const;
+    // Appends a call to the log (when recording) and returns result.
     HRESULT Record(DeviceCall call, HRESULT result, DWORD a = 0, DWORD b = 0, DWORD c = 0, int index = -1);
 
     DeviceStateBlock Current;

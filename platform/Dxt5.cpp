@@ -110,7 +110,18 @@ void CompressBlock(const DWORD pixels[16], BYTE block[16])
         cov[4] += dg * db;
         cov[5] += db * db;
     }
-    float axis[3] = {1.0f, 1.0f, 1.0f};
+    // Start the power iteration from the covariance column of the largest spread, which is never orthogonal to
+    // the principal axis (a fixed start such as (1, 1, 1) can be).
+    float axis[3] = {cov[0], cov[1], cov[2]};
+    if (cov[3] > cov[0] && cov[3] >= cov[5]) {
+        axis[0] = cov[1];
+        axis[1] = cov[3];
+        axis[2] = cov[4];
+    } else if (cov[5] > cov[0] && cov[5] > cov[3]) {
+        axis[0] = cov[2];
+        axis[1] = cov[4];
+        axis[2] = cov[5];
+    }
     for (int iteration = 0; iteration < 8; iteration++) {
         float x = cov[0] * axis[0] + cov[1] * axis[1] + cov[2] * axis[2];
         float y = cov[1] * axis[0] + cov[3] * axis[1] + cov[4] * axis[2];
