@@ -331,7 +331,7 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
 {
     if (!Gl->MakeCurrent())
         return nullptr;
-    GlTexture* texture = new GlTexture(this, Gl->Api(), desc, 1);
+    GlTexture* texture = new GlTexture(this, Gl->Api(), desc);
     if (!texture->IsValid())
     {
         texture->Release();
