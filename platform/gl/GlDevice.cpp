@@ -414,8 +414,6 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data
         return result;
     VertexConstantsDirtyLow = std::min(VertexConstantsDirtyLow, startRegister);
     VertexConstantsDirtyHigh = std::max(VertexConstantsDirtyHigh, startRegister + registerCount);
-    if (VertexConstantsDirtyHigh <= VertexConstantsDirtyLow)
-        VertexConstantsDirtyHigh = startRegister + registerCount;
     return result;
 }
 

@@ -801,11 +801,22 @@ TEST_P(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
     Device->SetVertexShader(nullptr);
     Device->SetPixelShader(nullptr);
     Device->EndScene();
-    const std::vector<DWORD> pixels = Pixels();
+    std::vector<DWORD> pixels = Pixels();
     EXPECT_TRUE(Near(At(pixels, 26, 16), 0xFF00FF00u, 3));
     EXPECT_TRUE(Near(At(pixels, 5, 16), 0xFFFFFFFFu, 3));
 
+    // The vertex shader alone, with the fixed-function stages and fog after it.
     Device->SetTexture(0, nullptr);
+    Device->BeginScene();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+    Device->SetVertexShader(vs);
+    FogScene(Device, D3DFOG_LINEAR);
+    Device->SetVertexShader(nullptr);
+    Device->EndScene();
+    pixels = Pixels();
+    EXPECT_TRUE(Near(At(pixels, 26, 16), 0xFF00FF00u, 3));
+    EXPECT_TRUE(Near(At(pixels, 5, 16), 0xFFFFFFFFu, 3));
+
     texture->Release();
     shader->Release();
     vs->Release();
