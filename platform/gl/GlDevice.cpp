@@ -217,6 +217,17 @@ GlDevice::~GlDevice()
     WhiteTexture = 0;
 }
 
+unsigned GlDevice::TakeGlError()
+{
+    if (!Gl->MakeCurrent())
+        return 0;
+    const GLenum first = glGetError();
+    while (first != GL_NO_ERROR && glGetError() != GL_NO_ERROR)
+    {
+    }
+    return first;
+}
+
 bool GlDevice::MakeCurrent()
 {
     return Gl && Gl->MakeCurrent();

@@ -186,7 +186,10 @@ protected:
         if (Null)
             Null->Release();
         if (Device)
+        {
+            EXPECT_EQ(Device->TakeGlError(), 0u) << "OpenGL reported an error during the test";
             Device->Release();
+        }
         if (Factory)
             Factory->Release();
         Windows.reset();
