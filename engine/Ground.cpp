@@ -6,6 +6,7 @@
 #include "engine/Level.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/SceneObject.h"
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
 #include "platform/GraphicsDevice.h"
@@ -641,9 +642,60 @@ void Ground::Render()
     device->EndScene();
 }
 
-bool Ground::RenderShadowMap(int /*x*/, int /*z*/)
+bool Ground::RenderShadowMap(int x, int z)
 {
-    return false;
+    if (ShadowTarget == nullptr || ShadowTarget->Surface == nullptr || Level == nullptr || Renderer == nullptr ||
+        Renderer->Device == nullptr)
+        return false;
+    const Vector centre(float(x), 12.5f, float(z));
+    Vector back;
+    LightFrame.forward.Scaled(&back, 50.0f);
+    centre.Minus(&LightFrame.position, back);
+    const Vector& light = LightFrame.position;
+    const float half = float(ShadowSpan / 2);
+    auto isCaster = [&](const SceneObject* object) {
+        if (object == nullptr || object->Model == nullptr)
+            return false;
+        Vector relative;
+        object->Placement.position.Minus(&relative, light);
+        const float a = relative.Dot(LightFrame.up);
+        const float b = relative.Dot(LightFrame.right);
+        return std::fabs(a) < half + object->Radius && std::fabs(b) < half + object->Radius;
+    };
+    const int count = std::min(Level->ObjectCount, std::int32_t(::Level::ListSize));
+    bool anyCaster = false;
+    for (int i = 0; i < count && !anyCaster; ++i)
+        anyCaster = isCaster(Level->Objects[i]);
+    if (!anyCaster)
+        return false;
+
+    IDirect3DDevice9* device = Renderer->Device;
+    device->SetRenderTarget(0, ShadowTarget->Surface);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    Renderer->PushTransform(D3DTS_PROJECTION);
+    Renderer->PushTransform(D3DTS_VIEW);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoLH(&projection, 45.0f, 45.0f, 0.1f, 120.0f);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    const D3DXVECTOR3 eye = {light.x, light.y, light.z};
+    const D3DXVECTOR3 at = {centre.x, centre.y, centre.z};
+    const D3DXVECTOR3 up = {LightFrame.up.x, LightFrame.up.y, LightFrame.up.z};
+    D3DXMATRIX view;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    for (int i = 0; i < count; ++i) {
+        SceneObject* object = Level->Objects[i];
+        if (isCaster(object) && object->Visible)
+            object->DrawShadow();
+    }
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    Renderer->PopTransform(D3DTS_VIEW);
+    Renderer->PopTransform(D3DTS_PROJECTION);
+    device->SetRenderTarget(0, Renderer->BackBuffer);
+    return true;
 }
 
 void Ground::RenderGrass()

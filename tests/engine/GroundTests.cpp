@@ -7,16 +7,19 @@
 #include "engine/GroundChunk.h"
 #include "engine/Level.h"
 #include "engine/Renderer.h"
+#include "engine/SceneObject.h"
 #include "engine/Texture.h"
 #include "platform/null/NullBackends.h"
 #include "platform/SystemClock.h"
 #include "engine/Log.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -544,6 +547,8 @@ protected:
             const std::vector<std::uint32_t> pixels(16 * 16, 0xFF508030u);
             ImageFiles::WriteFile(std::string("textures/") + name, ImageFiles::Bmp24(16, 16, pixels));
         }
+        ::mkdir("objects", 0755);
+        ModelFixtures::Triangle().Save("objects/tri.3do");
         engine = std::make_unique<Engine>(&backends);
         ASSERT_TRUE(engine->Init());
         level = std::make_unique<Level>(engine.get());
@@ -577,6 +582,27 @@ protected:
     }
 
     DeviceLog& Calls() { return backends.Device()->Log(); }
+
+    // A visible object of the level at the position, with the triangle model or none.
+    SceneObject* Place(float x, float y, float z, bool withModel)
+    {
+        auto* object = new SceneObject(engine.get());
+        level->Adopt(object);
+        if (withModel) {
+            EXPECT_NE(object->SetModel("tri.3do", 1.0f), nullptr);
+        }
+        object->Placement.position.Set(x, y, z);
+        object->Visible = true;
+        level->AddObject(object);
+        return object;
+    }
+
+    // Renders the ground with the camera at the centre of chunk (0, 0) looking along +z.
+    void RenderAtChunkZero()
+    {
+        PlaceCamera(16.0f, 12.5f, 16.0f);
+        ground->Render();
+    }
 
     // The draws of one vertex format, in order.
     std::vector<const DrawRecord*> DrawsWith(DWORD fvf)
@@ -792,4 +818,76 @@ TEST_F(GroundDrawing, LightOnAChunkThatIsNotDrawnWaitsForItsNextDraw)
     }
     EXPECT_TRUE(seen);
     EXPECT_EQ(g.Colours[g.GridIndex(48, 48)], 0u);
+}
+
+TEST_F(GroundDrawing, ShadowPassRunsOnlyWithTheSwitchOnAndACasterInRange)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 0));
+    Place(16.0f, 0.0f, 16.0f, true);
+
+    // Switch off: two stages only, the render target never changes.
+    RenderAtChunkZero();
+    EXPECT_EQ(Calls().Count(DeviceCall::SetRenderTarget), 0);
+    EXPECT_TRUE(DrawsWith(ShadowedChunkFormat).empty());
+    EXPECT_FALSE(DrawsWith(ChunkFormat).empty());
+
+    // Switch on with a caster: the target is cleared white, the caster drawn into it, and the chunk drawn
+    // with the target as a third stage; chunks 60 units away or more get none.
+    g.Shadows = true;
+    RenderAtChunkZero();
+    const CallRecord* toTarget = Calls().First(DeviceCall::SetRenderTarget);
+    ASSERT_NE(toTarget, nullptr);
+    const DWORD targetId = toTarget->B;
+    const CallRecord* back = Calls().First(DeviceCall::SetRenderTarget, 0, DeviceLog::Any, DeviceLog::Any,
+                                           Calls().IndexOf(toTarget) + 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->B, targetId);
+    ASSERT_FALSE(Calls().Clears.empty());
+    EXPECT_EQ(Calls().Clears[0].Flags, D3DCLEAR_TARGET);
+    EXPECT_EQ(Calls().Clears[0].Colour, 0xFFFFFFFFu);
+    EXPECT_EQ(Calls().Clears[0].TargetId, targetId);
+    const std::vector<const DrawRecord*> casters = DrawsWith(D3DFVF_XYZ);
+    ASSERT_FALSE(casters.empty());
+    EXPECT_EQ(casters[0]->State.RenderTargetId(), targetId);
+    EXPECT_EQ(casters[0]->State.RenderState(D3DRS_ZENABLE), 0u);
+    EXPECT_EQ(casters[0]->State.Transform(D3DTS_PROJECTION).m[0][0], 2.0f / 45.0f);
+    bool chunkZeroShadowed = false;
+    for (const DrawRecord* draw : DrawsWith(ShadowedChunkFormat)) {
+        EXPECT_EQ(draw->State.TextureId(2), targetId);
+        EXPECT_EQ(draw->State.StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(draw->State.StageState(2, D3DTSS_COLORARG2), D3DTA_CURRENT);
+        EXPECT_NE(draw->State.RenderTargetId(), targetId);
+        const Vector move = Translation(*draw);
+        float distance = 0.0f;
+        g.IsChunkVisible(int(move.x) / 32, int(move.z) / 32, &distance);
+        EXPECT_LT(distance, 60.0f);
+        chunkZeroShadowed = chunkZeroShadowed || (move.x == 0.0f && move.z == 0.0f);
+    }
+    EXPECT_TRUE(chunkZeroShadowed);
+    for (const DrawRecord* draw : DrawsWith(ChunkFormat))
+        EXPECT_EQ(draw->State.StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+    // The view, projection and z states are back when the chunks are drawn.
+    const DrawRecord* first = DrawsWith(ShadowedChunkFormat).front();
+    EXPECT_EQ(first->State.RenderState(D3DRS_ZENABLE), 1u);
+    EXPECT_NE(first->State.Transform(D3DTS_PROJECTION).m[0][0], 2.0f / 45.0f);
+}
+
+TEST_F(GroundDrawing, ObjectsOutsideTheSquareOrWithoutAModelCastNoShadow)
+{
+    SwitchedGround& g = Load(TerrainBlock::Flat(257, 256, 0));
+    g.Shadows = true;
+    Place(16.0f, 0.0f, 16.0f, false);    // no model
+    Place(200.0f, 0.0f, 200.0f, true);   // far from every chunk drawn near the camera
+    RenderAtChunkZero();
+    EXPECT_EQ(Calls().Count(DeviceCall::SetRenderTarget), 0);
+    EXPECT_TRUE(DrawsWith(ShadowedChunkFormat).empty());
+    EXPECT_FALSE(g.RenderShadowMap(16, 16));
+
+    // A caster that is not visible still gives the chunk a (white) map, but draws nothing into it.
+    SceneObject* hidden = Place(16.0f, 0.0f, 16.0f, true);
+    hidden->Visible = false;
+    Calls().ClearCalls();
+    EXPECT_TRUE(g.RenderShadowMap(16, 16));
+    EXPECT_EQ(Calls().Count(DeviceCall::SetRenderTarget), 2);
+    EXPECT_EQ(Calls().DrawCount(), 0);
 }
