@@ -1,4 +1,5 @@
 // Objectives, the game's mission base and the campaign mission with its enemy pools.
+// Mission scripts derive from the campaign mission.
 #include "game/Mission.h"
 
 #include "game/MyEngine.h"

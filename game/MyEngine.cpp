@@ -98,10 +98,6 @@ void MyEngine::LoadResources() {
     // not built yet
 }
 
-void MyEngine::CreateParticlePools() {
-    // not built yet
-}
-
 void MyEngine::StartLevel(int mission) {
     (void)mission;  // not built yet
 }

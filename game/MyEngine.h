@@ -51,7 +51,7 @@ public:
 
     // Loads the shared textures, sounds and models; a missing one stays null.
     void LoadResources();
-    // Registers the five game particle pools after the engine's two.
+    // Registers the five game particle pools after the engine's two (defined with the particle kinds).
     void CreateParticlePools();
     // Makes the level and mission of mission 1..5 and places the player.
     void StartLevel(int mission);

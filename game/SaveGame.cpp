@@ -1,4 +1,5 @@
 // Save slots and the save-game file.
+// One file of twenty little-endian words per slot.
 #include "game/SaveGame.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // Buildings, the windmill, the start point and the fire place.
+// Buildings burn when hurt, explode when destroyed and are healed by the player's water spell.
 #include "world/Building.h"
 
 #include "game/MyEngine.h"

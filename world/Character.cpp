@@ -1,4 +1,5 @@
 // The character base class: defaults, hurt state, item drop and the reward for its death.
+// Also the chimney smoke and the burning of hurt characters.
 #include "world/Character.h"
 
 #include "game/MyEngine.h"

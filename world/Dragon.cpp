@@ -1,4 +1,5 @@
 // The dragon.
+// Its fireball is armed by Shoot and released by Update.
 #include "world/Dragon.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // The dragon: a large enemy that flies its attack runs and breathes fireballs.
+// Its fireball is armed by Shoot and released a moment later by Update.
 #pragma once
 #include "world/Enemy.h"
 #include <cstdint>

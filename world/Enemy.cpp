@@ -1,4 +1,5 @@
 // The enemy base class: movement, AI states, targeting and firing.
+// The player and the farm animals reuse the movement.
 #include "world/Enemy.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // The flying enemy kinds.
+// Each constructor sets its kind's values, scaled by the difficulty factor, and its looks and sounds.
 #include "world/EnemyKinds.h"
 
 #include "game/MyEngine.h"

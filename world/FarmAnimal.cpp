@@ -1,4 +1,5 @@
 // Farm animals.
+// Sheep and wild boars graze and flee from enemies, shots and the player.
 #include "world/FarmAnimal.h"
 
 #include "game/MyEngine.h"

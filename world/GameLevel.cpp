@@ -1,4 +1,5 @@
 // The game level: construction, the weather and ambient sounds, and the frame's drawing passes.
+// The level file, the pick-up spawner and the shot factory live in files of their own.
 #include "world/GameLevel.h"
 
 #include "engine/Ground.h"

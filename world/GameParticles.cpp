@@ -1,4 +1,5 @@
 // The game's particle kinds.
+// Ground-bound particles, embers, rings, lights, ravens and feathers.
 #include "world/GameParticles.h"
 
 #include "game/MyEngine.h"
@@ -71,4 +72,8 @@ void FeatherParticle::Draw() {
 
 void FeatherParticle::Reset() {
     GroundParticle::Reset();  // not built yet
+}
+
+void MyEngine::CreateParticlePools() {
+    // not built yet
 }

@@ -1,4 +1,5 @@
 // The goblin turret.
+// The top turns towards the target; the barrel fires cannonballs.
 #include "world/GoblinTurret.h"
 
 #include "game/MyEngine.h"

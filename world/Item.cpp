@@ -1,4 +1,5 @@
 // Collectable items.
+// Taking, spinning and sparkling are the pick-up's; the effect of taking is the taker's.
 #include "world/Item.h"
 
 #include "game/MyEngine.h"

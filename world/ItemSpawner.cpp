@@ -1,4 +1,5 @@
 // The level's pick-up spawner: items by kind with their models and clips.
+// The items are made, not placed or added to the level.
 #include "world/GameLevel.h"
 
 #include "game/MyEngine.h"

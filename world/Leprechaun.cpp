@@ -1,4 +1,5 @@
 // The leprechaun.
+// It stands until startled, then runs and fires homing shots.
 #include "world/Leprechaun.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // The master mage.
+// He sleeps, refills the player nearby and cannot be hurt.
 #include "world/MasterMage.h"
 
 #include "game/MyEngine.h"

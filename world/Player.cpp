@@ -1,4 +1,5 @@
 // The player's avatar: statistics, experience, lives and inventory.
+// Flight, control and casting follow the same class.
 #include "world/Player.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // Rain around the camera.
+// The drops follow the camera and drift with the wind.
 #include "world/Rain.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // The spell and homing-spell base classes.
+// The ground ends a spell; its death is its impact.
 #include "world/Spell.h"
 
 #include "game/MyEngine.h"

@@ -1,4 +1,5 @@
 // The shot kinds: their values, lights, trails and impacts.
+// Player spells, the homing shot, the owl and the enemies' shots.
 #include "world/SpellKinds.h"
 
 #include "game/MyEngine.h"

@@ -6,6 +6,7 @@
 #include "game/SaveGame.h"
 #include "platform/null/NullBackends.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WorldHarness.h"
 #include "world/Building.h"
 #include "world/Dragon.h"
 #include "world/EnemyKinds.h"
@@ -75,4 +76,17 @@ TEST(WorldSkeleton, ObjectsOfEveryFamilyAreMadeAndFreedWithTheirSides) {
     level->Release();
     level.reset();
     app.CurrentLevel = nullptr;
+}
+
+TEST(WorldSkeleton, HarnessStartsTheEngineWithAGameLevelInPlay) {
+    WorldHarness world;
+    ASSERT_TRUE(world.Started);
+    EXPECT_EQ(world.App.World, world.Level);
+    EXPECT_NE(world.App.Terrain, nullptr);
+    Building* tower = new Building(&world.App);
+    world.Level->Adopt(tower);
+    world.Level->AddObject(tower);
+    EXPECT_EQ(world.Level->ObjectCount, 1);
+    world.Level->Update();
+    EXPECT_EQ(world.Level->ObjectCount, 1);
 }
