@@ -58,6 +58,9 @@ public:
     // The campaign loop; returns when the player leaves the main menu.
     void RunCampaign();
 
+    // The modal options dialog, until Ok, Cancel or Escape (or until the window is gone).
+    void RunOptionsMenu();
+
     // The master's speech: the text with its prefix into LastOrder and the messages.
     void ShowMasterMessage(const char* text);
     void ShowMasterText(LocalText text);
