@@ -167,7 +167,9 @@ Renderer::Renderer()
 
 Renderer::~Renderer()
 {
-    Release();
+    // A renderer the engine has released already has nothing left to free (and logs nothing more).
+    if (Device != nullptr || Direct3D != nullptr || TextureCount > 0 || ModelCount > 0 || Font != nullptr)
+        Release();
     delete OwnCamera;
 }
 
@@ -438,8 +440,6 @@ void Renderer::ResetDevice()
 
 void Renderer::Release()
 {
-    if (Device == nullptr && Direct3D == nullptr && TextureCount == 0 && ModelCount == 0 && Font == nullptr)
-        return;
     Log("Releasing Direct3D\n");
     Log(" - Releasing 3D-Meshs:\n");
     for (int i = 0; i < ModelCount; ++i) {

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Model.h"
 #include "engine/Orientation.h"
+#include "engine/Settings.h"
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
 #include "tests/support/ImageFiles.h"
@@ -268,13 +269,62 @@ TEST(RendererInit, DefaultStatesProjectionAndPresentParameters)
 
 TEST(RendererInit, SettingsAreReadOnlyWhenPresent)
 {
-    Options options;
-    options.Init = false;
-    RendererHarness h(options);
-    h.Render->VSync = true;
-    ASSERT_TRUE(h.Init());
-    EXPECT_TRUE(h.Render->TextureCompression);
-    EXPECT_TRUE(h.Render->VSync);
+    struct Case {
+        const char* lines;
+        bool compression, vsync;
+    };
+    // The fields start as TextureCompression on and VSync on (set by the engine before Init).
+    const Case cases[] = {
+        {"", true, true},
+        {"TextureCompression=FALSE;", false, true},
+        {"vsync=FALSE;", true, false},
+        {"TEXTURECOMPRESSION=TRUE;\nVSync=TRUE;", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Options options;
+        options.Init = false;
+        RendererHarness h(options);
+        Settings settings("settings.cfg");
+        std::string lines = c.lines;
+        for (std::size_t start = 0; start < lines.size();) {
+            std::size_t end = lines.find('\n', start);
+            std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            settings.ParseLine(&line[0]);
+            start = end == std::string::npos ? lines.size() : end + 1;
+        }
+        h.Render->VSync = true;
+        ASSERT_TRUE(h.Render->Init(nullptr, &settings));
+        EXPECT_EQ(h.Render->TextureCompression, c.compression);
+        EXPECT_EQ(h.Render->VSync, c.vsync);
+    }
+}
+
+TEST(RendererInit, ReleaseFreesEverythingOnce)
+{
+    RendererHarness h;
+    NullDevice* device = h.Device();
+    device->AddRef();  // to look at it after the release
+    TestImages::WritePattern("stone.bmp", 2, 2);
+    h.Render->GetTexture("stone.bmp", true, true);
+    h.Render->GetModel("witch.3do", 1.0f);
+    LogRestart();
+    h.Render->Release();
+    EXPECT_EQ(ImageFiles::LogText(), "Releasing Direct3D\n - Releasing 3D-Meshs:\n");
+    EXPECT_EQ(h.Render->TextureCount, 0);
+    EXPECT_EQ(h.Render->ModelCount, 0);
+    EXPECT_EQ(h.Render->Device, nullptr);
+    EXPECT_EQ(h.Render->Direct3D, nullptr);
+    EXPECT_EQ(h.Render->Font, nullptr);
+    EXPECT_EQ(h.Render->DummyTexture, nullptr);
+    // Every texture was released; the device keeps only what is still bound to its stages.
+    for (GraphicsResource* resource : device->Resources()) {
+        bool bound = false;
+        for (DWORD stage = 0; stage < SamplerCount; ++stage)
+            bound = bound || device->BoundTexture(stage) == resource;
+        EXPECT_TRUE(bound);
+    }
+    EXPECT_EQ(device->Release(), 1u);           // only the factory's reference is left
 }
 
 // ---------------------------------------------------------------------------------------------------------

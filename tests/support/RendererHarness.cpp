@@ -95,6 +95,5 @@ bool RendererHarness::Init()
 
 RendererHarness::~RendererHarness()
 {
-    Render->Release();
-    delete Render;
+    delete Render;  // releases what is left
 }
