@@ -62,11 +62,12 @@ HRESULT D3DXAssembleShader(const char* text, UINT length, const D3DXMACRO* defin
 // the callers' fall-back); 0 ends it.
 void D3DXInjectAssemblerFailures(int count);
 
-// Copies the source rectangle of A8R8G8B8 pixels (srcPitch bytes a row) into the whole surface (destRect
-// null) or a destination rectangle of the same size, converting to the surface's format: A8R8G8B8 and
-// X8R8G8B8 are copied, DXT5 is compressed (platform/Dxt5.h). Only D3DX_FILTER_NONE without palettes or colour
-// key is offered, and the source rectangle must have the size of the destination. Anything else, a surface
-// that cannot be locked (render targets, the back buffer) or a null pointer: D3DERR_INVALIDCALL.
+// Copies the source rectangle of A8R8G8B8 pixels (srcPitch bytes a row; null: the surface's size from the
+// start of the memory) into the whole surface (destRect null or the whole surface), converting to the
+// surface's format: A8R8G8B8 and X8R8G8B8 are copied, DXT5 is compressed (platform/Dxt5.h). Only
+// D3DX_FILTER_NONE without palettes or colour key is offered, and the source rectangle must have the size of
+// the surface. Anything else, a surface that cannot be locked (render targets, the back buffer) or a null
+// pointer: D3DERR_INVALIDCALL.
 HRESULT D3DXLoadSurfaceFromMemory(GraphicsSurface* destSurface, const void* destPalette, const RECT* destRect,
                                   const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
                                   const void* srcPalette, const RECT* srcRect, DWORD filter,

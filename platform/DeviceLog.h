@@ -8,7 +8,7 @@
 #include <vector>
 
 // One call. What A, B and C hold depends on the call:
-//   Reset: back-buffer width, height          Present: presents so far (this one included)
+//   Reset: back-buffer width, height          Present: successful presents so far (this one included)
 //   GetRenderTarget, SetRenderTarget: index, target id (a render target texture's id, or the back buffer's)
 //   SetViewport: width, height                BeginScene, EndScene: nesting depth after the call
 //   Clear: flags, colour, rectangle count     SetTransform, GetTransform, MultiplyTransform: state
@@ -85,6 +85,11 @@ public:
 
     // Keep the vertices and indices of every draw (off by default).
     bool KeepVertices = false;
+    // Keep a copy of each texture's bytes at every upload (on by default).
+    bool KeepTexturePixels = true;
+    // While paused, calls, draws and clears are not recorded (textures and shaders made are); for tests that
+    // run many frames and look only at some of them.
+    bool Paused = false;
 
     std::vector<CallRecord> Calls;
     std::vector<DrawRecord> Draws;

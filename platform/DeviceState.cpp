@@ -423,16 +423,21 @@ void DeviceState::ResetState()
     Scenes = 0;
 }
 
+DeviceLog* DeviceState::Recording() const
+{
+    return Log && !Log->Paused ? Log : nullptr;
+}
+
 HRESULT DeviceState::Record(DeviceCall call, HRESULT result, DWORD a, DWORD b, DWORD c, int index)
 {
-    if (Log)
+    if (Recording())
         Log->Calls.push_back({call, result, a, b, c, index});
     return result;
 }
 
 ULONG DeviceState::Release()
 {
-    if (Log && RefCount() > 0)
+    if (RefCount() > 0)
         Record(DeviceCall::Release, D3D_OK, RefCount() - 1);
     return GraphicsDevice::Release();
 }
@@ -573,7 +578,7 @@ HRESULT DeviceState::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     if (bad)
         return Record(DeviceCall::Clear, D3DERR_INVALIDCALL, flags, colour, count);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Clears.size());
         Log->Clears.push_back({int(Log->Calls.size()), flags, colour, z, stencil, count, Current.RenderTargetId()});
     }
@@ -587,7 +592,7 @@ HRESULT DeviceState::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
         return Record(DeviceCall::SetTransform, D3DERR_INVALIDCALL, state);
     Current.SetTransform(slot, *matrix);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Matrices.size());
         Log->Matrices.push_back(*matrix);
     }
@@ -611,7 +616,7 @@ HRESULT DeviceState::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
     D3DXMatrixMultiply(&product, matrix, &Current.Transform(state));
     Current.SetTransform(slot, product);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Matrices.size());
         Log->Matrices.push_back(*matrix);
     }
@@ -695,7 +700,7 @@ HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material)
         return Record(DeviceCall::SetMaterial, D3DERR_INVALIDCALL);
     Current.SetMaterial(*material);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Materials.size());
         Log->Materials.push_back(*material);
     }
@@ -717,7 +722,7 @@ HRESULT DeviceState::SetLight(DWORD index, const D3DLIGHT9* light)
         return Record(DeviceCall::SetLight, D3DERR_INVALIDCALL, index);
     Current.SetLight(index, *light);
     int record = -1;
-    if (Log) {
+    if (Recording()) {
         record = int(Log->Lights.size());
         Log->Lights.push_back(*light);
     }
@@ -783,7 +788,7 @@ HRESULT DeviceState::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
     if (FAILED(result))
         return Record(DeviceCall::DrawPrimitiveUP, result, type, primitiveCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Draws.size());
         Log->Draws.emplace_back();
         DrawRecord& draw = Log->Draws.back();
@@ -833,7 +838,7 @@ HRESULT DeviceState::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
     if (outOfRange)
         return Record(DeviceCall::DrawIndexedPrimitiveUP, D3DERR_INVALIDCALL, type, primitiveCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Draws.size());
         Log->Draws.emplace_back();
         DrawRecord& draw = Log->Draws.back();
@@ -933,7 +938,8 @@ void DeviceState::TextureUploaded(GraphicsTexture* texture)
     for (auto record = Log->Textures.rbegin(); record != Log->Textures.rend(); ++record) {
         if (record->Id == texture->Id) {
             record->Uploads = texture->Uploads;
-            record->Bits = texture->Bits;
+            if (Log->KeepTexturePixels)
+                record->Bits = texture->Bits;
             return;
         }
     }
@@ -1058,7 +1064,7 @@ HRESULT DeviceState::SetVertexShaderConstantF(UINT startRegister, const float* d
         return Record(DeviceCall::SetVertexShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetVertexConstants(startRegister, data, registerCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Constants.size());
         Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
     }
@@ -1080,7 +1086,7 @@ HRESULT DeviceState::SetPixelShaderConstantF(UINT startRegister, const float* da
         return Record(DeviceCall::SetPixelShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetPixelConstants(startRegister, data, registerCount);
     int index = -1;
-    if (Log) {
+    if (Recording()) {
         index = int(Log->Constants.size());
         Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
     }

@@ -51,7 +51,8 @@ int TransformSlot(D3DTRANSFORMSTATETYPE state);
 inline constexpr int TransformSlotCount = 11;
 
 // Every state of a device at one moment. Its parts are shared between copies and copied only when written,
-// so a snapshot per draw costs a few reference counts. Objects are named by their Id (0 = none).
+// so a snapshot per draw costs a few reference counts. Objects are named by their Id (0 = none). A block is
+// made by Defaults (or copied from one); a default-constructed block is empty and only to be assigned to.
 class DeviceStateBlock {
 public:
     // Direct3D 9's documented defaults; z enabled when the device has a depth buffer; the viewport is the
@@ -231,7 +232,8 @@ public:
     // Live resources of this device (textures, shaders; surfaces of textures are not listed separately).
     const std::vector<GraphicsResource*>& Resources() const { return LiveResources; }
 
-    // Attaches a call log (not owned; null detaches). Every later call is appended to it.
+    // Attaches a call log (not owned; null detaches). Every later call is appended to it while it is not
+    // paused; the textures and shaders made are listed in it even while it is paused.
     void SetLog(DeviceLog* log) { Log = log; }
     DeviceLog* GetLog() const { return Log; }
 
@@ -251,7 +253,9 @@ protected:
     virtual VertexShader* NewVertexShader(const DWORD* tokens, std::size_t count);
     virtual PixelShader* NewPixelShader(const DWORD* tokens, std::size_t count);
 
-    // Appends a call to the log (when one is attached) and returns result.
+    // The attached log when calls are being recorded, else null.
+    DeviceLog* Recording() const;
+    // Appends a call to the log (when recording) and returns result.
     HRESULT Record(DeviceCall call, HRESULT result, DWORD a = 0, DWORD b = 0, DWORD c = 0, int index = -1);
 
     DeviceStateBlock Current;

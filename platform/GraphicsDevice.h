@@ -207,9 +207,11 @@ public:
     virtual HRESULT SetFVF(DWORD fvf) = 0;
     virtual HRESULT GetFVF(DWORD* fvf) = 0;
 
-    // Draws from the caller's memory with the current FVF. A zero primitive count or a null pointer:
-    // D3DERR_INVALIDCALL. Indices are D3DFMT_INDEX16 or D3DFMT_INDEX32; the draw reads the vertices
-    // minVertexIndex .. minVertexIndex + numVertices - 1.
+    // Draws from the caller's memory with the current FVF. D3DERR_INVALIDCALL, drawing nothing, outside a
+    // scene, for a zero primitive count, a null pointer, no FVF, or a stride shorter than the FVF's vertex.
+    // Indices are D3DFMT_INDEX16 or D3DFMT_INDEX32 and count from the first vertex given; every index must lie
+    // in minVertexIndex .. minVertexIndex + numVertices - 1 (D3DERR_INVALIDCALL otherwise, so no draw reads
+    // memory it was not given).
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                     UINT stride) = 0;
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
@@ -222,8 +224,9 @@ public:
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool, GraphicsTexture** texture, void* sharedHandle) = 0;
 
-    // Shaders from the assembler's token stream; a stream the device cannot run (a version above its caps,
-    // a malformed stream): D3DERR_INVALIDCALL, *shader null.
+    // Shaders from the assembler's token stream, which is read up to its end token (ShaderEndToken); a
+    // stream the device cannot run (a version above its caps, a malformed stream): D3DERR_INVALIDCALL, *shader
+    // null.
     virtual HRESULT CreateVertexShader(const DWORD* tokens, VertexShader** shader) = 0;
     virtual HRESULT SetVertexShader(VertexShader* shader) = 0;
     virtual HRESULT GetVertexShader(VertexShader** shader) = 0;

@@ -366,6 +366,24 @@ TEST_F(NullDeviceTest, EachDrawKeepsTheStateItSaw)
     EXPECT_TRUE(log.Textures.front().Released);
 }
 
+TEST_F(NullDeviceTest, PausedLogSkipsCallsButKeepsResources)
+{
+    Log().Paused = true;
+    DrawQuad();
+    GraphicsTexture* texture = MakeTexture();
+    Device->SetTexture(0, texture);
+    EXPECT_TRUE(Log().Calls.empty());
+    EXPECT_EQ(Log().DrawCount(), 0);
+    ASSERT_NE(Log().FindTexture(texture->Id), nullptr);
+    EXPECT_EQ(Null->State().TextureId(0), texture->Id);  // the state is kept all the same
+    Log().Paused = false;
+    DrawQuad();
+    EXPECT_EQ(Log().DrawCount(), 1);
+    EXPECT_EQ(Log().Draws[0].State.TextureId(0), texture->Id);
+    Device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(NullDeviceTest, IndexedDrawsCheckTheirIndicesAndLayout)
 {
     struct ModelVertex {
