@@ -153,12 +153,10 @@ Renderer::Renderer()
     for (char& c : folder)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     folder += "\\";
-    DataPathsValid = folder.size() + std::strlen("OBJECTS\\") < sizeof ObjectDirectory &&
-                     CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str());
-    if (DataPathsValid) {
-        std::snprintf(TextureDirectory, sizeof TextureDirectory, "%sTEXTURES\\", BaseDirectory);
-        std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%sOBJECTS\\", BaseDirectory);
-    } else {
+    DataPathsValid = CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
+                     CopyBounded(TextureDirectory, sizeof TextureDirectory, (folder + "TEXTURES\\").c_str()) &&
+                     CopyBounded(ObjectDirectory, sizeof ObjectDirectory, (folder + "OBJECTS\\").c_str());
+    if (!DataPathsValid) {
         BaseDirectory[0] = '\0';
         TextureDirectory[0] = '\0';
         ObjectDirectory[0] = '\0';
@@ -403,6 +401,10 @@ void Renderer::ResetDevice()
     }
     if (Direct3D != nullptr && SUCCEEDED(Direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &DisplayMode)))
         PresentParameters.BackBufferFormat = DisplayMode.Format;
+    // The device lets go of the textures bound to it, so that render targets still bound to a stage are
+    // really freed before Reset.
+    for (int stage = 0; stage < TextureStages; ++stage)
+        Device->SetTexture(DWORD(stage), nullptr);
     for (int i = 0; i < TextureCount; ++i)
         Textures[i]->ReleaseDeviceObjects();
 

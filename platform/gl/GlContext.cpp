@@ -81,7 +81,11 @@ void GlContext::Destroy()
 
 bool GlContext::MakeCurrent()
 {
-    return Context && Owner && SDL_GL_MakeCurrent(Owner, Context) == 0;
+    if (!Context || !Owner)
+        return false;
+    if (SDL_GL_GetCurrentContext() == Context && SDL_GL_GetCurrentWindow() == Owner)
+        return true;
+    return SDL_GL_MakeCurrent(Owner, Context) == 0;
 }
 
 void GlContext::Swap()

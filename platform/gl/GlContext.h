@@ -32,6 +32,8 @@ public:
     void DrawableSize(int* width, int* height) const;
 
     const GlApi& Api() const { return Functions; }
+    // For turning features off before a device is made on the context.
+    GlApi& EditableApi() { return Functions; }
     const std::string& Vendor() const { return VendorText; }
     const std::string& Renderer() const { return RendererText; }
     const std::string& Version() const { return VersionText; }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -83,6 +84,18 @@ void SetClientArray(int* enabled, int bit, bool on, GLenum array)
 // Creation
 // ---------------------------------------------------------------------------------------------------------
 
+void GlDevice::ApplyLimits(const GlFeatureLimits& limits, GlApi* api)
+{
+    if (limits.NoClipControl)
+        api->HasClipControl = false;
+    if (limits.NoBgraArrays)
+        api->HasVertexArrayBgra = false;
+    if (limits.NoS3tc)
+        api->HasS3tc = false;
+    if (limits.NoPrograms)
+        api->HasVertexProgram = api->HasFragmentProgram = false;
+}
+
 D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
 {
     D3DCAPS9 caps = {};
@@ -114,7 +127,8 @@ D3DCAPS9 GlDevice::CapsFor(const GlApi& api)
     return caps;
 }
 
-GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure)
+GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure,
+                           const GlFeatureLimits& limits)
 {
     auto context = std::make_unique<GlContext>();
     if (!context->Create(window))
@@ -123,6 +137,7 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = context->FailureText();
         return nullptr;
     }
+    ApplyLimits(limits, &context->EditableApi());
     D3DPRESENT_PARAMETERS adjusted = parameters;
     if (adjusted.BackBufferWidth == 0 || adjusted.BackBufferHeight == 0)
     {
@@ -183,6 +198,7 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
 GlDevice::~GlDevice()
 {
     // Resources that outlive the device free their OpenGL objects now, while the context exists.
+    Gl->MakeCurrent();
     for (GraphicsResource* resource : std::vector<GraphicsResource*>(Resources()))
     {
         if (GlTexture* texture = dynamic_cast<GlTexture*>(resource))
@@ -199,6 +215,17 @@ GlDevice::~GlDevice()
             glDeleteTextures(1, &WhiteTexture);
     }
     WhiteTexture = 0;
+}
+
+bool GlDevice::MakeCurrent()
+{
+    return Gl && Gl->MakeCurrent();
+}
+
+void GlDevice::ForgetBindings()
+{
+    Was.Valid = false;
+    Was.Framebuffer = 0;
 }
 
 const GlApi& GlDevice::Api() const
@@ -229,11 +256,18 @@ bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
     Gl->DrawableSize(&w, &h);
     if (w <= 0 || h <= 0)
         return false;
+    // The same copy Present makes, into the window's back buffer, read before anything is swapped (what a
+    // front buffer holds after a swap is up to the window system).
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
+    BackTarget->BlitToWindow(0, 0, w, h, h);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     std::vector<DWORD> rows(size_t(w) * size_t(h));
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_FRONT);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, Was.Framebuffer);
     // The window's row 0 is its bottom: turn it round so the top row comes first.
     pixels->resize(rows.size());
@@ -249,7 +283,8 @@ bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
 bool GlDevice::MakeBackBuffer()
 {
     BackTarget->Release();
-    return BackTarget->Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0);
+    return BackTarget->Create(Gl->Api(), int(Parameters.BackBufferWidth), int(Parameters.BackBufferHeight), 0,
+                              Parameters.BackBufferFormat != D3DFMT_X8R8G8B8);
 }
 
 void GlDevice::ApplyPresentInterval()
@@ -302,14 +337,14 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
         texture->Release();
         return nullptr;
     }
-    // Texture creation changed the binding of the active unit.
-    Was.Valid = false;
     return texture;
 }
 
 VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
+    if (!Gl->MakeCurrent())
+        return nullptr;
     if (!Gl->Api().HasVertexProgram)
     {
         LastShaderFailure = "the driver has no ARB vertex programs";
@@ -332,6 +367,8 @@ VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
 PixelShader* GlDevice::NewPixelShader(const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
+    if (!Gl->MakeCurrent())
+        return nullptr;
     if (!Gl->Api().HasFragmentProgram)
     {
         LastShaderFailure = "the driver has no ARB fragment programs";
@@ -567,6 +604,9 @@ bool GlDevice::ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels,
     }
     if (!target || !target->IsCreated())
         return false;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     pixels->assign(size_t(target->Width()) * size_t(target->Height()), 0);
     Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, target->FramebufferName());
     glReadPixels(0, 0, target->Width(), target->Height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
@@ -1163,5 +1203,23 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIn
         return result;
     if (!indices)
         return D3DERR_INVALIDCALL;
+    // OpenGL reads the caller's memory for every index: one past the vertex range would read past the
+    // vertices, so such a draw draws nothing.
+    const UINT count = IndexCountFor(type, primitiveCount);
+    const UINT end = minVertexIndex + numVertices;
+    if (indexFormat == D3DFMT_INDEX16)
+    {
+        const std::uint16_t* index = static_cast<const std::uint16_t*>(indices);
+        for (UINT i = 0; i < count; ++i)
+            if (index[i] >= end)
+                return D3DERR_INVALIDCALL;
+    }
+    else
+    {
+        const std::uint32_t* index = static_cast<const std::uint32_t*>(indices);
+        for (UINT i = 0; i < count; ++i)
+            if (index[i] >= end)
+                return D3DERR_INVALIDCALL;
+    }
     return Draw(type, primitiveCount, vertices, stride, minVertexIndex + numVertices, indices, indexFormat);
 }

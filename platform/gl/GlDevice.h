@@ -17,6 +17,15 @@ class GlTexture;
 class GlVertexShader;
 class GlPixelShader;
 
+// Driver features a device can be told to do without, so that the paths for weaker drivers run on any driver.
+struct GlFeatureLimits
+{
+    bool NoClipControl = false;  // depth 0..1 by the projection fix-up instead of ARB_clip_control
+    bool NoBgraArrays = false;   // vertex colours reordered per draw instead of read as BGRA
+    bool NoS3tc = false;         // DXT5 textures decoded and uploaded as A8R8G8B8
+    bool NoPrograms = false;     // no ARB programs: shader versions 0.0, shader creation fails
+};
+
 // The device draws into an off-screen framebuffer that holds the picture top row first (as Direct3D's
 // surfaces and textures do) and shows it flipped at Present; depth runs 0..1 and pixel centres lie where
 // Direct3D 9 puts them. Render-target textures are framebuffer objects of their own.
@@ -25,11 +34,14 @@ class GlDevice : public DeviceState
 public:
     // A device on the window (an SDL_Window* made with SDL_WINDOW_OPENGL). Null when no OpenGL context can
     // be made there or the driver lacks what the device needs; *failure (when given) says why.
-    static GlDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure);
+    static GlDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters, std::string* failure,
+                            const GlFeatureLimits& limits = GlFeatureLimits());
 
     // What a device on this context can do: shader versions 2.0 when both ARB program extensions exist,
     // else 0.0; texture size, stages, lights and anisotropy from the driver.
     static D3DCAPS9 CapsFor(const GlApi& api);
+    // Turns off in the entry-point table what the limits take away.
+    static void ApplyLimits(const GlFeatureLimits& limits, GlApi* api);
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
@@ -49,13 +61,19 @@ public:
     // words, top row first. False for a surface of another device or when the driver refuses the read.
     bool ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height);
 
-    // Reads the window's picture as last presented (the front buffer), top row first; false when the driver
-    // refuses the read.
+    // Reads the picture as Present puts it into the window (scaled to the whole window), top row first;
+    // false when the driver refuses the read.
     bool ReadWindow(std::vector<DWORD>* pixels, int* width, int* height);
 
     // Loads ARB program text as the driver would for a shader; false with the driver's message in *why
     // when it is refused (nothing is kept).
     bool CheckProgramText(bool pixel, const std::string& text, std::string* why);
+
+    // An OpenGL object of the device was deleted: its name may come back for a new object, so every binding
+    // is given again at the next draw.
+    void ForgetBindings();
+    // Makes the device's context current (several devices may live side by side); false when SDL refuses.
+    bool MakeCurrent();
 
     const GlContext& Context() const { return *Gl; }
     const GlApi& Api() const;

@@ -103,7 +103,9 @@ bool GlDirect3D::Probe()
             RendererText = context.Renderer();
             VersionText = context.Version();
             VendorText = context.Vendor();
-            ProbedCaps = GlDevice::CapsFor(context.Api());
+            GlApi api = context.Api();
+            GlDevice::ApplyLimits(Limits, &api);
+            ProbedCaps = GlDevice::CapsFor(api);
             ProbeWorked = true;
         }
         else
@@ -160,7 +162,7 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
     }
     if (!RealVideoDriver(&Failure))
         return D3DERR_NOTAVAILABLE;
-    GlDevice* made = GlDevice::Create(window, *parameters, &Failure);
+    GlDevice* made = GlDevice::Create(window, *parameters, &Failure, Limits);
     if (!made)
         return D3DERR_NOTAVAILABLE;
     // The device's own context answers later questions about the driver.

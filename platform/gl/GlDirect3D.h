@@ -3,10 +3,9 @@
 #pragma once
 
 #include "platform/GraphicsDevice.h"
+#include "platform/gl/GlDevice.h"
 
 #include <string>
-
-class GlDevice;
 
 class GlDirect3D : public Direct3D
 {
@@ -26,6 +25,14 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
                          D3DPRESENT_PARAMETERS* parameters, GraphicsDevice** device) override;
 
+    // Devices made after this do without the given driver features (for tests of the weaker paths), and the
+    // caps reported follow them.
+    void SetFeatureLimits(const GlFeatureLimits& limits)
+    {
+        Limits = limits;
+        Probed = false;
+    }
+
     // Why the last failing operation failed ("" after a success).
     const std::string& FailureText() const { return Failure; }
 
@@ -38,6 +45,7 @@ private:
     bool Probe();
 
     std::string Failure;
+    GlFeatureLimits Limits;
     bool Probed = false;
     bool ProbeWorked = false;
     std::string RendererText, VersionText, VendorText;

@@ -7,7 +7,7 @@ GlRenderTarget::~GlRenderTarget()
     Release();
 }
 
-bool GlRenderTarget::Create(const GlApi& api, int width, int height, GLuint colourTexture)
+bool GlRenderTarget::Create(const GlApi& api, int width, int height, GLuint colourTexture, bool withAlpha)
 {
     Release();
     if (width <= 0 || height <= 0 || !api.HasFramebufferObject)
@@ -22,7 +22,8 @@ bool GlRenderTarget::Create(const GlApi& api, int width, int height, GLuint colo
     {
         glGenTextures(1, &Colour);
         glBindTexture(GL_TEXTURE_2D, Colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, withAlpha ? GL_RGBA8 : GL_RGB8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -40,15 +41,17 @@ bool GlRenderTarget::Create(const GlApi& api, int width, int height, GLuint colo
     api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     api.BindRenderbuffer(GL_RENDERBUFFER, 0);
 
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     api.GenFramebuffers(1, &Framebuffer);
     api.BindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
     api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Colour, 0);
     api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthStencil);
     api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthStencil);
     const GLenum status = api.CheckFramebufferStatus(GL_FRAMEBUFFER);
+    api.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
     if (status != GL_FRAMEBUFFER_COMPLETE)
     {
-        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
         Release();
         return false;
     }

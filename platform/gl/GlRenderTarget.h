@@ -12,10 +12,11 @@ public:
     GlRenderTarget& operator=(const GlRenderTarget&) = delete;
     ~GlRenderTarget();
 
-    // Makes the framebuffer for width x height. colourTexture 0 makes an own RGBA8 colour texture; otherwise
-    // level 0 of that texture (owned by the caller) is drawn into. False when the driver reports the
-    // framebuffer incomplete or the size is not positive; nothing is kept then.
-    bool Create(const GlApi& api, int width, int height, GLuint colourTexture);
+    // Makes the framebuffer for width x height. colourTexture 0 makes an own colour texture (RGBA8, or RGB8
+    // without alpha, which reads as opaque); otherwise level 0 of that texture (owned by the caller) is drawn
+    // into. False when the driver reports the framebuffer incomplete or the size is not positive; nothing is
+    // kept then. The framebuffer bound before stays bound.
+    bool Create(const GlApi& api, int width, int height, GLuint colourTexture, bool withAlpha = true);
     void Release();
     bool IsCreated() const { return Framebuffer != 0; }
 

@@ -4,6 +4,7 @@
 #include "platform/gl/GlShader.h"
 
 #include "platform/ShaderAssembler.h"
+#include "platform/gl/GlDevice.h"
 
 #include <cstdio>
 #include <set>
@@ -447,8 +448,12 @@ GlVertexShader::~GlVertexShader()
 
 void GlVertexShader::OnDeviceGone()
 {
-    if (Program && Api && Api->DeleteProgramsARB)
+    GlDevice* device = dynamic_cast<GlDevice*>(Owner);
+    if (Program && device && device->MakeCurrent() && Api && Api->DeleteProgramsARB)
+    {
+        device->ForgetBindings();
         Api->DeleteProgramsARB(1, &Program);
+    }
     Program = 0;
     Api = nullptr;
 }
@@ -481,9 +486,13 @@ GlPixelShader::~GlPixelShader()
 
 void GlPixelShader::OnDeviceGone()
 {
+    GlDevice* device = dynamic_cast<GlDevice*>(Owner);
+    const bool current = device && device->MakeCurrent() && Api && Api->DeleteProgramsARB;
+    if (current)
+        device->ForgetBindings();
     for (GLuint& program : Programs)
     {
-        if (program && Api && Api->DeleteProgramsARB)
+        if (program && current)
             Api->DeleteProgramsARB(1, &program);
         program = 0;
     }

@@ -2,6 +2,8 @@
 // decoded where the driver has no S3TC), mip chains made by the driver, render targets drawn through an FBO.
 #include "platform/gl/GlTexture.h"
 
+#include "platform/gl/GlDevice.h"
+
 #include <algorithm>
 
 namespace
@@ -69,6 +71,12 @@ GlTexture::GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_D
     }
 }
 
+bool GlTexture::MakeCurrent() const
+{
+    GlDevice* device = dynamic_cast<GlDevice*>(Owner);
+    return device && device->MakeCurrent();
+}
+
 GlTexture::~GlTexture()
 {
     ReleaseGl();
@@ -76,15 +84,20 @@ GlTexture::~GlTexture()
 
 void GlTexture::ReleaseGl()
 {
-    Target.Release();
-    if (Name)
+    GlDevice* device = dynamic_cast<GlDevice*>(Owner);
+    if (Name && device && device->MakeCurrent())
+    {
+        device->ForgetBindings();
+        Target.Release();
         glDeleteTextures(1, &Name);
+    }
+    // Without the device its context is gone, and the objects with it.
     Name = 0;
 }
 
 void GlTexture::OnUpload()
 {
-    if (!Name || Bits.empty())
+    if (!Name || Bits.empty() || !MakeCurrent())
         return;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -125,7 +138,7 @@ void GlTexture::OnGenerateMipSubLevels()
 
 void GlTexture::MakeMips()
 {
-    if (!Name || MipLevels <= 1)
+    if (!Name || MipLevels <= 1 || !MakeCurrent())
         return;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);

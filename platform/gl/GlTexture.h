@@ -37,6 +37,8 @@ protected:
 
 private:
     void MakeMips();
+    // Makes the owning device's context current; false when the device is gone.
+    bool MakeCurrent() const;
 
     const GlApi* Api;
     GLuint Name = 0;

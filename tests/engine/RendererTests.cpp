@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -115,6 +117,28 @@ TEST(RendererInit, DirectoriesAreTheUpperCasedWorkingFolder)
               "Textures/Some.BMP");
     EXPECT_EQ(renderer.FindDataFile((std::string(renderer.TextureDirectory) + "..\\..\\x.bmp").c_str()), "");
     EXPECT_EQ(renderer.FindDataFile("/etc/passwd"), "");
+}
+
+TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesFindsNoFiles)
+{
+    ScratchFolder folder;
+    // Deep enough that folder + "OBJECTS\\" no longer fits in 256 characters.
+    std::string deep = folder.Path();
+    while (deep.size() < 260) {
+        deep += "/" + std::string(40, 'd');
+        ::mkdir(deep.c_str(), 0755);  // may be left from an earlier run
+    }
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    ASSERT_TRUE(ImageFiles::WriteFile("textures/dummy.bmp", ImageFiles::Bmp24(1, 1, {0xFFFFFFFFu})));
+    {
+        Renderer renderer;
+        EXPECT_FALSE(renderer.DataPathsValid);
+        EXPECT_STREQ(renderer.BaseDirectory, "");
+        EXPECT_STREQ(renderer.TextureDirectory, "");
+        EXPECT_STREQ(renderer.ObjectDirectory, "");
+        EXPECT_EQ(renderer.FindDataFile("TEXTURES\\dummy.bmp"), "");
+    }
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
 }
 
 TEST(RendererInit, ConstructorDefaults)
@@ -466,6 +490,26 @@ TEST(RendererPresent, LostDeviceWaitsThenRebuildsTexturesAndTargets)
     wall->Bind(1);
     EXPECT_EQ(h.Calls().Count(DeviceCall::SetTexture, 1), binds + 1);
     EXPECT_EQ(h.Device()->BoundTexture(1), wall->DeviceTexture);
+}
+
+TEST(RendererPresent, RenderTargetStillBoundDoesNotBlockTheReset)
+{
+    RendererHarness h;
+    Renderer& r = *h.Render;
+    Texture* target = new Texture(&r);
+    target->AllocatePixels(32, 32);
+    ASSERT_TRUE(target->CreateRenderTarget());
+    r.AddTexture(target);
+    target->Bind(2);  // as the terrain leaves its shadow map on a stage
+    ASSERT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
+    h.Device()->LoseDevice(1);
+    r.Present(nullptr);
+    EXPECT_FALSE(Contains(ImageFiles::LogText(), "Reset call failed!"));
+    EXPECT_EQ(h.Device()->TestCooperativeLevel(), D3D_OK);
+    ASSERT_NE(target->DeviceTexture, nullptr);
+    EXPECT_EQ(h.Device()->BoundTexture(2), nullptr);
+    target->Bind(2);
+    EXPECT_EQ(h.Device()->BoundTexture(2), target->DeviceTexture);
 }
 
 TEST(RendererPresent, FailedResetIsLoggedAndTheRendererGoesOn)
