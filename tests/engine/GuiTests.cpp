@@ -543,6 +543,7 @@ TEST_F(GuiTest, CursorDrawsItsPictureAndThreeTurningGlowsAndRestoresBlending)
         const std::uint32_t colours[3] = {0x3FFFFFFFu, 0xAFFFFFFFu, 0xAF0000FFu};
         const float sizes[3] = {0.17f, 0.07f, 0.09f};
         const float angles[3] = {0.0f, kDialogTime * 0.01f, kDialogTime * -0.015f};
+        int sense = 0;  // the rotation's sense as the first turning glow shows it; the second must agree
         for (int i = 0; i < 3; ++i) {
             const DrawRecord& glow = Calls().Draws[std::size_t(i + 1)];
             EXPECT_EQ(glow.State.TextureId(0), engine->FlareTexture->DeviceTexture->Id);
@@ -557,12 +558,15 @@ TEST_F(GuiTest, CursorDrawsItsPictureAndThreeTurningGlowsAndRestoresBlending)
                 EXPECT_NEAR(offsetX, -sizes[i], 1e-5f);
                 EXPECT_NEAR(offsetY, sizes[i], 1e-5f);
             } else {
-                // Turned by the angle (in either sense of the rotation): the corner U - R.
+                // Turned by the signed angle, in the rotation's one sense: the corner U - R.
                 const float a = angles[i] * 3.14159265f / 180.0f;
                 const float c = std::cos(a) * sizes[i], sn = std::sin(a) * sizes[i];
                 const bool plus = std::fabs(offsetX + sn + c) < 1e-4f && std::fabs(offsetY - (c - sn)) < 1e-4f;
                 const bool minus = std::fabs(offsetX - (sn - c)) < 1e-4f && std::fabs(offsetY - (c + sn)) < 1e-4f;
-                EXPECT_TRUE(plus || minus) << i << ": " << offsetX << "," << offsetY;
+                EXPECT_NE(plus, minus) << i << ": " << offsetX << "," << offsetY;
+                if (sense == 0)
+                    sense = plus ? 1 : -1;
+                EXPECT_EQ(sense, plus ? 1 : -1) << i;
             }
         }
         EXPECT_EQ(CurrentState(D3DRS_ALPHABLENDENABLE), before);
