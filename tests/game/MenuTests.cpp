@@ -16,7 +16,7 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemInfo.h"
 #include "platform/null/NullBackends.h"
-#include "tests/support/RendererHarness.h"
+#include "tests/support/FrontendHarness.h"
 #include "tests/support/ScratchFolder.h"
 #include "world/Player.h"
 
@@ -34,234 +34,7 @@
 
 namespace {
 
-// The window system of these tests: every look for a window message moves the fake clock on by Step, so
-// each frame of a screen takes Step milliseconds.
-class SteppingWindow : public NullWindow {
-public:
-    std::uint32_t Step = 0;
-
-protected:
-    void PumpEvents() override
-    {
-        if (Step != 0)
-            SystemClock::AdvanceFake(Step);
-        NullWindow::PumpEvents();
-    }
-};
-
-class FrontendBackends : public NullBackends {
-public:
-    WindowSystem& Windows() override { return Stepping; }
-    SteppingWindow Stepping;
-};
-
-// Mouse and keys for the screens, one poll per frame. The pointer is placed in screen coordinates (the cursor
-// moves 1/250 of the screen per count at the default sensitivity). A press is released in the frame of the next
-// step, so a screen that ends on a press leaves no extra frame for the next one.
-class Script {
-public:
-    explicit Script(NullInput& input) : in(input) {}
-
-    Script& Idle(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-            NextFrame();
-        return *this;
-    }
-    Script& Point(float x, float y)
-    {
-        NextFrame();
-        const int tx = static_cast<int>(std::lround(x * 250.0f));
-        const int ty = static_cast<int>(std::lround(y * 250.0f));
-        in.Move(tx - px, -(ty - py));
-        px = tx;
-        py = ty;
-        return *this;
-    }
-    // Pointer to (x, y) with the button pressed in that frame.
-    Script& Click(float x, float y, int button = 0)
-    {
-        if (pendingButton == button)
-            NextFrame();  // released in a frame of its own, or the press would not count
-        Point(x, y);
-        in.ButtonDown(button);
-        pendingButton = button;
-        return *this;
-    }
-    Script& Key(int key) { return Keys(key, -1); }
-    // One or two keys pressed in the same frame.
-    Script& Keys(int key, int second)
-    {
-        if (pendingKeys[0] == key || pendingKeys[1] == key || (second >= 0 && (pendingKeys[0] == second || pendingKeys[1] == second)))
-            NextFrame();
-        NextFrame();
-        in.KeyDown(key);
-        pendingKeys[0] = key;
-        if (second >= 0) {
-            in.KeyDown(second);
-            pendingKeys[1] = second;
-        }
-        return *this;
-    }
-
-private:
-    void NextFrame()
-    {
-        in.Frame();
-        if (pendingButton >= 0)
-            in.ButtonUp(pendingButton);
-        for (int& key : pendingKeys) {
-            if (key >= 0)
-                in.KeyUp(key);
-            key = -1;
-        }
-        pendingButton = -1;
-    }
-
-    NullInput& in;
-    int px = 0;
-    int py = 0;
-    int pendingButton = -1;
-    int pendingKeys[2] = {-1, -1};
-};
-
-void WriteBytes(const char* name, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A save file: 14 July 2031 18:05:09, the given level, mission and experience, one item of each kind.
-void WriteSave(int slot, int level, int mission, int experience)
-{
-    SaveSlot record(nullptr, slot);
-    record.InUse = true;
-    record.Record = SaveGame{2031, 14, 7, 18, 5, 9, level, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0}, mission, 0, experience};
-    ASSERT_TRUE(record.Write());
-}
-
-class MenuTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SystemClock::UseFake(100000);
-        SystemInfo::OverrideUserDefaultLangId(0x0409);
-        // Pictures of distinct sizes, so each draw can be told by its texture.
-        const char* pictures[] = {"menu.bmp", "title.bmp", "title_e.bmp", "zeiger.bmp", "flare01.bmp",
-                                  "parchment01.bmp", "loadbk.bmp", "mnewgame.bmp", "emnewgame.bmp",
-                                  "moptions.bmp", "emoptions.bmp", "mcredits.bmp", "mexit.bmp", "emexit.bmp",
-                                  "end_d.bmp", "end_e.bmp", "dummy.bmp"};
-        int size = 2;
-        for (const char* picture : pictures)
-            TestImages::WritePattern(picture, size++, 2);
-        TestImages::WriteFont("font.bmp");
-        std::filesystem::create_directories("sounds");
-        WriteBytes("sounds/menu.mp3", {1, 2, 3});
-        WriteBytes("sounds/victory.mp3", {4, 5, 6});
-
-        ASSERT_TRUE(app.Engine::Init());
-        player = new Player(&app);
-        app.Player = player;
-        menu = std::make_unique<Menu>(&app);
-        app.Menu = menu.get();
-        Calls().KeepVertices = true;
-        Calls().ClearCalls();
-        script = std::make_unique<Script>(backends.InputScript());
-        Watchdog(3000);
-    }
-    void TearDown() override
-    {
-        if (expectWindowOpen) {
-            EXPECT_FALSE(app.WindowDestroyed) << "the screen only ended when the window closed";
-        }
-        menu.reset();
-        app.Menu = nullptr;
-        app.ActiveSaveSlot = nullptr;
-        app.Player = nullptr;
-        delete player;
-        SystemInfo::OverrideUserDefaultLangId(-1);
-        SystemClock::UseReal();
-        SetLanguage(1);
-    }
-
-    // The window closes after this many more frames, so a screen that would wait for ever ends.
-    void Watchdog(int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-            backends.Stepping.PostMessage(app.Window, 0x0400, 0, 0);
-        backends.Stepping.RequestClose(app.Window);
-    }
-
-    DeviceLog& Calls() { return backends.Device()->Log(); }
-
-    UINT Id(const char* picture) { return app.Renderer->GetTexture(picture, true, true)->DeviceTexture->Id; }
-
-    // The quads drawn with the picture, from draw index `from`.
-    std::vector<const DrawRecord*> QuadsOf(const char* picture, std::size_t from = 0)
-    {
-        const UINT id = Id(picture);
-        std::vector<const DrawRecord*> quads;
-        for (std::size_t i = from; i < Calls().Draws.size(); ++i)
-            if (Calls().Draws[i].State.TextureId(0) == id)
-                quads.push_back(&Calls().Draws[i]);
-        return quads;
-    }
-
-    int Presents() { return Calls().Count(DeviceCall::Present); }
-
-    static float Left(const DrawRecord* d) { return d->VertexFloat(0, 0); }
-    static float Top(const DrawRecord* d) { return d->VertexFloat(0, 4); }
-    static float Right(const DrawRecord* d) { return d->VertexFloat(2, 0); }
-    static float Bottom(const DrawRecord* d) { return d->VertexFloat(2, 4); }
-    static float CentreY(const DrawRecord* d)
-    {
-        float low = d->VertexFloat(0, 4);
-        float high = low;
-        for (UINT v = 1; v < 4; ++v) {
-            low = std::fmin(low, d->VertexFloat(v, 4));
-            high = std::fmax(high, d->VertexFloat(v, 4));
-        }
-        return (low + high) / 2.0f;
-    }
-    // The text drawn (not its shadow) in lines whose centre is at y, from draw index `from`, left of x
-    // excluded, read back from the glyphs' places in the font image.
-    std::string TextAt(float x, float y, std::size_t from = 0)
-    {
-        const UINT font = app.Renderer->Font->Texture->DeviceTexture->Id;
-        std::string text;
-        for (std::size_t i = from; i < Calls().Draws.size(); ++i) {
-            const DrawRecord* d = &Calls().Draws[i];
-            if (d->State.TextureId(0) != font || (Colour(d) & 0x00FFFFFFu) == 0 || std::fabs(CentreY(d) - y) > 1e-3f)
-                continue;
-            float u = 1.0f;
-            float v = 1.0f;
-            float left = 10.0f;
-            for (UINT k = 0; k < 4; ++k) {
-                u = std::fmin(u, d->VertexFloat(k, 16));
-                v = std::fmin(v, d->VertexFloat(k, 20));
-                left = std::fmin(left, d->VertexFloat(k, 0));
-            }
-            if (left < x - 1e-3f)
-                continue;
-            text += static_cast<char>(std::lround(u * 16.0f) + 16 * std::lround(v * 16.0f));
-        }
-        return text;
-    }
-    static std::uint32_t Colour(const DrawRecord* d) { return d->VertexDword(0, 12); }
-
-    std::string MusicPath() const
-    {
-        return backends.Sound.Music != nullptr ? backends.Sound.Music->Path : std::string();
-    }
-
-    ScratchFolder folder;
-    FrontendBackends backends;
-    MyEngine app{&backends};
-    Player* player = nullptr;
-    std::unique_ptr<Menu> menu;
-    std::unique_ptr<Script> script;
-    bool expectWindowOpen = true;
-};
+class MenuTest : public FrontendTest {};
 
 TEST_F(MenuTest, ConstructionAsksForThePicturesAndScattersTheStars)
 {
@@ -427,7 +200,7 @@ TEST_F(MenuTest, HoveredItemGrowsAndGathersStarsWithinASecond)
 
 TEST_F(MenuTest, NewGameOpensTheSlotsAndLoadingSlotThreeStartsTheCampaign)
 {
-    WriteSave(3, 4, 2, 900);
+    WriteSaveFile(3, 4, 2, 900);
     player->Level = 9;
     script->Click(0.0f, 0.3f)        // New Game
         .Click(-0.3f, 0.05f)         // the row of slot 3
@@ -470,8 +243,8 @@ TEST_F(MenuTest, NewGameOpensTheSlotsAndLoadingSlotThreeStartsTheCampaign)
 
 TEST_F(MenuTest, SlotPanelShowsLoadAndDeleteForAGameInProgressOnlyDeleteForAFinishedOne)
 {
-    WriteSave(3, 2, 2, 900);
-    WriteSave(5, 7, 6, 0);
+    WriteSaveFile(3, 2, 2, 900);
+    WriteSaveFile(5, 7, 6, 0);
     // Slot 3 selected: its panel and both buttons; then slot 5 (finished): Load is neither drawn nor answered.
     script->Click(-0.3f, 0.05f).Idle(1).Click(-0.3f, -0.15f).Idle(1).Click(0.435f, -0.4f).Idle(1)
         .Key(DIK_ESCAPE);
@@ -519,8 +292,8 @@ TEST_F(MenuTest, StartingAnEmptySlotBeginsANewGame)
 
 TEST_F(MenuTest, DeletingAsksFirstAndARightClickClearsTheSelection)
 {
-    WriteSave(4, 3, 3, 100);
-    WriteSave(2, 3, 3, 100);
+    WriteSaveFile(4, 3, 3, 100);
+    WriteSaveFile(2, 3, 3, 100);
     script->Click(-0.3f, 0.15f)           // slot 2
         .Click(0.16f, 0.15f)              // the delete mark beside its row ...
         .Click(0.13f, -0.07f)             // ... answered no
@@ -552,7 +325,7 @@ TEST_F(MenuTest, DeletingAsksFirstAndARightClickClearsTheSelection)
 
 TEST_F(MenuTest, TheActiveSlotOfAnEarlierVisitStaysValid)
 {
-    WriteSave(3, 2, 2, 900);
+    WriteSaveFile(3, 2, 2, 900);
     script->Click(-0.3f, 0.05f).Click(0.435f, -0.4f);
     ASSERT_EQ(menu->RunSaveSlots(), 1);
     SaveSlot* active = app.ActiveSaveSlot;
