@@ -250,7 +250,9 @@ const char* SaveSlot::SlotText() const
         std::snprintf(text, sizeof text, "%s", UiText(UiNewGame));
         return text;
     }
-    std::snprintf(text, sizeof text, "%s #%02d   %s %s", UiText(UiSavegame), static_cast<int>(Slot + 1),
-                  DateText(), TimeText());
+    char number[32];
+    std::snprintf(number, sizeof number, " #%02d   ", static_cast<int>(Slot + 1));
+    const std::string line = std::string(UiText(UiSavegame)) + number + DateText() + " " + TimeText();
+    std::snprintf(text, sizeof text, "%s", line.c_str());
     return text;
 }
