@@ -681,7 +681,8 @@ TEST_F(GroundDrawing, ChunksAreOneSharedStripEachMovedIntoPlaceWithTheirStages)
         EXPECT_EQ(draw->NumVertices, 1089u);
         EXPECT_EQ(draw->IndexFormat, D3DFMT_INDEX32);
         EXPECT_EQ(draw->Stride, 40u);
-        EXPECT_FALSE(draw->IndexOutOfRange);
+        for (UINT index : draw->Indices)
+            ASSERT_LT(index, 1089u);
         EXPECT_EQ(draw->SceneDepth, 1);
         const DeviceStateBlock& st = draw->State;
         EXPECT_EQ(st.StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_ADD));
