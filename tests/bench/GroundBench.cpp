@@ -1,6 +1,5 @@
-// Benchmarks of the ground: the height query per call on a 513 x 513 grid (the query every moving thing makes
-// several times a frame), inside the grid and outside it; and a frame of ground drawing (chunks, projected
-// shadows of ten casters, grass) at the grid's centre on the null recording device and on OpenGL at 800 x 600.
+// Benchmarks of the ground on a 513 x 513 grid: the height query per call, inside and outside the grid, and a
+// frame of chunks, ten casters' shadows and grass at the centre, on the null device and on OpenGL at 800 x 600.
 #include "engine/Engine.h"
 #include "engine/Ground.h"
 #include "engine/Level.h"
