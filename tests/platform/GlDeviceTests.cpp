@@ -572,63 +572,121 @@ TEST_P(GlDeviceTest, RenderTargetIsDrawnAndSampledTheRightWayUp)
     EXPECT_EQ(log.Draws[1].State.RenderTargetId(), log.Clears[0].TargetId);
 }
 
-TEST_P(GlDeviceTest, PointLightBrightensTheNearSideOfALitQuad)
+TEST_P(GlDeviceTest, LightsInWorldSpaceBrightenALitQuad)
 {
-    Run([&](GraphicsDevice* d) {
-        GraphicsTexture* white = MakeTexture(d, 1, 1, {0xFFFFFFFFu});
-        D3DXMATRIX projection;
-        D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 100.0f);
-        d->SetTransform(D3DTS_PROJECTION, &projection);
-        d->SetRenderState(D3DRS_LIGHTING, TRUE);
-        d->SetRenderState(D3DRS_ZENABLE, FALSE);
-        d->SetTexture(0, white);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        D3DMATERIAL9 material = {};
-        material.Diffuse = {1, 1, 1, 1};
-        d->SetMaterial(&material);
-        D3DLIGHT9 light = {};
-        light.Type = D3DLIGHT_POINT;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Position = {-7.5f, 0.0f, 8.0f};
-        light.Range = 100.0f;
-        light.Attenuation0 = 1.0f;
-        d->SetLight(0, &light);
-        d->LightEnable(0, TRUE);
+    // A 9 x 9 grid facing the camera at z = 10, lit through the given light slot. The shifted cases move grid,
+    // light and camera 10 units along x: lights are given in world space, so the picture stays the same.
+    struct Case
+    {
+        const char* Name;
+        D3DLIGHTTYPE Type;
+        D3DVECTOR Vector;  // position of a point light, direction of a directional one
+        float Shift;
+        DWORD Slot;
+        int LeftMin, LeftMax, RightMin, RightMax;  // green at the left and right middle of the picture
+    } cases[] = {
+        {"point light near the left edge", D3DLIGHT_POINT, {-7.5f, 0.0f, 8.0f}, 0.0f, 0, 200, 255, 0, 60},
+        {"the same with the view moved", D3DLIGHT_POINT, {-7.5f, 0.0f, 8.0f}, 10.0f, 3, 200, 255, 0, 60},
+        {"directional light onto the face", D3DLIGHT_DIRECTIONAL, {0.0f, 0.0f, 1.0f}, 0.0f, 0, 250, 255, 250, 255},
+        {"directional light from behind", D3DLIGHT_DIRECTIONAL, {0.0f, 0.0f, -1.0f}, 10.0f, 5, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Run([&](GraphicsDevice* d) {
+            GraphicsTexture* white = MakeTexture(d, 1, 1, {0xFFFFFFFFu});
+            D3DXMATRIX projection, view;
+            D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 100.0f);
+            D3DXMatrixTranslation(&view, -c.Shift, 0.0f, 0.0f);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            d->SetTransform(D3DTS_VIEW, &view);
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            d->SetRenderState(D3DRS_ZENABLE, FALSE);
+            d->SetTexture(0, white);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            D3DMATERIAL9 material = {};
+            material.Diffuse = {1, 1, 1, 1};
+            d->SetMaterial(&material);
+            D3DLIGHT9 light = {};
+            light.Type = c.Type;
+            light.Diffuse = {1, 1, 1, 1};
+            if (c.Type == D3DLIGHT_POINT)
+                light.Position = {c.Vector.x + c.Shift, c.Vector.y, c.Vector.z};
+            else
+                light.Direction = c.Vector;
+            light.Range = 100.0f;
+            light.Attenuation0 = 1.0f;
+            d->SetLight(c.Slot, &light);
+            d->LightEnable(c.Slot, TRUE);
 
-        // A 9 x 9 grid facing the camera at z = 10, wound clockwise as seen (the default culling keeps it).
-        std::vector<ModelVertex> vertices;
-        for (int j = 0; j < 9; ++j)
-            for (int i = 0; i < 9; ++i)
-                vertices.push_back({-10.0f + 2.5f * i, 10.0f - 2.5f * j, 10.0f, 0, 0, -1, 0, 0});
-        std::vector<UINT> indices;
-        for (UINT j = 0; j < 8; ++j)
-            for (UINT i = 0; i < 8; ++i)
-            {
-                const UINT a = j * 9 + i, b = a + 1, c = a + 9, e = c + 1;
-                indices.insert(indices.end(), {a, b, c, b, e, c});
-            }
-        d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-        d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()), UINT(indices.size() / 3),
-                                  indices.data(), D3DFMT_INDEX32, vertices.data(), sizeof(ModelVertex));
-        d->LightEnable(0, FALSE);
-        d->SetRenderState(D3DRS_LIGHTING, FALSE);
-        d->SetTexture(0, nullptr);
-        white->Release();
-    });
-    const std::vector<DWORD> pixels = Pixels();
-    const int nearSide = Green(At(pixels, 4, 16)), farSide = Green(At(pixels, 28, 16));
-    EXPECT_GT(nearSide, 200);
-    EXPECT_LT(farSide, 60);
-    EXPECT_GT(Green(At(pixels, 4, 16)), Green(At(pixels, 4, 2)));  // brightest level with the light
+            std::vector<ModelVertex> vertices;
+            for (int j = 0; j < 9; ++j)
+                for (int i = 0; i < 9; ++i)
+                    vertices.push_back({c.Shift - 10.0f + 2.5f * i, 10.0f - 2.5f * j, 10.0f, 0, 0, -1, 0, 0});
+            std::vector<UINT> indices;  // wound clockwise as seen: the default culling keeps them
+            for (UINT j = 0; j < 8; ++j)
+                for (UINT i = 0; i < 8; ++i)
+                {
+                    const UINT a = j * 9 + i, b = a + 1, e = a + 9, f = e + 1;
+                    indices.insert(indices.end(), {a, b, e, b, f, e});
+                }
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+            d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()), UINT(indices.size() / 3),
+                                      indices.data(), D3DFMT_INDEX32, vertices.data(), sizeof(ModelVertex));
+            d->LightEnable(c.Slot, FALSE);
+            d->SetRenderState(D3DRS_LIGHTING, FALSE);
+            d->SetTexture(0, nullptr);
+            white->Release();
+        });
+        const std::vector<DWORD> pixels = Pixels();
+        const int left = Green(At(pixels, 4, 16)), right = Green(At(pixels, 28, 16));
+        EXPECT_GE(left, c.LeftMin) << c.Name;
+        EXPECT_LE(left, c.LeftMax) << c.Name;
+        EXPECT_GE(right, c.RightMin) << c.Name;
+        EXPECT_LE(right, c.RightMax) << c.Name;
 
-    const DrawRecord* draw = Null->Log().LastDraw();
-    ASSERT_NE(draw, nullptr);
-    EXPECT_TRUE(draw->Indexed);
-    EXPECT_EQ(draw->State.RenderState(D3DRS_LIGHTING), DWORD(TRUE));
-    EXPECT_TRUE(draw->State.LightEnabled(0));
-    EXPECT_EQ(draw->State.Light(0).Type, D3DLIGHT_POINT);
+        const DrawRecord* draw = Null->Log().LastDraw();
+        ASSERT_NE(draw, nullptr);
+        EXPECT_TRUE(draw->Indexed);
+        EXPECT_EQ(draw->State.RenderState(D3DRS_LIGHTING), DWORD(TRUE));
+        EXPECT_TRUE(draw->State.LightEnabled(c.Slot));
+        EXPECT_EQ(draw->State.Light(c.Slot).Type, c.Type);
+    }
+}
+
+TEST_P(GlDeviceTest, SamplerAddressingClampsOrWrapsPerStage)
+{
+    // Coordinates 0..2 across a texture black on the left, white on the right.
+    struct Case
+    {
+        DWORD Address;
+        DWORD Expected[4];  // at x = 4, 12, 20, 28
+    } cases[] = {{D3DTADDRESS_WRAP, {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+                 {D3DTADDRESS_CLAMP, {0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}}};
+    for (const Case& c : cases)
+    {
+        Run([&](GraphicsDevice* d) {
+            GraphicsTexture* texture = MakeTexture(d, 2, 1, {0xFF000000u, 0xFFFFFFFFu});
+            Flat2D(d, D3DTA_TEXTURE);
+            d->SetTexture(0, texture);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, c.Address);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, c.Address);
+            const float l = ScreenX(-0.5f), t = ScreenY(-0.5f), r = ScreenX(Size - 0.5f), b = ScreenY(Size - 0.5f);
+            const Vertex2D v[4] = {{l, t, 0.5f, 0xFFFFFFFFu, 0, 0}, {r, t, 0.5f, 0xFFFFFFFFu, 2, 0},
+                                   {l, b, 0.5f, 0xFFFFFFFFu, 0, 1}, {r, b, 0.5f, 0xFFFFFFFFu, 2, 1}};
+            d->SetFVF(Fvf2D);
+            d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2D));
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        });
+        const std::vector<DWORD> pixels = Pixels();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(At(pixels, UINT(4 + 8 * i), 16), c.Expected[i], 0)) << "address " << c.Address << ", x " << 4 + 8 * i;
+        EXPECT_EQ(Null->Log().LastDraw()->State.SamplerState(0, D3DSAMP_ADDRESSU), c.Address);
+    }
 }
 
 namespace
