@@ -197,8 +197,8 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
 
 GlDevice::~GlDevice()
 {
-    // Resources that outlive the device free their OpenGL objects now, while the context exists.
-    Gl->MakeCurrent();
+    // Resources that outlive the device free their OpenGL objects now, while the context exists (when the
+    // window has gone already, the objects go with the context).
     for (GraphicsResource* resource : std::vector<GraphicsResource*>(Resources()))
     {
         if (GlTexture* texture = dynamic_cast<GlTexture*>(resource))
@@ -208,12 +208,14 @@ GlDevice::~GlDevice()
         else if (GlPixelShader* pixel = dynamic_cast<GlPixelShader*>(resource))
             pixel->ReleaseGl();
     }
-    if (Gl && Gl->MakeCurrent())
+    if (Gl->MakeCurrent())
     {
         BackTarget->Release();
         if (WhiteTexture)
             glDeleteTextures(1, &WhiteTexture);
     }
+    else
+        BackTarget->Abandon();
     WhiteTexture = 0;
 }
 

@@ -1125,6 +1125,25 @@ TEST(GlDeviceNoDisplay, FailsClearlyWithoutADisplay)
         unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST_P(GlDeviceTest, DeviceOutlivingItsWindowFailsQuietly)
+{
+    // Closing the window destroys it before the renderer lets go of the device.
+    GraphicsTexture* texture = MakeTexture(Device, 1, 1, {0xFFFFFFFFu});
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(Windows->DestroyWindow(Window));
+    EXPECT_TRUE(FAILED(Device->Present(nullptr, nullptr, nullptr, nullptr)));
+    Device->BeginScene();
+    EXPECT_TRUE(FAILED(Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0)));
+    Flat2D(Device);
+    EXPECT_TRUE(FAILED(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, std::vector<Vertex2D>(3).data(), sizeof(Vertex2D))));
+    Device->EndScene();
+    std::vector<DWORD> pixels;
+    EXPECT_FALSE(Device->ReadSurface(Device->BackBuffer(), &pixels, nullptr, nullptr));
+    Device->Release();
+    Device = nullptr;
+    texture->Release();
+}
+
 TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
 {
     for (int frame = 0; frame < 3; ++frame)
