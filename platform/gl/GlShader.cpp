@@ -1,6 +1,5 @@
-// Translation of the shader assembler's instructions into ARB_vertex_program and ARB_fragment_program text.
-// Vertex programs end with the position fix-up of the device (upside-down targets, half-pixel centres, depth
-// 0..1) and hand the depth on as the fog coordinate; pixel programs get a variant per fog mode.
+// The assembler's instructions as ARB_vertex_program / ARB_fragment_program text: vertex programs end with the
+// device's position fix-up and pass the depth on as fog coordinate; pixel programs get a variant per fog mode.
 #include "platform/gl/GlShader.h"
 
 #include "platform/ShaderAssembler.h"
