@@ -98,8 +98,8 @@ public:
             out += "MUL fixz.z, opos.z, fix.z;\n";
             out += "MAD result.position.z, opos.w, fix.w, fixz.z;\n";
             out += "MOV result.position.w, opos.w;\n";
-            // Fog from the depth as the fixed function's table fog takes it.
-            out += "MOV result.fogcoord.x, opos.w;\n";
+            // Fog from the depth as table fog takes it: w, or z under an orthographic projection.
+            out += "DP4 result.fogcoord.x, opos, program.local[1];\n";
             for (const std::string& name : Outputs)
             {
                 if (name == "od0")

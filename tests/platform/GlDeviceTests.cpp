@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,11 @@ struct DriverCase
 };
 const DriverCase Drivers[] = {{"Full", GlFeatureLimits()}, {"Weak", GlFeatureLimits{true, true, true, false}}};
 
+void PrintTo(const DriverCase& driver, std::ostream* out)
+{
+    *out << driver.Name;
+}
+
 class GlDeviceTest : public ::testing::TestWithParam<DriverCase>
 {
 protected:
@@ -229,6 +235,23 @@ protected:
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+namespace
+{
+std::vector<DWORD> Assemble(const char* text)
+{
+    std::vector<DWORD> tokens;
+    std::string error;
+    EXPECT_TRUE(AssembleShader(text, std::strlen(text), &tokens, &error)) << error;
+    return tokens;
+}
+
+const char* const TransformShader = "vs_1_1\n"
+                                    "dcl_position v0\n"
+                                    "dcl_color v1\n"
+                                    "m4x4 oPos, v0, c0\n"
+                                    "mov oD0, v1\n";
+}
 
 TEST_P(GlDeviceTest, QuadCoversThePixelsWhoseCentresLieInsideAsDirect3DPutsThem)
 {
@@ -387,6 +410,47 @@ TEST_P(GlDeviceTest, FogReachesItsColourAtFarDepth)
         EXPECT_EQ(draw->State.RenderState(D3DRS_FOGTABLEMODE), mode);
         EXPECT_EQ(draw->State.RenderStateFloat(D3DRS_FOGEND), 10.0f);
     }
+}
+
+TEST_P(GlDeviceTest, FogUnderAnOrthographicProjectionGoesByProjectedDepth)
+{
+    // The shadow pass draws with the level's fog on and an orthographic projection: Direct3D then fogs by
+    // the projected depth 0..1, so the game's EXP2 fog (density 0.015) leaves the picture as it is, while
+    // linear fog from 0.2 to 0.6 takes a wall at eye depth 50 (projected 0.416) 54 % of the way.
+    struct Case
+    {
+        DWORD Mode;
+        float Start, End, Density;
+        D3DCOLOR Expected;
+    } cases[] = {{D3DFOG_EXP2, 60.5f, 110.0f, 0.015f, 0xFFFFFFFFu}, {D3DFOG_LINEAR, 0.2f, 0.6f, 1.0f, 0xFF75FF75u}};
+    const std::vector<DWORD> tokens = Assemble(TransformShader);
+    VertexShader* vs = nullptr;
+    ASSERT_EQ(Device->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+    for (const Case& c : cases)
+        for (bool shader : {false, true})
+        {
+            Device->BeginScene();
+            Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+            D3DXMATRIX projection, transposed;
+            D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 120.0f);
+            Device->SetTransform(D3DTS_PROJECTION, &projection);
+            D3DXMatrixTranspose(&transposed, &projection);
+            Device->SetVertexShaderConstantF(0, &transposed.m[0][0], 4);
+            Device->SetVertexShader(shader ? vs : nullptr);
+            Flat2D(Device);
+            Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            Device->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00u);
+            Device->SetRenderState(D3DRS_FOGTABLEMODE, c.Mode);
+            Device->SetRenderState(D3DRS_FOGSTART, FloatToDword(c.Start));
+            Device->SetRenderState(D3DRS_FOGEND, FloatToDword(c.End));
+            Device->SetRenderState(D3DRS_FOGDENSITY, FloatToDword(c.Density));
+            Quad(Device, -10.0f, 10.0f, 10.0f, -10.0f, 0xFFFFFFFFu, 50.0f);
+            Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            Device->SetVertexShader(nullptr);
+            Device->EndScene();
+            EXPECT_TRUE(Near(At(Pixels(), 16, 16), c.Expected, 4)) << "fog mode " << c.Mode << (shader ? " with a vertex shader" : "");
+        }
+    vs->Release();
 }
 
 TEST_P(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
@@ -691,20 +755,6 @@ TEST_P(GlDeviceTest, SamplerAddressingClampsOrWrapsPerStage)
 
 namespace
 {
-std::vector<DWORD> Assemble(const char* text)
-{
-    std::vector<DWORD> tokens;
-    std::string error;
-    EXPECT_TRUE(AssembleShader(text, std::strlen(text), &tokens, &error)) << error;
-    return tokens;
-}
-
-const char* const TransformShader = "vs_1_1\n"
-                                    "dcl_position v0\n"
-                                    "dcl_color v1\n"
-                                    "m4x4 oPos, v0, c0\n"
-                                    "mov oD0, v1\n";
-
 // A triangle through a matrix, by the fixed function (projection) or by the shader (c0..c3 transposed, as
 // materials set them).
 void TransformedTriangle(GraphicsDevice* d, VertexShader* shader)
