@@ -157,8 +157,10 @@ protected:
             GTEST_SKIP() << "no X display (DISPLAY is unset): the OpenGL device tests need one; scripts/test "
                             "runs them under xvfb-run";
         // An X server that resets itself whenever its last client leaves (Xvfb without -noreset) refuses
-        // connections for a moment meanwhile; SDL then falls back to its off-screen driver. Try again.
-        for (int attempt = 0; attempt < 20; ++attempt)
+        // connections for a moment meanwhile; SDL then falls back to its off-screen driver. Try again, but
+        // only until the display has failed once for good.
+        static bool displayFailed = false;
+        for (int attempt = 0; attempt < 20 && !displayFailed; ++attempt)
         {
             Windows = std::make_unique<SdlWindow>();
             const char* driver = SDL_GetCurrentVideoDriver();
@@ -168,7 +170,10 @@ protected:
             SDL_Delay(50);
         }
         if (!Windows)
+        {
+            displayFailed = true;
             GTEST_SKIP() << "SDL video could not be started on the X display DISPLAY=" << display;
+        }
         Windows->SetMessageBoxesToStderr(true);
         Windows->RegisterClass(WindowClass{"Ondrel Engine Class", &TestWindowProcedure});
         Window = Windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, int(Size), int(Size));
