@@ -1,16 +1,23 @@
 // The player's avatar on a started application with a game level in play: experience and levels, lives,
 // regeneration, the magic items, pick-ups, the keys and mouse, casting and save slots, on the fake clock.
+#include "engine/AnimationClip.h"
 #include "engine/GameClock.h"
+#include "engine/ModelInstance.h"
+#include "engine/Particle.h"
 #include "engine/Ground.h"
 #include "engine/Input.h"
 #include "engine/Language.h"
 #include "engine/Pickup.h"
+#include "engine/Sound.h"
+#include "engine/SoundSystem.h"
 #include "game/Mission.h"
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
 #include "platform/InputDevice.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "tests/support/ModelFixtures.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TerrainBlock.h"
 #include "tests/support/WorldHarness.h"
 #include "world/GameLevel.h"
@@ -55,6 +62,46 @@ public:
 
     MyEngine* Game;
 };
+
+// A model with one bone and a cube of side 2 around it, and the seven flight clips of the avatar.
+ModelWriter CubeModel() {
+    ModelWriter model;
+    model.MaterialSets.push_back(ModelWriter::PlainMaterialSet("skin", "skin.bmp"));
+    ModelWriterBone body;
+    body.Name = "Body";
+    model.Bones.push_back(body);
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? 1.0f : -1.0f;
+        const float y = (i & 2) ? 1.0f : -1.0f;
+        const float z = (i & 4) ? 1.0f : -1.0f;
+        ModelWriterVertex v = ModelWriter::MakeVertex(x, y, z, 0, 0);
+        ModelWriter::SetInfluence(v, 0, 0, 100, x, y, z);
+        model.Vertices.push_back(v);
+    }
+    const int faces[4][3] = {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {5, 7, 6}};
+    for (const auto& f : faces) {
+        ModelWriterFace face;
+        face.Vertices[0] = f[0];
+        face.Vertices[1] = f[1];
+        face.Vertices[2] = f[2];
+        model.Faces.push_back(face);
+    }
+    for (const char* name : {"louiboost", "zozi-speedup", "zozi-langsamfliegen", "zozi-starten", "zozi-speeddown",
+                             "zozi-sitzen", "zozi-anhalten"}) {
+        ModelWriterClip clip;
+        clip.Name = name;
+        clip.LastKeyTime = 3600;
+        ModelWriterTrack track;
+        track.BoneName = "Body";
+        track.Keys.push_back(ModelWriter::MakeKey(0, 0, 0, 0));
+        track.Keys.push_back(ModelWriter::MakeKey(3600, 0, 0, 0));
+        clip.Tracks.push_back(track);
+        model.Clips.push_back(clip);
+    }
+    return model;
+}
+
+const char* ClipName(const AnimationClip* clip) { return clip != nullptr ? clip->Name : "(none)"; }
 
 constexpr std::uint32_t Yellow = 0xFFFFFF00;
 constexpr std::uint32_t ExperienceColour = 0xFFFFFF80;
@@ -144,8 +191,10 @@ TEST_F(PlayerTest, ANewPlayerStartsAtLevelOneAndItsFirstFrameCutsTheManaTo150) {
         EXPECT_EQ(Hero->ItemCounts[slot], slot < Player::ItemSlotCount ? 2 : 0) << slot;
     for (int kind = 0; kind < Player::SpellCount; ++kind) EXPECT_NE(Hero->Spells[kind], nullptr) << kind;
     EXPECT_NE(Hero->MapIcon, nullptr);
-    EXPECT_NE(Hero->BonusSound, nullptr);
-    EXPECT_NE(Hero->OutOfManaSound, nullptr);
+    ASSERT_NE(Hero->BonusSound, nullptr);
+    ASSERT_NE(Hero->OutOfManaSound, nullptr);
+    EXPECT_STREQ(Hero->BonusSound->Name, "bonus.wav");
+    EXPECT_STREQ(Hero->OutOfManaSound->Name, "oom.wav");
 
     Level->AddObject(Hero.get());
     EXPECT_TRUE(Hero->Update());
@@ -750,6 +799,163 @@ TEST_F(PlayerTest, TheBoostIsRefusedWhileBlockedAndTheThrottleGivesTheFlightStat
     EXPECT_FLOAT_EQ(Hero->Throttle, 0.006f);
     EXPECT_EQ(Hero->FlightState, Player::FlightBoosting);
     EXPECT_EQ(Hero->BoostRequestedBefore, 1);
+}
+
+TEST_F(PlayerTest, EachChangeOfTheFlightStateStartsItsClips) {
+    ModelFixtures::WriteObject(CubeModel(), "flyer.3do");
+    ASSERT_NE(Hero->SetModel("flyer.3do", 0.25f), nullptr);
+    ModelInstance* model = Hero->Model;
+    struct Case {
+        float throttle;
+        bool boost;
+        int state;
+        const char* loop;
+        const char* once;
+    } cases[] = {
+        {0.0f, false, Player::FlightHovering, "zozi-sitzen", "zozi-anhalten"},
+        {0.003f, false, Player::FlightFlying, "zozi-langsamfliegen", "zozi-starten"},
+        {0.003f, false, Player::FlightFlying, "(none)", "(none)"},  // no change, no clip
+        {0.0f, true, Player::FlightBoosting, "louiboost", "zozi-speedup"},
+        {0.003f, false, Player::FlightFlying, "zozi-langsamfliegen", "zozi-speeddown"},
+        {-0.002f, false, Player::FlightHovering, "zozi-sitzen", "zozi-anhalten"},
+    };
+    for (const Case& c : cases) {
+        model->LoopClip = nullptr;
+        model->OneShotClip = nullptr;
+        Hero->Throttle = c.throttle;
+        Hero->BoostRequested = c.boost ? 1 : 0;
+        Hero->Update();
+        EXPECT_EQ(Hero->FlightState, c.state) << c.loop;
+        EXPECT_STREQ(ClipName(model->LoopClip), c.loop);
+        EXPECT_STREQ(ClipName(model->OneShotClip), c.once);
+    }
+    // The level does not free the avatar's model.
+    Hero->FreeModel();
+    EXPECT_EQ(Hero->Model, model);
+}
+
+TEST_F(PlayerTest, TheAvatarSlidesAlongTheModelsOfNearbyObjects) {
+    ModelFixtures::WriteObject(CubeModel(), "crate.3do");
+    Actor* crate = new Actor(&App());
+    Level->Adopt(crate);
+    ASSERT_NE(crate->SetModel("crate.3do", 1.0f), nullptr);
+    crate->Placement.position.Set(100.0f, 10.0f, 100.0f);
+    crate->Model->UpdatePose(crate->Placement);
+    Level->AddObject(crate);
+    Level->AddObject(Hero.get());
+    Hero->Placement.position.Set(100.0f, 10.0f, 97.5f);
+
+    Vector into(0.3f, 0.0f, 2.0f);  // reaches the face at z = 99
+    Hero->AdjustStep(&into);
+    EXPECT_NEAR(into.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(into.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(into.z, 0.0f, 1e-5f);
+
+    Vector away(0.3f, 0.0f, -2.0f);
+    Hero->AdjustStep(&away);
+    EXPECT_FLOAT_EQ(away.z, -2.0f);
+
+    Vector tooShort(0.0f, 0.0f, 1.0f);  // ends before the face
+    Hero->AdjustStep(&tooShort);
+    EXPECT_FLOAT_EQ(tooShort.z, 1.0f);
+
+    // Objects 10 units away or more are not looked at.
+    crate->Placement.position.Set(100.0f, 10.0f, 108.0f);
+    crate->Model->UpdatePose(crate->Placement);
+    Hero->Placement.position.Set(100.0f, 10.0f, 97.0f);
+    Vector far(0.0f, 0.0f, 12.0f);
+    Hero->AdjustStep(&far);
+    EXPECT_FLOAT_EQ(far.z, 12.0f);
+}
+
+TEST_F(PlayerTest, TheTrailSparklesFollowTheSpeedAndTheAvatarSwitch) {
+    App().ParticleDetail = 100;
+    const int pool = App().FlarePool;
+    ASSERT_GE(pool, 0);
+    Hero->Placement.position.Set(1.0f, 1.0f, 1.0f);
+    Hero->Velocity.Set(0.0f, 0.0f, 2.0f);  // 601 sparkles a second: 10 in a frame at 60 frames a second
+    Hero->Visible = true;
+    Hero->ShowAvatar = 0;
+    Hero->Draw();
+    EXPECT_EQ(App().PoolLive[pool], 0);
+
+    Hero->ShowAvatar = 1;
+    Hero->Draw();
+    ASSERT_EQ(App().PoolLive[pool], 10);
+    const Particle* sparkle = App().ParticlePools[pool][0];
+    EXPECT_EQ(sparkle->DestBlend, 2);
+    EXPECT_EQ(sparkle->Lifetime, 200);
+    EXPECT_FLOAT_EQ(sparkle->StartSize, 0.1f);
+    EXPECT_FLOAT_EQ(sparkle->EndSize, 0.0f);
+    EXPECT_FLOAT_EQ(sparkle->StartColour.b, 1.0f);
+    EXPECT_FLOAT_EQ(sparkle->EndColour.b, 0.1f);
+    EXPECT_LE(sparkle->Offset.y, -0.04f + 1e-6f);  // below the avatar
+    EXPECT_GE(sparkle->Offset.y, -0.138f - 1e-6f);
+
+    Hero->Visible = false;
+    Hero->Draw();
+    EXPECT_EQ(App().PoolLive[pool], 10);
+}
+
+TEST_F(PlayerTest, PickUpsItemsCastsAndTheBoostPlayTheirSounds) {
+    SoundFiles::MakeFolder("sounds");
+    SoundFiles::WaveSpec spec;
+    spec.Frames = 2205;
+    NullAudio& audio = Harness.Backends.Sound;
+    std::vector<std::pair<int, std::string>> firstSerials;  // the first buffer serial of each sound
+    auto load = [&](const char* name) {
+        EXPECT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
+        firstSerials.emplace_back(audio.NextSerial, name);
+        return App().Sound->GetSound(name, false);
+    };
+    App().ItemSound = load("item.wav");
+    App().DenialSound = load("denial.wav");
+    App().BoostSound = load("boost.wav");
+    App().FrogSound = load("frog.wav");
+    Player player(&App());
+    // The fixture's player has asked for "bonus.wav" and "oom.wav" before the files existed.
+    player.BonusSound = load("bonus2.wav");
+    player.OutOfManaSound = load("oom2.wav");
+    firstSerials.emplace_back(audio.NextSerial, "");
+    std::size_t seen = audio.Events.size();
+    auto played = [&]() {
+        std::vector<std::string> names;
+        for (; seen < audio.Events.size(); ++seen) {
+            const NullAudioEvent& event = audio.Events[seen];
+            if (event.Type != NullAudioEvent::Play) continue;
+            for (std::size_t i = 0; i + 1 < firstSerials.size(); ++i)
+                if (event.Buffer >= firstSerials[i].first && event.Buffer < firstSerials[i + 1].first &&
+                    !firstSerials[i].second.empty())
+                    names.push_back(firstSerials[i].second);
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    Pickup egg(&App());
+    egg.ItemKind = PickupKind::DragonEgg;
+    player.TryPickup(&egg);
+    EXPECT_EQ(played(), Names{"bonus2.wav"});
+    Pickup frog(&App());
+    frog.ItemKind = PickupKind::Frog;
+    player.TryPickup(&frog);
+    EXPECT_EQ(played(), Names{"frog.wav"});
+
+    player.UseItem(Player::SlotDragonEgg);
+    EXPECT_EQ(played(), Names{"item.wav"});
+    player.UseItem(Player::SlotOwl);
+    EXPECT_EQ(played(), Names{"denial.wav"});
+
+    player.SelectedSpell = Shot::Light;
+    player.Mana = 0.0f;
+    player.Shoot();
+    EXPECT_EQ(played(), Names{"oom2.wav"});
+
+    player.BoostRequested = 1;
+    player.Update();
+    EXPECT_EQ(played(), Names{"boost.wav"});
+    player.Update();
+    EXPECT_EQ(played(), Names{});  // only the first frame of a boost
 }
 
 // ---- casting --------------------------------------------------------------------------------------------------
