@@ -317,6 +317,7 @@ TEST_F(PlayerTest, DeathTellsWhoKilledThePlayerAndWhetherLivesAreLeft) {
         {nullptr, 2, {"Well, you died ..."}},
     };
     for (const Case& c : cases) {
+        Hero->Health = 0.0f;  // a dead player earns nothing for its own death
         Hero->LastAttacker = c.attacker;
         Hero->Lives = c.lives;
         Hero->OnDeath();
@@ -913,6 +914,7 @@ TEST_F(PlayerTest, PickUpsItemsCastsAndTheBoostPlayTheirSounds) {
     App().BoostSound = load("boost.wav");
     App().FrogSound = load("frog.wav");
     Player player(&App());
+    App().Player = &player;  // the application's player never thinks
     // The fixture's player has asked for "bonus.wav" and "oom.wav" before the files existed.
     player.BonusSound = load("bonus2.wav");
     player.OutOfManaSound = load("oom2.wav");
@@ -956,6 +958,7 @@ TEST_F(PlayerTest, PickUpsItemsCastsAndTheBoostPlayTheirSounds) {
     EXPECT_EQ(played(), Names{"boost.wav"});
     player.Update();
     EXPECT_EQ(played(), Names{});  // only the first frame of a boost
+    App().Player = Hero.get();
 }
 
 // ---- casting --------------------------------------------------------------------------------------------------
