@@ -961,6 +961,25 @@ TEST_F(PlayerTest, PickUpsItemsCastsAndTheBoostPlayTheirSounds) {
     App().Player = Hero.get();
 }
 
+TEST_F(PlayerTest, TheGroundGlowsUnderTheAvatarWithItsSpeedEvenWhenItIsHidden) {
+    LoadFlatGround();
+    Ground* ground = Level->Terrain;
+    const int under = ground->GridIndex(16, 16);  // one unit ahead of the avatar and one above it
+    const int outside = ground->GridIndex(16, 25);
+    const std::uint32_t before = ground->Colours[under];
+    Hero->Placement.position.Set(16.0f, 0.5f, 15.0f);
+    Hero->ShowAvatar = 0;
+
+    Hero->Velocity.Set(0.0f, 0.0f, 0.0f);  // at rest the light has no radius
+    Hero->UpdateVisibility();
+    EXPECT_EQ(ground->Colours[under], before);
+
+    Hero->Velocity.Set(0.0f, 0.0f, 0.1f);  // radius 5
+    Hero->UpdateVisibility();
+    EXPECT_NE(ground->Colours[under], before);
+    EXPECT_EQ(ground->Colours[outside], ground->BaseColours[outside]);
+}
+
 // ---- casting --------------------------------------------------------------------------------------------------
 
 TEST_F(PlayerTest, EachSpellIsCastWithItsTemplateValuesAndTheLevelBonus) {
