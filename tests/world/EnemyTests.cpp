@@ -12,6 +12,7 @@
 #include "platform/SystemClock.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/TerrainBlock.h"
+#include "tests/support/WorldFixtures.h"
 #include "tests/support/WorldHarness.h"
 #include "world/Dragon.h"
 #include "world/Enemy.h"
@@ -661,18 +662,16 @@ TEST_F(EnemyWorld, AStartledLeprechaunRunsToAPointOnTheGroundAndStandsAgain) {
     EXPECT_TRUE(lep->FleePoint.Differs(first));
     EXPECT_EQ(lep->LastAttacker, player);
 
-    // It runs there on the ground, never shooting, and stands once within 1 unit.
+    // It runs there on the ground (turning 2 degrees a frame as it goes), never shooting, and stands once
+    // within 1 unit.
     player->Placement.position.Set(120, 1, 120);
-    float distance = DistanceSquared(lep->FleePoint, lep->Placement.position);
     for (int i = 0; i < 600 && lep->State == Enemy::StateFlee; ++i) {
         Frames(1);
         EXPECT_FLOAT_EQ(lep->Placement.position.y, 1.0f);
-        if (lep->State == Enemy::StateFlee) {
-            EXPECT_LE(DistanceSquared(lep->FleePoint, lep->Placement.position), distance + 1e-3f);
-            distance = DistanceSquared(lep->FleePoint, lep->Placement.position);
-        }
+        EXPECT_FLOAT_EQ(lep->YawRate, 0.0f);
     }
     EXPECT_EQ(lep->State, Enemy::StateIdle);
+    EXPECT_LT(DistanceSquared(lep->FleePoint, lep->Placement.position), 1.0f + 1e-4f);
     EXPECT_EQ(level->ProjectileCount, 0);
 }
 
@@ -747,17 +746,101 @@ TEST_F(DragonWorld, AFlightClipOfNoLengthNeverArmsAFireball) {
     EXPECT_EQ(dragon->NextShotTime, 0u);
 }
 
-TEST_F(DragonWorld, ItsDeathDrawsOneRandomNumberPerNode) {
+TEST_F(DragonWorld, ItsDeathDrawsOneRandomNumberPerNodeAndBurstsAtAboutOneInTwenty) {
+    GamePools pools(App);
     std::vector<std::string> bones = {"Root"};
     for (int i = 1; i < 40; ++i) bones.push_back("bone" + std::to_string(i));
     Dragon* dragon = MakeDragon(bones, 3600);
     ASSERT_EQ(dragon->Model->BoneCount, 40);
-    SeedRandom(3);
+    dragon->Placement.position.Set(0, 5, 20);  // in front of the camera
+    dragon->Model->UpdatePose(dragon->Placement);
+    // The seeds whose forty draws hold no multiple of 20, and those with some.
+    auto bursts = [](unsigned seed) {
+        SeedRandom(seed);
+        int count = 0;
+        for (int i = 0; i < 40; ++i) count += Random() % 20 == 0 ? 1 : 0;
+        return count;
+    };
+    unsigned quiet = 1;
+    while (bursts(quiet) != 0) ++quiet;
+    unsigned loud = 1;
+    while (bursts(loud) == 0) ++loud;
+
+    SeedRandom(quiet);
     dragon->OnDeath();
     const int next = Random();
-    SeedRandom(3);
+    SeedRandom(quiet);
     for (int i = 0; i < 40; ++i) Random();
-    EXPECT_EQ(next, Random());
+    EXPECT_EQ(next, Random());  // one draw per node and no explosion
+    EXPECT_EQ(pools.Live(App.WavePool), 0);
+
+    // An explosion draws numbers of its own, so only the first burst is certain.
+    SeedRandom(loud);
+    dragon->OnDeath();
+    ASSERT_GE(pools.Live(App.WavePool), 1);  // one shock ring per explosion
+    EXPECT_EQ(pools.Live(App.RavenPool), 0);
+    const Vector ring = App.ParticlePools[App.WavePool][0]->Origin;
+    bool atNode = false;
+    for (int i = 0; i < dragon->Model->BoneCount; ++i)
+        atNode = atNode || ring.Equals(dragon->Model->Bones[i].World.position);
+    EXPECT_TRUE(atNode);
+}
+
+TEST_F(EnemyWorld, EachKindDiesWithItsOwnEffect) {
+    GamePools pools(App);
+    App.ParticleDetail = 100;
+    struct Case {
+        Enemy* enemy;
+        bool magic;  // a magic burst with ravens; otherwise an explosion
+    };
+    const Case cases[] = {
+        {new Witch(&App), true},  {new MasterWitch(&App), true},  {new Pumpkin(&App), true},
+        {new Ghost(&App), true},  {new Leprechaun(&App), true},   {new Skull(&App), false},
+        {new FlyingGoblin(&App), false},
+    };
+    for (const Case& c : cases) {
+        level->Adopt(c.enemy);
+        c.enemy->Placement.position.Set(0, 5, 20);
+        for (int pool = 0; pool < App.PoolCount; ++pool) App.PoolLive[pool] = 0;
+        c.enemy->OnDeath();
+        EXPECT_EQ(pools.Live(App.WavePool), 1) << c.enemy->ModelFile;
+        EXPECT_EQ(pools.Live(App.RavenPool) > 0, c.magic) << c.enemy->ModelFile;
+        ASSERT_GT(pools.Live(App.WavePool), 0);
+        EXPECT_TRUE(App.ParticlePools[App.WavePool][0]->Origin.Equals(Vector(0, 5, 20)));
+    }
+}
+
+TEST_F(EnemyWorld, EachKindLightsItselfInItsColour) {
+    struct Case {
+        Enemy* enemy;
+        float radius;
+        std::uint32_t colour;
+        bool onlyInView;
+    };
+    const Case cases[] = {
+        {new Witch(&App), 9.0f, 0xFFA07000u, false},  {new MasterWitch(&App), 9.0f, 0xFFA07000u, false},
+        {new Pumpkin(&App), 9.0f, 0xFFFFFF00u, false}, {new Skull(&App), 9.0f, 0xFFFFFF00u, false},
+        {new Ghost(&App), 5.0f, 0xFFA0A0A0u, true},
+    };
+    for (const Case& c : cases) {
+        level->Adopt(c.enemy);
+        for (float z : {20.0f, -20.0f}) {  // in front of the camera, then behind it
+            c.enemy->Placement.position.Set(0, 0, z);
+            App.ClearLights();
+            c.enemy->UpdateVisibility();
+            const bool lit = !c.onlyInView || z > 0.0f;
+            ASSERT_EQ(App.LightCount, lit ? 1 : 0) << c.enemy->ModelFile << " " << z;
+            if (!lit) continue;
+            EXPECT_FLOAT_EQ(App.Lights[0].Range, c.radius);
+            EXPECT_EQ(App.Lights[0].Colour, c.colour);
+            EXPECT_TRUE(App.Lights[0].Position.Equals(Vector(0, 0, z)));
+        }
+    }
+    // The dragon, the leprechaun and an unhurt flying goblin add no light of their own.
+    Dragon* dragon = Add(new Dragon(&App), 0, 0, 20);
+    App.ClearLights();
+    dragon->UpdateVisibility();
+    EXPECT_EQ(App.LightCount, 0);
 }
 
 // ---- Farm animals ---------------------------------------------------------------------------------------
