@@ -481,6 +481,25 @@ TEST_F(EnemyWorld, TurnTowardsNormalisesTheCallersDirectionAndTurnsAtMostTheRate
     EXPECT_TRUE(enemy->Placement.forward.Equals(Vector(0, 0, 2)));
 }
 
+TEST_F(EnemyWorld, TheModelIsDrawnBankedByTheTurnRatesWhileThePlacementStays) {
+    ModelFixtures::WriteObject(Creature({"Root", "broom"}, {}), "witch.3do");
+    Witch* witch = Add(new Witch(&App), 0, 5, 20);
+    ASSERT_NE(witch->Model, nullptr);
+    witch->Velocity.Set(0.1f, 0, 0);  // banking factor 3 x 0.1 + 0.2 = 0.5
+    witch->YawRate = 10.0f;           // roll 0.5 x 10 x 2 = 10 degrees
+    witch->PitchRate = 4.0f;          // pitch 0.5 x 4 x 0.5 = 1 degree
+    witch->Visible = false;
+    witch->Draw();
+    EXPECT_FALSE(witch->Model->LastPlacement.position.Equals(witch->Placement.position));
+    witch->Visible = true;
+    witch->Draw();
+    const Orientation& drawn = witch->Model->LastPlacement;
+    EXPECT_TRUE(drawn.position.Equals(witch->Placement.position));
+    EXPECT_NEAR(AngleBetween(drawn.forward, witch->Placement.forward), 1.0f, 0.01f);
+    EXPECT_NEAR(AngleBetween(drawn.right, witch->Placement.right), 10.0f, 0.01f);
+    EXPECT_TRUE(witch->Placement.up.Equals(Vector(0, 1, 0)));
+}
+
 // ---- The kinds ------------------------------------------------------------------------------------------
 
 TEST_F(EnemyWorld, EachKindTakesItsValuesScaledByTheDifficulty) {
@@ -608,6 +627,10 @@ TEST_F(EnemyWorld, TheFlyingGoblinFindsItsRotorAndKeyNodes) {
     App.ParticleDetail = 1000;
     goblin->Draw();
     EXPECT_GT(App.PoolLive[App.FlamePool], 0);  // hurt: smoke
+    // The rotor turns 0.7 degrees per game-clock millisecond: at 5000 ms 3500 degrees, 100 off its node.
+    ASSERT_EQ(GameClock::Now(), 5000u);
+    EXPECT_NEAR(AngleBetween(goblin->Rotor->LastPlacement.forward, goblin->RotorNode->World.forward), 100.0f, 0.1f);
+    EXPECT_TRUE(goblin->Rotor->LastPlacement.position.Equals(goblin->RotorNode->World.position));
 }
 
 // ---- Leprechaun -----------------------------------------------------------------------------------------
