@@ -55,13 +55,15 @@ public:
     std::vector<Projectile*> Made;
 };
 
-// The two-bone fixture model with further root bones of the given names.
-ModelWriter ModelWithNodes(const std::vector<std::string>& names) {
+// The two-bone fixture model with further bones of the given names, 3 above their parent (-1: roots, which
+// a pose puts at the placement).
+ModelWriter ModelWithNodes(const std::vector<std::string>& names, int parent = -1) {
     ModelWriter model = ModelFixtures::TwoBones();
     for (const std::string& name : names) {
         ModelWriterBone bone;
         bone.Name = name;
         bone.Position[1] = 3.0f;
+        bone.Parent = parent;
         model.Bones.push_back(bone);
     }
     return model;
@@ -127,6 +129,12 @@ protected:
     }
 
     int Live(int pool) const { return world.App.PoolLive[pool]; }
+
+    DWORD Lighting() {
+        DWORD on = 99;
+        world.Backends.Device()->GetRenderState(D3DRS_LIGHTING, &on);
+        return on;
+    }
 
     WorldHarness world;
     ShotLevel* level = nullptr;
@@ -625,6 +633,95 @@ TEST_F(CharacterWorld, TheTurretIsHitBySphereAndDiesWithoutDropOrExperience) {
     EXPECT_EQ(level->ObjectCount, 0);
     EXPECT_EQ(level->PickupCount, 0);
     EXPECT_EQ(hero->Experience, experience);
+}
+
+TEST_F(CharacterWorld, TheWindmillsWingsTurnWithTheClockAboutTheRotorNode) {
+    ModelFixtures::WriteObject(ModelWithNodes({"Rotorhalter"}, 0), "mill.3do");
+    ModelFixtures::WriteObject(ModelFixtures::TwoBones(), "millwings.3do");
+    auto* mill = Place(new Windmill(&world.App), 16.0f, 0.0f, 16.0f);
+    ASSERT_NE(mill->Model, nullptr);
+    ASSERT_NE(mill->Wings, nullptr);
+    ASSERT_NE(mill->RotorNode, nullptr);
+    EXPECT_STREQ(mill->ModelFile, "mill.3do");
+    EXPECT_FLOAT_EQ(mill->Radius, 7.0f);
+    EXPECT_EQ(mill->CarriedItem, nullptr);  // a windmill rolls no item
+    mill->UpdateVisibility();
+    ASSERT_TRUE(mill->Visible);
+    // The angle is the clock times -0.1 degrees: -1000 degrees at 10000 ms, -1090 degrees 900 ms later.
+    const float expected[] = {std::cos(1000.0f * 3.14159265f / 180.0f), std::cos(1090.0f * 3.14159265f / 180.0f)};
+    for (float cosine : expected) {
+        mill->Draw();
+        const Orientation& node = mill->RotorNode->World;
+        const Orientation& wings = mill->WingsFrame.World;
+        EXPECT_NEAR(wings.position.x, node.position.x, 1e-5f);
+        EXPECT_NEAR(wings.position.y, node.position.y, 1e-5f);
+        EXPECT_NEAR(wings.forward.Dot(node.forward), 1.0f, 1e-4f);
+        EXPECT_NEAR(wings.up.Dot(node.up), cosine, 1e-3f);
+        EXPECT_NEAR(mill->Wings->LastPlacement.up.Dot(wings.up), 1.0f, 1e-4f);  // drawn at the frame
+        EXPECT_EQ(Lighting(), 0u);
+        SystemClock::AdvanceFake(900);
+    }
+    // Out of view nothing happens, not even the flicker.
+    mill->Visible = false;
+    const std::uint32_t flicker = mill->FlickerTime;
+    SystemClock::AdvanceFake(5000);
+    mill->Draw();
+    EXPECT_EQ(mill->FlickerTime, flicker);
+}
+
+TEST_F(CharacterWorld, TheFirePlaceBurnsHalfAUnitBelowItsFireNode) {
+    ModelFixtures::WriteObject(ModelWithNodes({"Fire01"}, 0), "campfire.3do");
+    auto* fire = Place(new FirePlace(&world.App), 16.0f, 0.0f, 16.0f);
+    fire->Model = world.App.Renderer->GetModel("campfire.3do", 1.0f);
+    ASSERT_NE(fire->Model, nullptr);
+    fire->Model->UpdatePose(fire->Placement);
+    world.App.FrameFactor = 60.0f;  // one frame of a second: 20 flames and 5 puffs at 100 %
+    const int before = Live(world.App.FlamePool);
+    fire->UpdateVisibility();
+    ASSERT_TRUE(fire->Visible);
+    ASSERT_EQ(Live(world.App.FlamePool) - before, 25);
+    const Vector node = fire->Model->FindBone("fire01")->World.position;
+    const Particle* last = world.App.ParticlePools[world.App.FlamePool][Live(world.App.FlamePool) - 1];
+    EXPECT_NEAR(last->Origin.x, node.x, 1e-5f);
+    EXPECT_NEAR(last->Origin.y, node.y - 0.5f, 1e-5f);
+    EXPECT_EQ(last->Lifetime, 5000);  // the smoke comes after the flames
+
+    auto* cold = Place(new FirePlace(&world.App), 16.0f, 0.0f, 16.0f);
+    cold->Model = world.App.Renderer->GetModel("hut.3do", 1.0f);
+    cold->UpdateVisibility();
+    EXPECT_EQ(Live(world.App.FlamePool) - before, 25);
+}
+
+TEST_F(CharacterWorld, TheTurretsTopSitsOnItsNodeAndCarriesTheWheels) {
+    ModelFixtures::WriteObject(ModelWithNodes({"turret"}, 0), "gturretbase.3do");
+    ModelFixtures::WriteObject(ModelWithNodes({"wheel01", "wheel02"}, 0), "gturrettop.3do");
+    ModelFixtures::WriteObject(ModelFixtures::TwoBones(), "gturretwheel01.3do");
+    Player* hero = MakePlayer();
+    hero->Placement.position.Set(16.0f, 2.0f, 30.0f);
+    auto* turret = Place(new GoblinTurret(&world.App), 16.0f, 0.0f, 16.0f);
+    ASSERT_NE(turret->TurretNode, nullptr);
+    ASSERT_NE(turret->WheelNodes[0], nullptr);
+    ASSERT_NE(turret->WheelNodes[1], nullptr);
+    // Before it was ever drawn, the top already aims from its node, not from the world's origin.
+    level->Update();
+    const Vector node = turret->TurretNode->World.position;
+    EXPECT_GT(node.y, 0.0f);
+    EXPECT_NEAR(turret->TopFrame.position.x, 16.0f, 1e-4f);
+    EXPECT_NEAR(turret->TopFrame.position.y, node.y, 1e-4f);
+    EXPECT_NEAR(turret->TopFrame.position.z, 16.0f, 1e-4f);
+
+    turret->WheelAngle = 10.0f;
+    turret->Draw();
+    EXPECT_NEAR(turret->Top->LastPlacement.position.y, turret->TurretNode->World.position.y, 1e-5f);
+    for (int i = 0; i < GoblinTurret::WheelCount; ++i) {
+        const Orientation& wheelNode = turret->WheelNodes[i]->World;
+        EXPECT_NEAR(turret->WheelFrames[i].position.y, wheelNode.position.y, 1e-5f);
+        // Pitched by five times the wheel angle.
+        EXPECT_NEAR(turret->WheelFrames[i].forward.Dot(wheelNode.forward), std::cos(50.0f * 3.14159265f / 180.0f),
+                    1e-4f);
+    }
+    EXPECT_NEAR(turret->Wheel->LastPlacement.forward.Dot(turret->WheelFrames[1].forward), 1.0f, 1e-5f);
+    EXPECT_EQ(Lighting(), 0u);
 }
 
 }  // namespace
