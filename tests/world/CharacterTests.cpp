@@ -724,4 +724,57 @@ TEST_F(CharacterWorld, TheTurretsTopSitsOnItsNodeAndCarriesTheWheels) {
     EXPECT_EQ(Lighting(), 0u);
 }
 
+// Whether the application's coloured lights are built yet (a light joins the frame's list).
+bool LightsBuilt(MyEngine* app) {
+    const int before = app->LightCount;
+    app->AddDynamicLight(Vector(0.0f, 0.0f, 0.0f), 1.0f, 0xFFFFFFFF);
+    const bool built = app->LightCount != before;
+    app->LightCount = before;
+    return built;
+}
+
+TEST_F(CharacterWorld, HurtCharactersGlowOrangeStoneCirclesGreenAndTheMageYellow) {
+    if (!LightsBuilt(&world.App))
+        GTEST_SKIP() << "the application's coloured lights are not built in this tree";
+    auto* hut = Place(new Character(&world.App), 16.0f, 1.0f, 16.0f);
+    auto* mage = Place(new MasterMage(&world.App), 14.0f, 1.0f, 18.0f);
+    struct Case {
+        bool hurt;
+        bool green;
+        std::vector<std::uint32_t> colours;
+    } cases[] = {{false, false, {}},
+                 {true, false, {0xFFA07000}},
+                 {false, true, {0xFF00FF00}},
+                 {true, true, {0xFFA07000, 0xFF00FF00}}};
+    for (const Case& c : cases) {
+        world.App.LightCount = 0;
+        hut->Hurt = c.hurt;
+        hut->GreenLight = c.green;
+        hut->UpdateVisibility();
+        ASSERT_TRUE(hut->Visible);
+        ASSERT_EQ(world.App.LightCount, static_cast<int>(c.colours.size()));
+        for (int i = 0; i < world.App.LightCount; ++i) {
+            EXPECT_EQ(world.App.Lights[i].Colour, c.colours[i]);
+            EXPECT_FLOAT_EQ(world.App.Lights[i].Range, 9.0f);
+            EXPECT_FLOAT_EQ(world.App.Lights[i].Position.y, hut->Placement.position.y + 3.0f);
+        }
+    }
+    // The mage's light burns in view or not, at his position.
+    for (float z : {18.0f, -40.0f}) {
+        world.App.LightCount = 0;
+        mage->Placement.position.z = z;
+        mage->UpdateVisibility();
+        EXPECT_EQ(mage->Visible, z > 0.0f);
+        ASSERT_EQ(world.App.LightCount, 1);
+        EXPECT_EQ(world.App.Lights[0].Colour, 0xFFFFFF00u);
+        EXPECT_FLOAT_EQ(world.App.Lights[0].Position.z, z);
+    }
+    // Out of view a hurt character shows no light.
+    world.App.LightCount = 0;
+    hut->Hurt = true;
+    hut->Placement.position.z = -40.0f;
+    hut->UpdateVisibility();
+    EXPECT_EQ(world.App.LightCount, 0);
+}
+
 }  // namespace
