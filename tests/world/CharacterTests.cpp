@@ -315,6 +315,7 @@ TEST_F(CharacterWorld, TheDropIsRolledWithTheRandomGeneratorAndLaidDownWhereItDi
                           PickupKind::Owl,        PickupKind::Owl};
     Character roller(&world.App);
     int items = 0;
+    bool edge = false;  // a roll of exactly 33, which still gives an item
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SeedRandom(seed);
         const int roll = Random() % 100;
@@ -322,6 +323,7 @@ TEST_F(CharacterWorld, TheDropIsRolledWithTheRandomGeneratorAndLaidDownWhereItDi
         // 0.33 x 100 is compared unrounded: rolls 0..33 give an item.
         const bool item = roll <= 33;
         items += item ? 1 : 0;
+        edge = edge || roll == 33;
         EXPECT_EQ(DrawsTaken(seed, 0.33f, &roller), item ? 2 : 1) << seed;
         if (roller.CarriedItem != nullptr) {
             EXPECT_EQ(roller.CarriedItem->ItemKind, kind) << seed;
@@ -330,6 +332,7 @@ TEST_F(CharacterWorld, TheDropIsRolledWithTheRandomGeneratorAndLaidDownWhereItDi
         EXPECT_EQ(roller.CarriedItem, nullptr);
         EXPECT_EQ(DrawsTaken(seed, 1.0f, &roller), 2);
     }
+    EXPECT_TRUE(edge);
     EXPECT_GT(items, 0);
     EXPECT_LT(items, 60);
 
