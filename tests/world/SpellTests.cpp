@@ -474,6 +474,30 @@ TEST_F(Spells, TrailsFollowTheirRatesAndPoints) {
     EXPECT_EQ(Live(App.FlamePool), flames);
 }
 
+TEST_F(Spells, GlowingBillboardsAreAdditiveAndTheFireballsIgnoreTheFog) {
+    NullDevice* device = World.Backends.Device();
+    ASSERT_NE(device, nullptr);
+    const struct {
+        int Type;
+        bool FogOff;
+    } kinds[] = {{Shot::Water, false}, {Shot::Crystal, false}, {Shot::Air, true}, {Shot::Light, true},
+                 {Shot::Fireball, true}, {Shot::Homing, false}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Type);
+        device->SetRenderState(D3DRS_FOGENABLE, 1);
+        Spell* shot = Fire(kind.Type, Vector(16, 10, 16), Vector(0, 0, 1), nullptr);
+        const size_t draws = device->Log().Draws.size();
+        shot->Draw();
+        ASSERT_GT(device->Log().Draws.size(), draws);
+        const DrawRecord& billboard = device->Log().Draws[draws];
+        EXPECT_EQ(billboard.State.RenderState(D3DRS_DESTBLEND), 2u);
+        EXPECT_EQ(billboard.State.RenderState(D3DRS_FOGENABLE), kind.FogOff ? 0u : 1u);
+        DWORD fog = 0;
+        device->GetRenderState(D3DRS_FOGENABLE, &fog);
+        EXPECT_EQ(fog, 1u);
+    }
+}
+
 TEST_F(Spells, TheWaterSpellWeavesWithItsOwnPhase) {
     Spell* water = Fire(Shot::Water, Vector(16, 10, 16), Vector(0, 0, 1), nullptr);
     water->Random = 1234;
