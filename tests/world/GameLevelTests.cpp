@@ -128,7 +128,14 @@ struct LevelHolder {
 };
 
 std::unique_ptr<LevelHolder> LoadBytes(WorldHarness& h, const Bytes& bytes, const char* name = "test.lvl") {
-    EXPECT_TRUE(ImageFiles::WriteFile(name, bytes));
+    if (bytes.empty()) {
+        std::FILE* empty = std::fopen(name, "wb");
+        EXPECT_NE(empty, nullptr);
+        if (empty != nullptr)
+            std::fclose(empty);
+    } else {
+        EXPECT_TRUE(ImageFiles::WriteFile(name, bytes));
+    }
     auto level = std::make_unique<LevelHolder>(&h.App);
     (*level)->Load(name);
     return level;
