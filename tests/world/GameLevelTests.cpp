@@ -9,6 +9,7 @@
 #include "engine/Renderer.h"
 #include "engine/SkyBox.h"
 #include "engine/Sound.h"
+#include "engine/Texture.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
 #include "tests/support/ImageFiles.h"
@@ -415,8 +416,15 @@ TEST(LevelFile, NamesEndInsideTheirFieldsAndModelsComeFromTheDataFolderOnly) {
     ASSERT_TRUE(ImageFiles::WriteFile("outside.3do", ImageFiles::ReadFile(fixture)));
     ASSERT_TRUE(ImageFiles::WriteFile("../outside.3do", ImageFiles::ReadFile(fixture)));
 
+    const Bytes bmp = ImageFiles::Bmp24(4, 4, std::vector<std::uint32_t>(16, 0xFF336699u));
+    ASSERT_TRUE(ImageFiles::WriteFile("textures/good.bmp", bmp));
+    ASSERT_TRUE(ImageFiles::WriteFile("outside.bmp", bmp));
+
     LevelSpec spec;
     spec.Sky[0] = std::string(256, 'c');
+    spec.Sky[1] = "good.bmp";
+    spec.Sky[2] = "..\\outside.bmp";
+    spec.Sky[3] = "../outside.bmp";
     Record full;
     full.Model = std::string(256, 'm');
     full.Name = std::string(256, 'n');
@@ -431,6 +439,9 @@ TEST(LevelFile, NamesEndInsideTheirFieldsAndModelsComeFromTheDataFolderOnly) {
     auto level = LoadBytes(h, Build(spec));
     ASSERT_EQ((*level)->ObjectCount, 7);
     EXPECT_EQ(std::strlen((*level)->Sky->FaceNames[0]), 254u);
+    EXPECT_NE((*level)->Sky->FaceTextures[1]->DeviceTexture, nullptr);
+    EXPECT_EQ((*level)->Sky->FaceTextures[2]->DeviceTexture, nullptr);
+    EXPECT_EQ((*level)->Sky->FaceTextures[3]->DeviceTexture, nullptr);
     const SceneObject* first = (*level)->Objects[0];
     EXPECT_EQ(std::strlen(first->ModelFile), 255u);
     EXPECT_EQ(std::strlen(first->Name), 255u);
