@@ -1,6 +1,5 @@
-// The level file of the game level: the terrain block, fog, sky names and placed objects, read and written,
-// and the factory of placed objects by type id. Every count and size from the file is checked against the
-// bytes the file holds, and every name is cut to end inside its field.
+// The level file of the game level (terrain block, fog, sky names, placed objects), read with every count
+// checked against the bytes the file holds, and written; and the factory of placed objects by type id.
 #include "world/GameLevel.h"
 
 #include "engine/Actor.h"

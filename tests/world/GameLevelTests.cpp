@@ -1,6 +1,5 @@
-// The game level: level files written and read back, damaged files refused without harm, the factories of
-// placed objects, items and shots, the model-name rules, the fog states, the lightning and ambient schedules
-// and the rain, all on the null backends.
+// The game level on the null backends: level files written, read back and damaged, the factories and the
+// model-name rules, the fog states, the lightning and ambient schedules on the fake clock, and the rain.
 #include "engine/AnimationClip.h"
 #include "engine/GameClock.h"
 #include "engine/Ground.h"
@@ -68,7 +67,7 @@ struct Record {
     float MaxHealth = 7.0f, Health = 5.0f;
 };
 
-struct LevelSpec {
+struct LevelPlan {
     TerrainBlock Terrain = TerrainBlock::Flat(33, 32, 10);  // flat at 1.0
     std::uint32_t FogMode = 3;
     float FogStart = 12.5f, FogEnd = 250.0f, FogDensity = 0.25f;
@@ -79,20 +78,20 @@ struct LevelSpec {
     bool ShortLastRecord = false;  // the last record ends after its health field
 };
 
-Bytes Build(const LevelSpec& spec) {
+Bytes Build(const LevelPlan& plan) {
     Bytes out(LevelFile::HeaderSize, 0);
-    const Bytes terrain = spec.Terrain.Bytes();
+    const Bytes terrain = plan.Terrain.Bytes();
     out.insert(out.end(), terrain.begin(), terrain.end());
-    PutU32(out, spec.FogMode);
-    PutF32(out, spec.FogStart);
-    PutF32(out, spec.FogEnd);
-    PutF32(out, spec.FogDensity);
-    PutU32(out, spec.FogColour);
-    for (const std::string& name : spec.Sky)
+    PutU32(out, plan.FogMode);
+    PutF32(out, plan.FogStart);
+    PutF32(out, plan.FogEnd);
+    PutF32(out, plan.FogDensity);
+    PutU32(out, plan.FogColour);
+    for (const std::string& name : plan.Sky)
         PutField(out, name, LevelFile::SkyNameSize);
-    PutU32(out, std::uint32_t(spec.Count >= 0 ? spec.Count : std::int64_t(spec.Records.size())));
-    for (std::size_t i = 0; i < spec.Records.size(); ++i) {
-        const Record& r = spec.Records[i];
+    PutU32(out, std::uint32_t(plan.Count >= 0 ? plan.Count : std::int64_t(plan.Records.size())));
+    for (std::size_t i = 0; i < plan.Records.size(); ++i) {
+        const Record& r = plan.Records[i];
         PutU32(out, std::uint32_t(r.Type));
         PutF32(out, r.X);
         PutF32(out, r.Y);
@@ -107,14 +106,14 @@ Bytes Build(const LevelSpec& spec) {
         PutU32(out, r.Flags);
         PutF32(out, r.MaxHealth);
         PutF32(out, r.Health);
-        if (!(spec.ShortLastRecord && i + 1 == spec.Records.size()))
+        if (!(plan.ShortLastRecord && i + 1 == plan.Records.size()))
             out.insert(out.end(), LevelFile::RecordReservedSize, 0xCD);
     }
     return out;
 }
 
-std::size_t EnvironmentEnd(const LevelSpec& spec) {
-    return LevelFile::HeaderSize + spec.Terrain.Bytes().size() + 20 + 5 * 256;
+std::size_t EnvironmentEnd(const LevelPlan& plan) {
+    return LevelFile::HeaderSize + plan.Terrain.Bytes().size() + 20 + 5 * 256;
 }
 
 // A game level of the harness's application, released and deleted with the holder.
@@ -186,9 +185,9 @@ DeviceLog& Calls(WorldHarness& h) {
 TEST(LevelFile, AWrittenFileReadsBackIdentically) {
     WorldHarness h;
     ASSERT_TRUE(h.Started);
-    LevelSpec spec;
-    spec.Records = ThreeRecords();
-    auto first = LoadBytes(h, Build(spec));
+    LevelPlan plan;
+    plan.Records = ThreeRecords();
+    auto first = LoadBytes(h, Build(plan));
     GameLevel* a = first->Level;
     ASSERT_EQ(a->ObjectCount, 3);
     EXPECT_TRUE(a->Terrain->Ready);
@@ -203,7 +202,7 @@ TEST(LevelFile, AWrittenFileReadsBackIdentically) {
     a->Save("written.lvl");
     const Bytes written = ImageFiles::ReadFile("written.lvl");
     // The last record stops after its health field.
-    EXPECT_EQ(written.size(), EnvironmentEnd(spec) + 4 + 3 * LevelFile::RecordSize - LevelFile::RecordReservedSize);
+    EXPECT_EQ(written.size(), EnvironmentEnd(plan) + 4 + 3 * LevelFile::RecordSize - LevelFile::RecordReservedSize);
     for (int i = 0; i < LevelFile::HeaderSize; i += 97)
         ASSERT_EQ(written[std::size_t(i)], 0) << i;
 
@@ -261,10 +260,10 @@ TEST(LevelFile, AWrittenFileReadsBackIdentically) {
 TEST(LevelFile, RecordsFillTheirObjectsAndTheClassesKeepRadiusAndHealth) {
     WorldHarness h;
     ModelFixtures::WriteObject(ModelFixtures::Triangle(), "turm02.3do");
-    LevelSpec spec;
-    spec.Records = ThreeRecords();
-    spec.ShortLastRecord = true;  // a file as the writer leaves it
-    auto level = LoadBytes(h, Build(spec));
+    LevelPlan plan;
+    plan.Records = ThreeRecords();
+    plan.ShortLastRecord = true;  // a file as the writer leaves it
+    auto level = LoadBytes(h, Build(plan));
     ASSERT_EQ((*level)->ObjectCount, 3);
 
     auto* tower = dynamic_cast<Building*>((*level)->Objects[0]);
@@ -319,12 +318,12 @@ TEST(LevelFile, AFileThatCannotBeOpenedLeavesTheDefaults) {
 
 TEST(LevelFile, AFileCutAnywhereGivesACutLevelAndALogLine) {
     WorldHarness h;
-    LevelSpec spec;
-    spec.Records = ThreeRecords();
-    const Bytes whole = Build(spec);
-    const std::size_t terrainEnd = LevelFile::HeaderSize + spec.Terrain.Bytes().size();
+    LevelPlan plan;
+    plan.Records = ThreeRecords();
+    const Bytes whole = Build(plan);
+    const std::size_t terrainEnd = LevelFile::HeaderSize + plan.Terrain.Bytes().size();
     const std::size_t fogEnd = terrainEnd + 20;
-    const std::size_t skyEnd = EnvironmentEnd(spec);
+    const std::size_t skyEnd = EnvironmentEnd(plan);
     const std::size_t recordsStart = skyEnd + 4;
     const std::size_t complete = recordsStart + 2 * LevelFile::RecordSize + 560;
 
@@ -364,11 +363,11 @@ TEST(LevelFile, ImpossibleCountsAreRefusedOrCutToTheRecordsPresent) {
     const Case cases[] = {{0xFFFFFFFF, 0}, {0x80000000, 0}, {0x7FFFFFFF, 3}, {4, 3}, {2, 2}, {0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.Count));
-        LevelSpec spec;
-        spec.Records = ThreeRecords();
-        spec.Count = c.Count;
+        LevelPlan plan;
+        plan.Records = ThreeRecords();
+        plan.Count = c.Count;
         LogRestart();
-        auto level = LoadBytes(h, Build(spec));
+        auto level = LoadBytes(h, Build(plan));
         EXPECT_EQ((*level)->ObjectCount, c.Objects);
         const bool refused = c.Count < 0 || c.Count > 0x7FFFFFFF || c.Count > 3;
         EXPECT_EQ(ImageFiles::LogText().find("object count") != std::string::npos, refused);
@@ -379,9 +378,9 @@ TEST(LevelFile, ARefusedTerrainBlockLeavesTheLevelEmpty) {
     WorldHarness h;
     for (std::int32_t n : {0, 34, 1 << 20, -33}) {
         SCOPED_TRACE("N " + std::to_string(n));
-        LevelSpec spec;
-        spec.Records = ThreeRecords();
-        Bytes bytes = Build(spec);
+        LevelPlan plan;
+        plan.Records = ThreeRecords();
+        Bytes bytes = Build(plan);
         const std::uint32_t bits = std::uint32_t(n);
         for (int i = 0; i < 4; ++i)
             bytes[std::size_t(LevelFile::HeaderSize + 512 + i)] = std::uint8_t(bits >> (8 * i));
@@ -396,12 +395,12 @@ TEST(LevelFile, ARefusedTerrainBlockLeavesTheLevelEmpty) {
 
 TEST(LevelFile, UnknownTypesAreSkippedAndTheNextRecordsReadFromTheirPlaces) {
     WorldHarness h;
-    LevelSpec spec;
-    spec.Records = ThreeRecords();
-    spec.Records[1].Type = 9999;
-    spec.Records.insert(spec.Records.begin(), spec.Records[1]);
-    spec.Records[0].Type = 3;
-    auto level = LoadBytes(h, Build(spec));
+    LevelPlan plan;
+    plan.Records = ThreeRecords();
+    plan.Records[1].Type = 9999;
+    plan.Records.insert(plan.Records.begin(), plan.Records[1]);
+    plan.Records[0].Type = 3;
+    auto level = LoadBytes(h, Build(plan));
     ASSERT_EQ((*level)->ObjectCount, 2);
     EXPECT_STREQ((*level)->Objects[0]->Name, "Nordturm");
     EXPECT_STREQ((*level)->Objects[1]->Name, "Quorvin der Weise");
@@ -420,23 +419,23 @@ TEST(LevelFile, NamesEndInsideTheirFieldsAndModelsComeFromTheDataFolderOnly) {
     ASSERT_TRUE(ImageFiles::WriteFile("textures/good.bmp", bmp));
     ASSERT_TRUE(ImageFiles::WriteFile("outside.bmp", bmp));
 
-    LevelSpec spec;
-    spec.Sky[0] = std::string(256, 'c');
-    spec.Sky[1] = "good.bmp";
-    spec.Sky[2] = "..\\outside.bmp";
-    spec.Sky[3] = "../outside.bmp";
+    LevelPlan plan;
+    plan.Sky[0] = std::string(256, 'c');
+    plan.Sky[1] = "good.bmp";
+    plan.Sky[2] = "..\\outside.bmp";
+    plan.Sky[3] = "../outside.bmp";
     Record full;
     full.Model = std::string(256, 'm');
     full.Name = std::string(256, 'n');
-    spec.Records.push_back(full);
+    plan.Records.push_back(full);
     const char* models[] = {"good.3do", "..\\outside.3do", "../outside.3do", "..\\..\\outside.3do",
                             "/etc/passwd", "\\outside.3do"};
     for (const char* model : models) {
         Record r;
         r.Model = model;
-        spec.Records.push_back(r);
+        plan.Records.push_back(r);
     }
-    auto level = LoadBytes(h, Build(spec));
+    auto level = LoadBytes(h, Build(plan));
     ASSERT_EQ((*level)->ObjectCount, 7);
     EXPECT_EQ(std::strlen((*level)->Sky->FaceNames[0]), 254u);
     EXPECT_NE((*level)->Sky->FaceTextures[1]->DeviceTexture, nullptr);
@@ -534,20 +533,20 @@ TEST(ObjectFactory, ModelNameRulesSetIconsTeamsAndInvulnerability) {
         {GameLevel::TypeTower, "l.3do", 0, nullptr, false, 0, false},
         {SceneObject::KindActor, "gnomehut.3do", 1, nullptr, false, Character::TeamEnemies, true},
     };
-    LevelSpec spec;
+    LevelPlan plan;
     for (const Case& c : cases) {
         Record r;
         r.Type = c.Type;
         r.Model = c.Model;
         r.Flags = c.Flags;
-        spec.Records.push_back(r);
+        plan.Records.push_back(r);
     }
     Record plain;  // a scene object has none of these fields
     plain.Model = "gnomehut.3do";
     plain.Flags = 1;
-    spec.Records.push_back(plain);
-    auto level = LoadBytes(h, Build(spec));
-    ASSERT_EQ((*level)->ObjectCount, int(spec.Records.size()));
+    plan.Records.push_back(plain);
+    auto level = LoadBytes(h, Build(plan));
+    ASSERT_EQ((*level)->ObjectCount, int(plan.Records.size()));
 
     Renderer* renderer = h.App.Renderer;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -648,8 +647,8 @@ TEST(ItemSpawner, ClipsLoopOnTheOwlFaeryAndFrogModels) {
 
 TEST(Item, PlaceOnGroundLiesThreeAboveTheTerrainOrAtTwoOutsideIt) {
     WorldHarness h;
-    LevelSpec spec;
-    Bytes bytes = Build(spec);
+    LevelPlan plan;
+    Bytes bytes = Build(plan);
     ASSERT_TRUE(ImageFiles::WriteFile("flat.lvl", bytes));
     h.Level->Load("flat.lvl");
     ASSERT_TRUE(h.Level->Terrain->Ready);
@@ -713,8 +712,8 @@ TEST(ShotFactory, EachShotTypeMakesItsClassAndKeepsTheType) {
 
 TEST(GameLevelFog, PreRenderClearsInTheFogColourDrawsTheSkyUnfoggedThenAppliesTheFog) {
     WorldHarness h;
-    LevelSpec spec;
-    ASSERT_TRUE(ImageFiles::WriteFile("fog.lvl", Build(spec)));
+    LevelPlan plan;
+    ASSERT_TRUE(ImageFiles::WriteFile("fog.lvl", Build(plan)));
     h.Level->Load("fog.lvl");
     DeviceLog& log = Calls(h);
     log.ClearCalls();
@@ -773,9 +772,9 @@ protected:
         SoundFiles::MakeFolder("sounds");
         for (const char* name : {"donner01.wav", "ambient01.wav", "ambient02.wav", "ambient03.wav",
                                  "ambient04.wav"}) {
-            SoundFiles::WaveSpec spec;
-            spec.Frames = 2205;  // 100 ms
-            ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
+            SoundFiles::WaveSpec wave;
+            wave.Frames = 2205;  // 100 ms
+            ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, wave));
         }
         SystemClock::SetFake(5000);
         GameClock::Start();
