@@ -1,6 +1,5 @@
-// Tests of the ground: the terrain block read and written back, refused blocks, heights on both triangles of a
-// cell, normals, ray marching, light painting, chunks and the shared strip, the log lines, and the drawing of
-// chunks, grass shells and projected shadows on the null recording device.
+// Tests of the ground: the terrain block, refused blocks, heights, normals, rays, light painting, chunks, the
+// log lines, and the drawing of chunks, grass shells and projected shadows on the null recording device.
 #include "engine/Ground.h"
 
 #include "engine/Engine.h"
@@ -681,6 +680,8 @@ TEST_F(GroundDrawing, ChunksAreOneSharedStripEachMovedIntoPlaceWithTheirStages)
         EXPECT_EQ(draw->NumVertices, 1089u);
         EXPECT_EQ(draw->IndexFormat, D3DFMT_INDEX32);
         EXPECT_EQ(draw->Stride, 40u);
+        for (UINT index : draw->Indices)
+            ASSERT_LT(index, 1089u);
         EXPECT_EQ(draw->SceneDepth, 1);
         const DeviceStateBlock& st = draw->State;
         EXPECT_EQ(st.StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_ADD));
@@ -889,4 +890,46 @@ TEST_F(GroundDrawing, ObjectsOutsideTheSquareOrWithoutAModelCastNoShadow)
     EXPECT_TRUE(g.RenderShadowMap(16, 16));
     EXPECT_EQ(Calls().Count(DeviceCall::SetRenderTarget), 2);
     EXPECT_EQ(Calls().DrawCount(), 0);
+}
+
+TEST_F(GroundDrawing, ShadowCoordinatesOfAChunkMeetTheShadowMapRenderedForIt)
+{
+    TerrainBlock block = TerrainBlock::Flat(257, 256, 0);
+    for (int z = 0; z < 257; ++z)
+        for (int x = 0; x < 257; ++x)
+            block.Heights[std::size_t(x + z * 257)] = std::uint8_t((x * 7 + z * 3) % 60);
+    SwitchedGround& g = Load(block);
+    g.Shadows = true;
+    Place(16.0f, 0.0f, 16.0f, true);
+    Calls().KeepVertices = true;
+    RenderAtChunkZero();
+    const DrawRecord* chunk = nullptr;
+    for (const DrawRecord* draw : DrawsWith(ShadowedChunkFormat)) {
+        const Vector move = Translation(*draw);
+        if (move.x == 0.0f && move.z == 0.0f)
+            chunk = draw;
+    }
+    ASSERT_NE(chunk, nullptr);
+    const DrawRecord* caster = nullptr;
+    for (const DrawRecord* draw : DrawsWith(D3DFVF_XYZ))
+        if (draw->CallIndex < chunk->CallIndex)
+            caster = draw;
+    ASSERT_NE(caster, nullptr);
+    const D3DMATRIX& view = caster->State.Transform(D3DTS_VIEW);
+    const D3DMATRIX& projection = caster->State.Transform(D3DTS_PROJECTION);
+    for (UINT vertex : {0u, 16u + 33u * 16u, 32u + 33u * 5u, 7u + 33u * 32u}) {
+        SCOPED_TRACE(vertex);
+        const float p[4] = {chunk->VertexFloat(vertex, 0), chunk->VertexFloat(vertex, 4),
+                            chunk->VertexFloat(vertex, 8), 1.0f};
+        float eye[4] = {0, 0, 0, 0};
+        float clip[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                eye[c] += p[r] * view.m[r][c];
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                clip[c] += eye[r] * projection.m[r][c];
+        EXPECT_NEAR(chunk->VertexFloat(vertex, 32), clip[0] / clip[3] * 0.5f + 0.5f, 1e-4f);
+        EXPECT_NEAR(chunk->VertexFloat(vertex, 36), 0.5f - clip[1] / clip[3] * 0.5f, 1e-4f);
+    }
 }
