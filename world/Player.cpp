@@ -3,6 +3,7 @@
 #include "world/Player.h"
 
 #include "game/MyEngine.h"
+#include "game/SaveGame.h"
 #include "world/Spell.h"
 #include "world/SpellKinds.h"
 
@@ -137,5 +138,9 @@ void Player::UseItem(int slot) {
 }
 
 void Player::ApplySaveSlot(const SaveSlot& slot) {
-    (void)slot;  // not built yet
+    Level = slot.Record.Level;
+    Mission = slot.Record.Mission;
+    Experience = slot.Record.Experience;
+    for (int i = 0; i < ItemSlotCount; ++i)
+        ItemCounts[i] = slot.Record.ItemCounts[i];
 }
