@@ -19,6 +19,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RendererHarness.h"
 #include "tests/support/SoundFiles.h"
+#include "world/GameGround.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
 
@@ -336,6 +337,22 @@ TEST_F(KeysTest, TogglesAndHeldKeys) {
     EXPECT_TRUE(App().HudVisible);
     EXPECT_TRUE(App().MessagesOn);
     EXPECT_FALSE(App().QuitFlag);
+}
+
+TEST_F(KeysTest, TheGamesTerrainFollowsTheShadowSwitch) {
+    GameLevel level(&App());
+    GameGround ground(&level, &App());
+    App().DrawShadow = false;
+    EXPECT_FALSE(ground.ShadowsOn());
+    Keys().Frame().Tap(DIK_H);
+    Frame();
+    EXPECT_TRUE(ground.ShadowsOn());
+    Frame();
+    EXPECT_TRUE(ground.ShadowsOn());
+    // Without an application there are no shadows.
+    GameGround alone(&level, nullptr);
+    EXPECT_FALSE(alone.ShadowsOn());
+    level.Release();
 }
 
 TEST_F(KeysTest, HoldingDPutsTheCameraBehindThePlayer) {
