@@ -34,7 +34,7 @@ public:
     // The defaults of a new game: level 1, three lives, health 750, mana 200, two of each magic item, the
     // seven spell templates, model "zozi.3do" at 0.25.
     explicit Player(MyEngine* app);
-    // Deletes the spell templates.
+    // Deletes the spell templates and frees the avatar's model (which no level frees).
     ~Player() override;
 
     void UpdateVisibility() override;      // slot 0
