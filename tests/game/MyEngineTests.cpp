@@ -291,6 +291,13 @@ TEST_F(CampaignTest, ClosedWindowEndsTheMissionWithoutTheQuestionAndTheCampaign)
     EXPECT_EQ(App().World, nullptr);
 }
 
+TEST_F(CampaignTest, WindowClosedDuringTheMainMenuEndsTheCampaign) {
+    Keys().Frame().Do([&] { Harness.Backends.Window.RequestClose(App().Window); });
+    App().RunCampaign();
+    EXPECT_TRUE(App().WindowDestroyed);
+    EXPECT_EQ(App().World, nullptr);
+}
+
 TEST_F(CampaignTest, LeavingTheMainMenuEndsTheCampaign) {
     Keys().Frame().Tap(DIK_ESCAPE).Tap(DIK_RETURN);
     App().RunCampaign();
@@ -380,6 +387,19 @@ TEST_F(KeysTest, PauseStopsTheGameClockUntilPComesAgain) {
     // Escape let go during the pause is not seen afterwards.
     Keys().Frame().Up(DIK_P);
     Frame();
+    EXPECT_FALSE(App().QuitFlag);
+}
+
+TEST_F(KeysTest, OptionsDialogRunsWithTheClockPaused) {
+    const std::uint32_t before = GameClock::Now();
+    Keys().Frame().Down(DIK_O);
+    Keys().Frame().Up(DIK_O).Advance(1000);
+    Keys().Frame().Down(DIK_ESCAPE).Advance(1000);   // leaves the dialog once it is let go
+    Keys().Frame().Advance(1000);
+    Keys().Frame().Up(DIK_ESCAPE).Advance(1000);
+    Frame();
+    EXPECT_EQ(GameClock::Now(), before);
+    // The Escape that closed the dialog does not also ask to quit the mission.
     EXPECT_FALSE(App().QuitFlag);
 }
 
