@@ -13,6 +13,7 @@
 #include "engine/Texture.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
+#include "game/SaveGame.h"
 #include "platform/InputDevice.h"
 #include "platform/SystemClock.h"
 #include "tests/support/AppHarness.h"
@@ -214,6 +215,8 @@ protected:
 
 TEST_F(CampaignTest, QuittingAMissionReturnsWithoutAdvancing) {
     App().Player->Mission = 5;
+    SaveSlot slot(&App(), 4);
+    App().ActiveSaveSlot = &slot;
     bool inMission = false;
     bool musicPlaying = false;
     Keys().Frame().Do([&] {
@@ -223,6 +226,8 @@ TEST_F(CampaignTest, QuittingAMissionReturnsWithoutAdvancing) {
     // Escape asks the question; Return answers yes.
     Keys().Frame().Tap(DIK_ESCAPE).Tap(DIK_RETURN);
     App().PlayMission();
+    App().ActiveSaveSlot = nullptr;
+    EXPECT_FALSE(std::ifstream(SaveSlot::FileName(4)).good());   // nothing saved
     EXPECT_TRUE(inMission);
     EXPECT_TRUE(musicPlaying);
     EXPECT_EQ(App().Player->Mission, 5);
@@ -237,14 +242,23 @@ TEST_F(CampaignTest, QuittingAMissionReturnsWithoutAdvancing) {
 
 TEST_F(CampaignTest, WonMissionAdvancesAndGoesOn) {
     App().Player->Mission = 1;
+    SaveSlot slot(&App(), 3);
+    App().ActiveSaveSlot = &slot;
     Keys().Frame().Do([&] {
         Script()->AccomplishedFirst = true;
         App().EndTime = GameClock::Now() + 5000;
     });
     Keys().Frame().Advance(6000);
     App().PlayMission();
+    App().ActiveSaveSlot = nullptr;
     EXPECT_EQ(App().Player->Mission, 2);
     EXPECT_TRUE(App().ContinueCampaign);
+    // The progress went to the active slot's file.
+    EXPECT_TRUE(slot.InUse);
+    EXPECT_EQ(slot.Record.Mission, 2);
+    SaveSlot readBack(&App(), 3);
+    ASSERT_TRUE(readBack.Read());
+    EXPECT_EQ(readBack.Record.Mission, 2);
     EXPECT_EQ(App().Mission, nullptr);
     EXPECT_EQ(App().World, nullptr);
 }
@@ -267,14 +281,23 @@ TEST_F(CampaignTest, LostMissionEndsSevenSecondsAfterTheLastLife) {
 
 TEST_F(CampaignTest, WinningTheFifthShowsTheEndScreenAndCreditsThenStops) {
     App().Player->Mission = 5;
+    SaveSlot slot(&App(), 0);
+    App().ActiveSaveSlot = &slot;
+    int savedBeforeEndScreen = 0;
     Keys().Frame().Do([&] {
         Script()->AccomplishedFirst = true;
         App().EndTime = GameClock::Now() + 10;
     });
     Keys().Frame().Advance(20);
-    // The end picture and the credits each wait for Return.
-    Keys().Frame().Tap(DIK_RETURN).Frame().Tap(DIK_RETURN);
+    // The end picture and the credits each wait for Return; mission 6 is saved before they run.
+    Keys().Frame().Do([&] {
+        SaveSlot readBack(&App(), 0);
+        savedBeforeEndScreen = readBack.Read() ? readBack.Record.Mission : -1;
+    });
+    Keys().Tap(DIK_RETURN).Frame().Tap(DIK_RETURN);
     App().PlayMission();
+    App().ActiveSaveSlot = nullptr;
+    EXPECT_EQ(savedBeforeEndScreen, 6);
     EXPECT_EQ(App().Player->Mission, 6);
     EXPECT_FALSE(App().ContinueCampaign);
     EXPECT_LE(Keys().FramesLeft(), 1);
