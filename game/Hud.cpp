@@ -267,17 +267,19 @@ void MyEngine::DrawInventory() {
             continue;
         // A ring of six comets turning around the selected slot.
         SetBlending(device, Blend::Additive);
-        const float a0 = static_cast<float>(std::fmod(0.002 * t, static_cast<double>(kTwoPi)));
-        const float radius = 0.07f;
+        const double a0 = 0.002 * t;
+        const double radius = 0.07;
         for (int j = 0; j < 6; ++j) {
-            const float head = a0 + static_cast<float>(j) * kTwoPi / 6.0f;
+            const double head = a0 + static_cast<double>(j) * kTwoPi / 6.0;
             for (int k = 0; k < 10; ++k) {
-                const float a = head - static_cast<float>(k) * kPi / 40.0f;
+                const double a = head - static_cast<double>(k) * kPi / 40.0;
                 const std::uint32_t alpha = static_cast<std::uint32_t>(25.5f * static_cast<float>(10 / (k + 1)));
-                Sprite(Renderer, x + std::sin(a) * radius * kAspect, y + std::cos(a) * radius,
-                       0.02f - 0.0015f * static_cast<float>(k), FlameTexture, (alpha << 24) | 0x00FFFFFFu, a);
+                Sprite(Renderer, x + static_cast<float>(std::sin(a) * radius * kAspect),
+                       y + static_cast<float>(std::cos(a) * radius), 0.02f - 0.0015f * static_cast<float>(k),
+                       FlameTexture, (alpha << 24) | 0x00FFFFFFu, static_cast<float>(a));
             }
-            Sprite(Renderer, x + std::sin(head) * radius * kAspect, y + std::cos(head) * radius, 0.04f, FlareTexture,
+            Sprite(Renderer, x + static_cast<float>(std::sin(head) * radius * kAspect),
+                   y + static_cast<float>(std::cos(head) * radius), 0.04f, FlareTexture,
                    kWhite, 0.0f);
         }
     }
