@@ -444,6 +444,19 @@ TEST_F(KeysTest, QuitQuestionAnsweredNoGoesOnWithoutLosingTime) {
     EXPECT_TRUE(App().QuitFlag);
 }
 
+TEST_F(KeysTest, ReturnRevivesADeadPlayerWithLivesLeft) {
+    App().Player->Health = 0.0f;
+    App().Player->Lives = 2;
+    Keys().Frame().Frame().Down(DIK_RETURN);
+    Frame();
+    EXPECT_FLOAT_EQ(App().Player->Health, 0.0f);    // not without Return
+    EXPECT_EQ(App().EndTime, 0u);                   // lives left: no end
+    Frame();
+    EXPECT_GT(App().Player->Health, 0.0f);
+    EXPECT_EQ(App().Player->Lives, 1);
+    EXPECT_EQ(App().EndTime, 0u);
+}
+
 TEST_F(KeysTest, DeadPlayerWithoutLivesSchedulesTheEndOnce) {
     App().Player->Health = 0.0f;
     App().Player->Lives = 0;
