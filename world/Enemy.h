@@ -46,6 +46,8 @@ public:
     void TurnTowards(Vector& direction, float rateFactor);
     // Sets Character::AimDirection at the target.
     void AimAtTarget();
+    // The ground height at (x, z); -1.0 outside the terrain or without one.
+    float GroundAt(float x, float z) const;
 
     float YawRate;                 // bank from turning
     float PitchRate;               // pitch from turning

@@ -1,5 +1,5 @@
-// Farm animals: sheep and wild boars on the player's side that graze, flee from enemies and from the player
-// when he comes too close, and bleat or grunt.
+// Farm animals: sheep and wild boars on the player's side that graze, run off when hurt or when the player
+// comes too close, bleat or grunt, and are healed by the player's water spell; shots never kill them.
 #pragma once
 #include "engine/Vector.h"
 #include "world/Enemy.h"
@@ -15,13 +15,13 @@ public:
     explicit FarmAnimal(MyEngine* app);
     ~FarmAnimal() override;
 
-    // Slot 1: the model on the ground.
+    // Slot 1: the banked model; grey puffs from node "bone07" while hurt.
     void Draw() override;
     // Slot 6: decides sheep or boar and loads its model and voice.
     void OnAdded() override;
     // Slot 10: Character::OnDeath (no enemy death effect).
     void OnDeath() override;
-    // Slot 12: flees from the shot.
+    // Slot 12: the player's water heals; any other shot hurts (never below 10) and makes it flee.
     void OnHit(Projectile* shot) override;
     // Slot 15: grazing and fleeing.
     void Think() override;

@@ -13,7 +13,8 @@ public:
     explicit GroundParticle(MyEngine* app);
     ~GroundParticle() override;
 
-    // Slot 1: Particle::Update, kept above the ground; false when its life is over.
+    // Slot 1: Particle::Update, then the drawn position is lifted to at least 0.5 above the ground; false
+    // when its life is over.
     bool Update() override;
 
     MyEngine* App;
@@ -28,8 +29,11 @@ public:
     explicit EmberParticle(MyEngine* app);
     ~EmberParticle() override;
 
-    bool Update() override;   // slot 1: falls, lands, burns on with flames and light
-    void Reset() override;    // slot 2: Particle::Reset, not landed
+    // Slot 1: falls, lands 0.2 above the ground (and lives 4 to 8 s longer), smokes, flames and lights its
+    // surroundings; false when its life is over or when it lands and may not keep burning.
+    bool Update() override;
+    // Slot 2: Particle::Reset, not landed; kind and keep-burning stay as the last user left them.
+    void Reset() override;
 
     bool Landed;
     bool KeepBurning;
@@ -42,8 +46,9 @@ public:
     explicit WaveParticle(MyEngine* app);
     ~WaveParticle() override;
 
-    void Draw() override;     // slot 0: a flat ring
-    void Reset() override;    // slot 2: only the texture is put back
+    void Draw() override;     // slot 0: a level square of half side 5 x sqrt(size) on the ground
+    // Slot 2: only the ring texture is put back; everything else stays as the last user left it.
+    void Reset() override;
 };
 
 class LightParticle : public GroundParticle {
@@ -51,7 +56,7 @@ public:
     explicit LightParticle(MyEngine* app);
     ~LightParticle() override;
 
-    void Draw() override;     // slot 0: a dynamic light
+    void Draw() override;     // slot 0: no geometry; a light of radius size and its colour a unit above it
 };
 
 class RavenParticle : public GroundParticle {
@@ -59,7 +64,9 @@ public:
     explicit RavenParticle(MyEngine* app);
     ~RavenParticle() override;
 
-    void Draw() override;     // slot 0: the raven model along its flight
+    // Slot 0: the shared raven model, facing away from its last move (a raven that has not moved keeps its
+    // heading).
+    void Draw() override;
 
     Orientation Frame;
     Vector PreviousPosition;
@@ -71,8 +78,8 @@ public:
     explicit FeatherParticle(MyEngine* app);
     ~FeatherParticle() override;
 
-    void Draw() override;     // slot 0: a tumbling quad
-    void Reset() override;    // slot 2: a random attitude and tumble
+    void Draw() override;     // slot 0: tumbles by a tenth of its rate per frame unit, then a square quad
+    void Reset() override;    // slot 2: Particle::Reset, a random attitude, tumble axis and rate
 
     Orientation Frame;
     Vector TumbleAxis;

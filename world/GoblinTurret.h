@@ -1,5 +1,5 @@
-// The goblin turret: a cannon on wheels on the enemies' side that turns its top towards the nearest target
-// and fires cannonballs. It is a building, not a flying enemy: no AI state, throttle or banking.
+// The goblin turret: a cannon on wheels on the enemies' side that turns its top towards the player and fires
+// cannonballs. It is a building, not a flying enemy: no AI state, throttle or banking.
 #pragma once
 #include "engine/Orientation.h"
 #include "world/Building.h"
@@ -20,7 +20,8 @@ public:
     bool Collides(SceneObject* other) override;  // slot 11
     void OnHit(Projectile* shot) override;     // slot 12
 
-    // Fires a cannonball from the barrel; true when a shot was made.
+    // Fires a cannonball at the target from the top; true once the reload time has passed and there is a
+    // target, also when the level refused the shot (the reload time then stays); false otherwise.
     bool Shoot();
 
     ModelInstance* Top;                        // "gturrettop.3do" at 2.0

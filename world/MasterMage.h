@@ -9,9 +9,9 @@ public:
     explicit MasterMage(MyEngine* app);
     ~MasterMage() override;
 
-    // Slot 0: the visibility test, his light and the refill of the player nearby.
+    // Slot 0: the visibility test and his yellow light, in view or not.
     void UpdateVisibility() override;
-    // Slot 1: his model.
+    // Slot 1: health back to 10000, the refill of the player nearby, then his model.
     void Draw() override;
     // Slot 10: only Character::OnDeath.
     void OnDeath() override;

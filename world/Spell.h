@@ -15,11 +15,14 @@ public:
     explicit Spell(MyEngine* app);
     ~Spell() override;
 
-    // Slot 8: ground contact ends the shot.
+    // Slot 7: a model of the application's shared instances is only let go (it is drawn by every shot of
+    // the kind); any other model is freed as SceneObject::FreeModel frees it.
+    void FreeModel() override;
+    // Slot 8: a shot below the ground height at its x and z is put onto the ground and dies.
     void PreUpdate() override;
-    // Slot 10: the impact (area damage when AreaSpell is set).
+    // Slot 10: the impact: with AreaSpell set, area damage within 10 units and a magic ring on the ground.
     void OnDeath() override;
-    // Slot 15: the launch.
+    // Slot 15: Projectile::Launch, then a random roll (0..359 degrees) about the forward axis.
     void Launch() override;
 
     MyEngine* App;              // the application object (same as SceneObject::App)
@@ -36,7 +39,8 @@ public:
 
     // Slot 4: steers towards the homing target, then as Projectile::Update; false when dead.
     bool Update() override;
-    // One steering step of at most rate degrees per frame-time unit along the direction.
+    // One steering step of at most rate degrees per frame-time unit towards the direction: a turn about the
+    // vertical, then, once the horizontal error is below 60 degrees, a pitch. Nothing for a zero direction.
     void TurnToTarget(Vector direction, float rate);
 
     float TurnRate;             // largest turn in degrees per frame-time unit
