@@ -1,6 +1,7 @@
 // Tests of the mission framework and the mission scripts: the objective kinds, the enemy pools made in advance
 // and placed by spawning, the step actions, and the missions played step by step to their accomplished end.
 #include "engine/GameClock.h"
+#include "engine/Ground.h"
 #include "engine/Language.h"
 #include "game/Mission.h"
 #include "game/Mission01.h"
@@ -197,11 +198,10 @@ TEST_F(MissionTest, ACampaignMissionStartsEmptyWithTheSecondFlagAndItsBookPage) 
     EXPECT_FLOAT_EQ(mission.StartPoint.y, 7.0f);
     EXPECT_FLOAT_EQ(mission.StartPoint.z, 251.0f);
     for (int kind = 0; kind < CampaignMission::PoolKindCount; ++kind) EXPECT_EQ(mission.PoolCount[kind], 0);
-    if (mission.BookPage != nullptr) {
-        EXPECT_EQ(mission.BookPage->ItemKind, PickupKind::BookPage);
-        EXPECT_TRUE(mission.BookPage->MissionTarget);
-        EXPECT_EQ(Level->PickupCount, 0) << "made, not put out";
-    }
+    ASSERT_NE(mission.BookPage, nullptr);
+    EXPECT_EQ(mission.BookPage->ItemKind, PickupKind::BookPage);
+    EXPECT_TRUE(mission.BookPage->MissionTarget);
+    EXPECT_EQ(Level->PickupCount, 0) << "made, not put out";
     mission.Start();
     for (MasterWitch* witch : mission.MasterWitches) EXPECT_NE(witch, nullptr);
     EXPECT_EQ(Level->ObjectCount, 1) << "the witches wait; only the player is in play";
@@ -305,10 +305,7 @@ TEST_F(MissionTest, SpawnGroupPlacesPoolMembersAroundThePointAsListedTargets) {
 TEST_F(MissionTest, StepActionsSetTheObjectivesTheScriptsWaitFor) {
     CampaignMission mission(&App());
     mission.Start();
-    if (mission.BookPage == nullptr) {
-        mission.BookPage = NewItem();  // the level's item maker is not in this tree yet
-        mission.BookPage->MissionTarget = true;
-    }
+    ASSERT_NE(mission.BookPage, nullptr);
 
     mission.PlaceMasterWitch(2, 379.0f, 7.0f, 359.0f);
     KillAllObjective* kill = dynamic_cast<KillAllObjective*>(mission.Objective);
@@ -433,13 +430,29 @@ protected:
         return n;
     }
 
-    // Meets the waiting objective directly: targets lose their health, items leave the level (taken), the
-    // player flies to the point.
+    bool Listed(const Pickup* item) const {
+        for (int i = 0; i < Level->PickupCount; ++i)
+            if (Level->Pickups[i] == item) return true;
+        return false;
+    }
+
+    // Meets the waiting objective: targets lose their health; the player flies onto each item lying in the
+    // level and takes it (an item still carried is marked taken directly); the player flies to the point.
     void Satisfy(GameMission& mission) {
         if (auto* kill = dynamic_cast<KillAllObjective*>(mission.Objective)) {
             for (int i = 0; i < kill->Count; ++i) kill->Targets[i]->Health = 0.0f;
         } else if (auto* collect = dynamic_cast<CollectAllObjective*>(mission.Objective)) {
-            for (int i = 0; i < collect->Count; ++i) collect->Items[i]->InLevel = false;
+            for (int i = 0; i < collect->Count; ++i) {
+                Pickup* item = collect->Items[i];
+                if (!Listed(item)) {
+                    item->InLevel = false;
+                    continue;
+                }
+                const Vector at = item->Placement.position;
+                Hero->Placement.position.Set(at.x, at.y, at.z);
+                Level->UpdatePickups();
+                EXPECT_FALSE(item->InLevel) << "taken by the player";
+            }
         } else if (auto* reach = dynamic_cast<ReachPointObjective*>(mission.Objective)) {
             Hero->Placement.position.Set(reach->Target.x, reach->Target.y, reach->Target.z);
         }
@@ -453,15 +466,14 @@ protected:
         return {'-', 0};
     }
 
-    // Items the level cannot make in this tree yet are made here, so the collect steps have something to
-    // wait for.
-    void MakeMissingItems(CampaignMission& mission, Item** items, int count) {
-        if (mission.BookPage == nullptr) {
-            mission.BookPage = NewItem();
-            mission.BookPage->MissionTarget = true;
+    // The mission's book page and the items of the given kind were made by the level, not put out.
+    void ExpectItemsMade(const CampaignMission& mission, Item* const* items, int count, int kind) {
+        ASSERT_NE(mission.BookPage, nullptr);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_NE(items[i], nullptr) << i;
+            EXPECT_EQ(items[i]->ItemKind, kind) << i;
+            EXPECT_FALSE(Listed(items[i])) << i;
         }
-        for (int i = 0; i < count; ++i)
-            if (items[i] == nullptr) items[i] = NewItem();
     }
 
     // Plays the steps of the table: each waits while its objective is unmet, then runs exactly once.
@@ -557,8 +569,9 @@ TEST_F(MissionPlayTest, MissionOneIsPlayedFromTheFirstFarmToTheFreedValley) {
     EXPECT_FLOAT_EQ(mission.StartPoint.x, 230.0f);
     EXPECT_FLOAT_EQ(mission.StartPoint.z, 251.0f);
     EXPECT_EQ(Level->ObjectCount, 5) << "the enemies wait in their pools";
-    MakeMissingItems(mission, mission.Chickens, Mission01::ChickenCount);
-    MakeMissingItems(mission, mission.Pots, Mission01::PotCount);
+    ExpectItemsMade(mission, mission.Chickens, Mission01::ChickenCount, PickupKind::Chicken);
+    ExpectItemsMade(mission, mission.Pots, Mission01::PotCount, PickupKind::PotOfGold);
+    if (HasFatalFailure()) return;
     mission_start_x = 230.0f;
     mission_start_z = 251.0f;
 
@@ -585,10 +598,13 @@ TEST_F(MissionPlayTest, MissionOneIsPlayedFromTheFirstFarmToTheFreedValley) {
         EXPECT_FLOAT_EQ(chicken->Placement.position.y, 4.8f) << "0.8 above the stand, not on the ground";
     }
     EXPECT_FALSE(mission.Chickens[3]->MissionTarget) << "only as many chickens as stands";
-    Hero->Chickens = 3;
+
+    Play(mission, Mission01::Texts, {{9, {19}, 'R', 1, 0, false}}, speech);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Hero->Chickens, 3) << "the player took the three chickens";
 
     const std::vector<StepCase> middle = {
-        {9, {19}, 'R', 1, 0, false},          {10, {20, 21, 22}, 'K', 1, 1, true}, {11, {23, 24}, 'C', 1, 0, false},
+        {10, {20, 21, 22}, 'K', 1, 1, true}, {11, {23, 24}, 'C', 1, 0, false},
         {12, {25}, 'R', 1, 0, false},         {13, {26, 27}, 'K', 5, 1, true},     {14, {28, 29}, 'K', 1, 0, true},
         {15, {30, 31}, 'C', 1, 0, false},     {16, {32}, 'R', 1, 0, false},        {17, {33}, 'K', 8, 1, true},
         {18, {34, 35}, 'K', 1, 0, true},      {19, {36, 37}, 'C', 1, 0, true},     {20, {38}, 'R', 1, 0, false},
@@ -614,8 +630,10 @@ TEST_F(MissionPlayTest, MissionOneIsPlayedFromTheFirstFarmToTheFreedValley) {
         {28, {52, 53}, 'C', 1, 0, false}, {29, {54}, 'R', 1, 0, false},     {30, {55, 56}, '-', 0, 1, true},
     };
     SystemClock::AdvanceFake(777);
-    Hero->BookPage = 1;
-    Play(mission, Mission01::Texts, last, speech);
+    Play(mission, Mission01::Texts, {last.begin(), last.end() - 1}, speech);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Hero->BookPage, 1) << "the last page was taken";
+    Play(mission, Mission01::Texts, {last.back()}, speech);
     if (HasFatalFailure()) return;
     EXPECT_EQ(Hero->BookPage, 0);
     ExpectFinished(mission, Mission01::StepCount, GameClock::Now());
@@ -630,7 +648,6 @@ TEST_F(MissionPlayTest, MissionOneIsPlayedFromTheFirstFarmToTheFreedValley) {
 
 TEST_F(MissionPlayTest, MissionOneWithoutChickenStandsGoesOnInTheNextFrame) {
     Mission01 mission(&App());
-    MakeMissingItems(mission, mission.Chickens, Mission01::ChickenCount);
     mission.Start();
     mission.Step = 8;
     mission.SetObjective(new KillAllObjective(&App()));
@@ -656,7 +673,8 @@ TEST_F(MissionPlayTest, MissionTwoIsPlayedFromTheSheepToTheJourney) {
     mission_start_z = 175.0f;
 
     mission.Start();
-    MakeMissingItems(mission, mission.Chickens, Mission02::ChickenCount);
+    ExpectItemsMade(mission, mission.Chickens, Mission02::ChickenCount, PickupKind::Chicken);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(mission.Step, 1);
     ASSERT_EQ(Shape(mission), std::make_pair('K', 8));
     if (speech) {
@@ -701,6 +719,8 @@ TEST_F(MissionPlayTest, MissionTwoIsPlayedFromTheSheepToTheJourney) {
         EXPECT_TRUE(mission.Chickens[i]->MissionTarget);
         EXPECT_FLOAT_EQ(mission.Chickens[i]->Placement.position.x, places[i][0]);
         EXPECT_FLOAT_EQ(mission.Chickens[i]->Placement.position.z, places[i][1]);
+        EXPECT_FLOAT_EQ(mission.Chickens[i]->Placement.position.y,
+                        Level->Terrain->HeightAt(places[i][0], places[i][1]) + 3.0f) << "on the ground";
     }
     EXPECT_FALSE(mission.Chickens[4]->MissionTarget) << "the fifth chicken is never used";
     EXPECT_EQ(Level->ObjectCount, objectsBefore + 16);
@@ -722,6 +742,41 @@ TEST_F(MissionPlayTest, MissionTwoIsPlayedFromTheSheepToTheJourney) {
 
     for (const auto& pool : pools) EXPECT_EQ(mission.PoolNext[pool[0]], pool[1]) << "every pool used up";
     EXPECT_EQ(ReadLog().find("Critical Object Error"), std::string::npos);
+}
+
+TEST_F(MissionPlayTest, PotsReachTheLevelWhenTheirLeprechaunsDieAndAreCollectedInFlight) {
+    App().FrameFactor = 1.0f;
+    Mission01 mission(&App());
+    mission.Start();
+    mission.Step = 21;
+    mission.SetObjective(new KillAllObjective(&App()));
+    mission.Update();
+    ASSERT_EQ(mission.Step, 22);
+    ASSERT_EQ(Shape(mission), std::make_pair('C', 5));
+    EXPECT_EQ(Level->PickupCount, 0) << "the pots are carried, not in the level";
+
+    for (int i = 0; i < Mission01::PotCount; ++i) {
+        SCOPED_TRACE("pot " + std::to_string(i));
+        Character* leprechaun = mission.Pools[PoolKind::Leprechaun][i];
+        Item* pot = mission.Pots[i];
+        ASSERT_NE(pot, nullptr);
+        mission.Update();
+        EXPECT_EQ(mission.Step, 22) << "a pot still carried or lying about keeps the step waiting";
+
+        leprechaun->Health = 0.0f;
+        Level->UpdateObjects();
+        ASSERT_GT(Level->PickupCount, 0) << "the dead leprechaun drops its pot";
+        EXPECT_EQ(Level->Pickups[Level->PickupCount - 1], pot);
+        const Vector dropped = pot->Placement.position;
+        Hero->Placement.position.Set(dropped.x, dropped.y, dropped.z);
+        Level->UpdatePickups();
+        EXPECT_FALSE(pot->InLevel);
+        EXPECT_EQ(Hero->Pots, i + 1);
+        Hero->Placement.position.Set(0.0f, 40.0f, 0.0f);
+    }
+    mission.Update();
+    EXPECT_EQ(mission.Step, 23) << "all five pots taken";
+    EXPECT_EQ(Shape(mission).first, 'R');
 }
 
 TEST(MissionTexts, EveryLineIsGivenInGermanAndEnglishWithAnEmptyThirdLanguage) {
