@@ -217,6 +217,17 @@ GlDevice::~GlDevice()
     WhiteTexture = 0;
 }
 
+unsigned GlDevice::TakeGlError()
+{
+    if (!Gl->MakeCurrent())
+        return 0;
+    const GLenum first = glGetError();
+    while (first != GL_NO_ERROR && glGetError() != GL_NO_ERROR)
+    {
+    }
+    return first;
+}
+
 bool GlDevice::MakeCurrent()
 {
     return Gl && Gl->MakeCurrent();
@@ -331,7 +342,7 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
 {
     if (!Gl->MakeCurrent())
         return nullptr;
-    GlTexture* texture = new GlTexture(this, Gl->Api(), desc, 1);
+    GlTexture* texture = new GlTexture(this, Gl->Api(), desc);
     if (!texture->IsValid())
     {
         texture->Release();
@@ -414,8 +425,6 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data
         return result;
     VertexConstantsDirtyLow = std::min(VertexConstantsDirtyLow, startRegister);
     VertexConstantsDirtyHigh = std::max(VertexConstantsDirtyHigh, startRegister + registerCount);
-    if (VertexConstantsDirtyHigh <= VertexConstantsDirtyLow)
-        VertexConstantsDirtyHigh = startRegister + registerCount;
     return result;
 }
 

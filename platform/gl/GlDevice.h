@@ -69,6 +69,10 @@ public:
     // when it is refused (nothing is kept).
     bool CheckProgramText(bool pixel, const std::string& text, std::string* why);
 
+    // The first OpenGL error raised since the last call (0 for none); the rest are dropped. For tests: a
+    // state the device translates wrongly shows up here.
+    unsigned TakeGlError();
+
     // An OpenGL object of the device was deleted: its name may come back for a new object, so every binding
     // is given again at the next draw.
     void ForgetBindings();

@@ -160,11 +160,15 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
         Failure = "no window to draw on";
         return D3DERR_INVALIDCALL;
     }
-    if (!RealVideoDriver(&Failure))
-        return D3DERR_NOTAVAILABLE;
-    GlDevice* made = GlDevice::Create(window, *parameters, &Failure, Limits);
+    GlDevice* made = nullptr;
+    if (RealVideoDriver(&Failure))
+        made = GlDevice::Create(window, *parameters, &Failure, Limits);
     if (!made)
+    {
+        // The caller logs only the result code; the reason goes to the console.
+        std::fprintf(stderr, "OpenGL device: %s\n", Failure.c_str());
         return D3DERR_NOTAVAILABLE;
+    }
     // The device's own context answers later questions about the driver.
     RendererText = made->Context().Renderer();
     VersionText = made->Context().Version();

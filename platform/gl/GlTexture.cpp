@@ -21,11 +21,10 @@ int FullChainLevels(UINT width, UINT height)
 }
 }
 
-GlTexture::GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_DESC& desc, DWORD levels)
+GlTexture::GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_DESC& desc)
     : GraphicsTexture(owner, desc), Api(&api)
 {
     AutoGen = (desc.Usage & D3DUSAGE_AUTOGENMIPMAP) != 0 && !IsRenderTarget();
-    (void)levels;
     MipLevels = AutoGen ? FullChainLevels(desc.Width, desc.Height) : 1;
 
     GLint previous = 0;

@@ -10,7 +10,7 @@ class GlTexture : public GraphicsTexture
 {
 public:
     // Makes the OpenGL texture for the description; IsValid() tells whether that worked.
-    GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_DESC& desc, DWORD levels);
+    GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_DESC& desc);
 
     bool IsValid() const { return Name != 0 && (!IsRenderTarget() || Target.IsCreated()); }
     bool IsRenderTarget() const { return (Desc.Usage & D3DUSAGE_RENDERTARGET) != 0; }

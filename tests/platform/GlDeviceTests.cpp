@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -185,7 +186,10 @@ protected:
         if (Null)
             Null->Release();
         if (Device)
+        {
+            EXPECT_EQ(Device->TakeGlError(), 0u) << "OpenGL reported an error during the test";
             Device->Release();
+        }
         if (Factory)
             Factory->Release();
         Windows.reset();
@@ -430,6 +434,23 @@ TEST_P(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
     EXPECT_EQ(draw->IndexFormat, D3DFMT_INDEX32);
     EXPECT_EQ(draw->State.StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_ADD));
     EXPECT_EQ(draw->State.StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+}
+
+TEST_P(GlDeviceTest, IndexedDrawReadingPastItsVerticesDrawsNothing)
+{
+    const Vertex2D v[3] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+    const UINT wide[3] = {0, 1, 7};
+    const std::uint16_t narrow[3] = {0, 3, 2};
+    Device->BeginScene();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+    Flat2D(Device);
+    Device->SetFVF(Fvf2D);
+    EXPECT_EQ(Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, wide, D3DFMT_INDEX32, v, sizeof(Vertex2D)),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, narrow, D3DFMT_INDEX16, v, sizeof(Vertex2D)),
+              D3DERR_INVALIDCALL);
+    Device->EndScene();
+    EXPECT_TRUE(Near(At(Pixels(), 4, 4), Black, 0));
 }
 
 TEST_P(GlDeviceTest, Count2TextureTransformRepeatsTheGrassFourTimes)
@@ -687,6 +708,61 @@ TEST_P(GlDeviceTest, VertexShaderTransformsATriangleWithC0ToC3)
     nullShader->Release();
 }
 
+TEST_P(GlDeviceTest, ModelShadersSampleTheTextureTheRightWayUp)
+{
+    // The material shaders of the models: position through c0..c3, coordinates through oT0 into texld. Drawn
+    // on texel-aligned corners, every pixel takes its quadrant's texel as the fixed function does.
+    const std::vector<DWORD> vsTokens = Assemble("vs_1_1\n"
+                                                 "dcl_position v0\n"
+                                                 "dcl_texcoord v2\n"
+                                                 "m4x4 oPos, v0, c0\n"
+                                                 "mov oT0, v2\n");
+    const std::vector<DWORD> psTokens = Assemble("ps_2_0\n"
+                                                 "dcl t0\n"
+                                                 "dcl_2d s0\n"
+                                                 "texld r0, t0, s0\n"
+                                                 "mov oC0, r0\n");
+    const DWORD red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    Run([&](GraphicsDevice* d) {
+        VertexShader* vs = nullptr;
+        PixelShader* ps = nullptr;
+        ASSERT_EQ(d->CreateVertexShader(vsTokens.data(), &vs), D3D_OK);
+        ASSERT_EQ(d->CreatePixelShader(psTokens.data(), &ps), D3D_OK);
+        GraphicsTexture* texture = MakeTexture(d, 2, 2, {red, green, blue, white});
+        Flat2D(d);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        d->SetVertexShaderConstantF(0, &identity.m[0][0], 4);
+        d->SetVertexShader(vs);
+        d->SetPixelShader(ps);
+        d->SetTexture(0, texture);
+        const float l = ScreenX(-0.5f), t = ScreenY(-0.5f), r = ScreenX(Size - 0.5f), b = ScreenY(Size - 0.5f);
+        const ModelVertex v[6] = {{l, t, 0.5f, 0, 0, -1, 0, 0}, {r, t, 0.5f, 0, 0, -1, 1, 0}, {l, b, 0.5f, 0, 0, -1, 0, 1},
+                                  {r, t, 0.5f, 0, 0, -1, 1, 0}, {r, b, 0.5f, 0, 0, -1, 1, 1}, {l, b, 0.5f, 0, 0, -1, 0, 1}};
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(ModelVertex));
+        d->SetVertexShader(nullptr);
+        d->SetPixelShader(nullptr);
+        d->SetTexture(0, nullptr);
+        texture->Release();
+        vs->Release();
+        ps->Release();
+    });
+    const std::vector<DWORD> pixels = Pixels();
+    for (UINT y = 0; y < Size; ++y)
+        for (UINT x = 0; x < Size; ++x)
+        {
+            const DWORD expected = y < 16 ? (x < 16 ? red : green) : (x < 16 ? blue : white);
+            ASSERT_TRUE(Near(At(pixels, x, y), expected, 0)) << "pixel " << x << ", " << y;
+        }
+    const DrawRecord* draw = Null->Log().LastDraw();
+    ASSERT_NE(draw, nullptr);
+    EXPECT_NE(draw->State.VertexShaderId(), 0u);
+    EXPECT_NE(draw->State.PixelShaderId(), 0u);
+    EXPECT_EQ(draw->Stride, 32u);
+}
+
 TEST_P(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
 {
     const std::vector<DWORD> pixelTokens = Assemble("ps_2_0\n"
@@ -728,11 +804,22 @@ TEST_P(GlDeviceTest, PixelShaderModulatesTextureAndColourAndShadersFog)
     Device->SetVertexShader(nullptr);
     Device->SetPixelShader(nullptr);
     Device->EndScene();
-    const std::vector<DWORD> pixels = Pixels();
+    std::vector<DWORD> pixels = Pixels();
     EXPECT_TRUE(Near(At(pixels, 26, 16), 0xFF00FF00u, 3));
     EXPECT_TRUE(Near(At(pixels, 5, 16), 0xFFFFFFFFu, 3));
 
+    // The vertex shader alone, with the fixed-function stages and fog after it.
     Device->SetTexture(0, nullptr);
+    Device->BeginScene();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+    Device->SetVertexShader(vs);
+    FogScene(Device, D3DFOG_LINEAR);
+    Device->SetVertexShader(nullptr);
+    Device->EndScene();
+    pixels = Pixels();
+    EXPECT_TRUE(Near(At(pixels, 26, 16), 0xFF00FF00u, 3));
+    EXPECT_TRUE(Near(At(pixels, 5, 16), 0xFFFFFFFFu, 3));
+
     texture->Release();
     shader->Release();
     vs->Release();

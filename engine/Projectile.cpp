@@ -1,0 +1,81 @@
+// Projectiles: launch along the forward axis, straight flight for a limited time, the hit test against the
+// objects of the shot's own grid cell, and the flare drawn for a shot without a model.
+#include "engine/Projectile.h"
+
+#include "engine/Engine.h"
+#include "engine/GameClock.h"
+#include "engine/Level.h"
+#include "engine/Renderer.h"
+#include "engine/Sound.h"
+#include "engine/SpatialGrid.h"
+
+namespace {
+
+const float kFlareSize = 1.0f;
+const std::uint32_t kFlareColour = 0xFFFFDF20;
+
+} // namespace
+
+Projectile::Projectile(::Engine* app)
+    : Actor(app), Lifetime(3000), LaunchTime(0), ReloadTime(500), Owner(nullptr), HomingTarget(nullptr),
+      HitObject(nullptr), SpeedFactor(1.0f), Damage(30.0f), ManaCost(0.0f), LaunchSound(nullptr)
+{
+}
+
+Projectile::~Projectile() = default;
+
+void Projectile::Draw()
+{
+    if (Model != nullptr) {
+        SceneObject::Draw();
+        return;
+    }
+    if (Renderer != nullptr && Renderer->Camera != nullptr)
+        Renderer->DrawBillboard(Placement.position, kFlareSize, App != nullptr ? App->FlareTexture : nullptr,
+                                kFlareColour, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0.0f);
+}
+
+bool Projectile::Update()
+{
+    CheckHit();
+    PreUpdate();
+    if (LaunchTime + Lifetime < GameClock::Now())
+        Health = 0.0f;
+    if (Health > 0.0f) {
+        PreviousPosition = Placement.position;
+        Vector step;
+        Velocity.Scaled(&step, SpeedFactor * FrameFactor());
+        Placement.position.Add(step);
+    }
+    return Health > 0.0f;
+}
+
+void Projectile::OnDeath() {}
+
+void Projectile::Launch()
+{
+    LaunchTime = GameClock::Now();
+    Velocity = Placement.forward;
+    if (LaunchSound != nullptr)
+        LaunchSound->Play3D(Placement.position, false);
+}
+
+void Projectile::CheckHit()
+{
+    if (App == nullptr || App->World == nullptr)
+        return;
+    const GridCell* cell = App->World->Grid.CellAt(Placement.position);
+    for (int i = 0; i < cell->Count; ++i) {
+        SceneObject* entry = cell->Ids[i];
+        if (entry == Owner)
+            continue;
+        // The grid holds every live object; only actors can be hit.
+        Actor* target = dynamic_cast<Actor*>(entry);
+        if (target == nullptr || !target->Collides(this))
+            continue;
+        Health = 0.0f;
+        target->OnHit(this);
+        HitObject = target;
+        return;
+    }
+}
