@@ -99,8 +99,10 @@ public:
         for (int z = 0; z < n_; ++z)
             for (int x = 0; x < n_; ++x) {
                 const float fx = float(x), fz = float(z);
-                float h = 3.0f + 9.0f * rough * noise_.Fractal(fx / 96.0f, fz / 96.0f, 1 << 16, 5) - 3.0f;
-                h += 2.0f * std::fabs(noise_.At(fx / 40.0f + 50.0f, fz / 40.0f, 1 << 16) - 0.5f);
+                float f = noise_.Fractal(fx / 110.0f, fz / 110.0f, 1 << 16, 5);
+                f = std::max(0.0f, std::min(1.0f, (f - 0.3f) / 0.42f));
+                float h = 0.8f + 15.0f * rough * f * f;
+                h += 3.0f * std::fabs(noise_.At(fx / 45.0f + 50.0f, fz / 45.0f, 1 << 16) - 0.5f);
                 const float rim = std::min(std::min(fx, fz), std::min(float(n_ - 1) - fx, float(n_ - 1) - fz));
                 if (rim < 45.0f)
                     h += 19.0f * (1.0f - rim / 45.0f) * (1.0f - rim / 45.0f);
@@ -311,6 +313,28 @@ private:
     std::vector<std::pair<float, float>> taken_;
 };
 
+float SegmentDistance(float px, float pz, float ax, float az, float bx, float bz)
+{
+    const float dx = bx - ax, dz = bz - az;
+    const float len2 = dx * dx + dz * dz;
+    float t = len2 > 0.0f ? ((px - ax) * dx + (pz - az) * dz) / len2 : 0.0f;
+    t = std::max(0.0f, std::min(1.0f, t));
+    return std::hypot(px - (ax + t * dx), pz - (az + t * dz));
+}
+
+// How much the ground at (x, z) is trodden earth: the places, and paths from the start point to each of them.
+float Trodden(const MissionPlan& plan, const NoiseField& noise, float x, float z)
+{
+    float trodden = SmoothStep(20.0f, 6.0f, std::hypot(x - plan.StartX, z - plan.StartZ));
+    const float wobble = 6.0f * (noise.At(x / 30.0f, z / 30.0f + 17.0f, 1 << 16) - 0.5f);
+    for (const Site& s : plan.Sites) {
+        trodden = std::max(trodden, 0.7f * SmoothStep(18.0f, 5.0f, std::hypot(x - s.X, z - s.Z)));
+        const float d = SegmentDistance(x + wobble, z - wobble, plan.StartX, plan.StartZ, s.X, s.Z);
+        trodden = std::max(trodden, 0.55f * SmoothStep(2.6f, 1.2f, d));
+    }
+    return trodden;
+}
+
 void Paint(const Terrain& terrain, const MissionPlan& plan, Ground& ground)
 {
     const int n = LevelGenerator::GridSize, m = LevelGenerator::ColourMapSize;
@@ -338,10 +362,10 @@ void Paint(const Terrain& terrain, const MissionPlan& plan, Ground& ground)
                 if (h > 17.0f)
                     c = MixArgb(c, 0xFF8A8A84u, SmoothStep(17.0f, 22.0f, h));
             }
-            // Trodden earth in the places.
-            float trodden = SmoothStep(20.0f, 6.0f, std::hypot(x - plan.StartX, z - plan.StartZ));
-            for (const Site& s : plan.Sites)
-                trodden = std::max(trodden, 0.7f * SmoothStep(18.0f, 5.0f, std::hypot(x - s.X, z - s.Z)));
+            // Trodden earth in the places and on the paths from the start point to them.
+            const float trodden = Trodden(plan, noise, x, z);
+            if (!plan.Volcanic)
+                c = MixArgb(c, 0xFF2A5A22u, 0.5f * SmoothStep(0.5f, 0.65f, noise.Fractal(x / 70.0f + 3.0f, z / 70.0f, 1 << 16, 3)));
             c = MixArgb(c, plan.Volcanic ? 0xFF6A5A4Au : 0xFF8A7048u, trodden * (0.6f + 0.4f * k));
             const std::size_t t = std::size_t(u) + std::size_t(v) * std::size_t(m);
             ground.ColourMap[t * 4 + 0] = std::uint8_t(c & 0xFF);
@@ -360,8 +384,7 @@ void Paint(const Terrain& terrain, const MissionPlan& plan, Ground& ground)
         for (int x = 0; x < n; ++x) {
             float grass = plan.Volcanic ? 0.0f : 0.8f * SmoothStep(1.2f, 0.4f, terrain.Slope(x, z));
             grass *= SmoothStep(0.6f, 1.4f, terrain.At(x, z));
-            for (const Site& s : plan.Sites)
-                grass *= SmoothStep(4.0f, 14.0f, std::hypot(float(x) - s.X, float(z) - s.Z));
+            grass *= 1.0f - Trodden(plan, noise, float(x), float(z));
             const std::uint32_t alpha = std::uint32_t(std::max(0.0f, std::min(1.0f, grass)) * 255.0f);
             ground.BaseColours[std::size_t(x) + std::size_t(z) * std::size_t(n)] = alpha << 24;
         }

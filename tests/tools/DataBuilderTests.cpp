@@ -15,6 +15,7 @@
 #include "tests/support/RendererHarness.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/BitmapFont.h"
+#include "tools/BitmapWriter.h"
 #include "tools/DataBuilder.h"
 #include "tools/DataManifest.h"
 #include "tools/LevelGenerator.h"
@@ -466,4 +467,64 @@ TEST(LevelWriterTest, RecordsReadBackAndALastRecordCutAfterItsHealthIsAccepted)
     TerrainBlockInfo terrain;
     EXPECT_FALSE(LevelWriter::Read("short.lvl", &back, &terrain));
     EXPECT_EQ(back.Objects.size(), 1u);
+}
+
+TEST(BitmapWriterTest, BmpAndGrfOfAPaddedPictureReadBackPixelForPixel)
+{
+    ScratchFolder folder;
+    Picture picture(3, 5);  // rows of 9 bytes padded to 12
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.At(x, y) = Argb(float(x) / 2.0f, float(y) / 4.0f, 0.5f, float(x + y) / 6.0f);
+    ASSERT_TRUE(BitmapWriter::SaveBmp24("p.bmp", picture));
+    ASSERT_TRUE(BitmapWriter::SaveGrf("p.grf", picture));
+    ASSERT_TRUE(BitmapWriter::SaveAlpha8("p_a.bmp", picture));
+    BitmapFile bmp, grf, alpha;
+    ASSERT_TRUE(bmp.LoadBmp("p.bmp"));
+    ASSERT_TRUE(grf.LoadGrf("p.grf"));
+    ASSERT_TRUE(alpha.LoadBmp("p_a.bmp"));
+    ASSERT_EQ(bmp.Width, 3);
+    ASSERT_EQ(bmp.Height, 5);
+    EXPECT_EQ(alpha.BitsPerPixel(), 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const std::uint32_t want = picture.Get(x, y);
+            const std::size_t i = std::size_t(y * 3 + x);
+            EXPECT_EQ(bmp.Pixels[i], want | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(grf.Pixels[i], want | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(alpha.Pixels[i] & 0xFF, want >> 24) << x << "," << y;
+        }
+}
+
+TEST(ModelGeneratorTest, FacesPointAwayFromThePartsTheyCloseAndBonesAreOrdered)
+{
+    for (const std::string& recipe : ModelGenerator::Recipes()) {
+        const ModelWriter model = ModelGenerator::Make(recipe);
+        ASSERT_FALSE(model.Faces.empty()) << recipe;
+        // Parents come before their children, as the loader attaches them in file order.
+        for (std::size_t b = 0; b < model.Bones.size(); ++b)
+            EXPECT_LT(model.Bones[b].Parent, int(b)) << recipe << " bone " << model.Bones[b].Name;
+        // Over the whole model most faces look outwards from the centre of the vertices.
+        float centre[3] = {0, 0, 0};
+        for (const ModelWriterVertex& v : model.Vertices)
+            for (int k = 0; k < 3; ++k)
+                centre[k] += v.Position[k] / float(model.Vertices.size());
+        int outward = 0;
+        for (const ModelWriterFace& f : model.Faces) {
+            const float* p0 = model.Vertices[std::size_t(f.Vertices[0])].Position;
+            const float* p1 = model.Vertices[std::size_t(f.Vertices[1])].Position;
+            const float* p2 = model.Vertices[std::size_t(f.Vertices[2])].Position;
+            const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const float d[3] = {p0[0] - centre[0], p0[1] - centre[1], p0[2] - centre[2]};
+            outward += n[0] * d[0] + n[1] * d[1] + n[2] * d[2] > 0.0f;
+        }
+        EXPECT_GT(outward * 10, int(model.Faces.size()) * 6) << recipe;
+        // Every face uses a material set of the model and every vertex hangs on a bone of it.
+        for (const ModelWriterFace& f : model.Faces)
+            EXPECT_LT(f.Material, int(model.MaterialSets.size())) << recipe;
+        for (const ModelWriterVertex& v : model.Vertices)
+            EXPECT_LT(v.Influences[0].Bone, int(model.Bones.size())) << recipe;
+    }
 }
