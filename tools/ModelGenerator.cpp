@@ -536,13 +536,13 @@ void Quadruped(MeshBuilder& m, bool sheep)
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0) ? -0.2f : 0.2f, z = (i < 2) ? 0.3f : -0.3f;
         legs[i] = m.Bone("leg" + std::to_string(i + 1), body, {x * s, 0.4f * s, z * s});
-        m.Use(sheep ? Swatch::Black : Swatch::DarkWood, legs[i]).Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, 0.42f * s, 5);
+        m.Use(sheep ? Swatch::Black : Swatch::DarkWood, legs[i]).Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, (sheep ? 0.3f : 0.42f) * s, 5);
     }
     if (sheep) {
         for (int i = 0; i < 6; ++i)
-            m.Use(Swatch::Wool, body).Sphere(At({(i % 2 == 0 ? -0.12f : 0.12f) * s, 0.62f * s, (-0.3f + 0.3f * float(i / 2)) * s}),
-                                         {0.25f * s, 0.24f * s, 0.25f * s}, 7, 4);
-        m.Use(Swatch::Black, head).Sphere(At({0, 0.72f * s, 0.58f * s}), {0.12f * s, 0.13f * s, 0.18f * s}, 6, 4);
+            m.Use(Swatch::Wool, body).Sphere(At({(i % 2 == 0 ? -0.1f : 0.1f) * s, 0.5f * s, (-0.25f + 0.25f * float(i / 2)) * s}),
+                                         {0.22f * s, 0.2f * s, 0.22f * s}, 7, 4);
+        m.Use(Swatch::Black, head).Sphere(At({0, 0.62f * s, 0.5f * s}), {0.11f * s, 0.12f * s, 0.17f * s}, 6, 4);
         m.Use(Swatch::Black, head).Box(At({-0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, 30), {0.07f * s, 0.02f * s, 0.04f * s});
         m.Use(Swatch::Black, head).Box(At({0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, -30), {0.07f * s, 0.02f * s, 0.04f * s});
     } else {

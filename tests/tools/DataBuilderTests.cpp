@@ -59,6 +59,15 @@ bool OfKind(const DataEntry& e, std::initializer_list<DataKind> kinds)
     return std::find(kinds.begin(), kinds.end(), e.Kind) != kinds.end();
 }
 
+void BuildNames(const std::string& folder, const std::set<std::string>& names)
+{
+    const DataBuildReport report =
+        DataBuilder::Build(folder, [&](const DataEntry& e) { return names.count(e.Name) != 0; });
+    for (const std::string& failure : report.Failed)
+        ADD_FAILURE() << failure;
+    ASSERT_EQ(report.Written, int(names.size()));
+}
+
 void BuildInto(const std::string& folder, std::initializer_list<DataKind> kinds)
 {
     const DataBuildReport report = DataBuilder::Build(folder, [&](const DataEntry& e) { return OfKind(e, kinds); });
@@ -228,7 +237,7 @@ TEST(DataBuilderTest, TheFontHasAWidthForEveryPrintableCharacter)
     RendererHarness::Options options;
     options.Init = false;
     RendererHarness harness(options);
-    BuildInto(".", {DataKind::Texture, DataKind::AlphaMap});
+    BuildNames(".", {"dummy.bmp", "font.bmp", "font_a.bmp"});
     ASSERT_TRUE(harness.Init());
     ASSERT_NE(harness.Render->Font, nullptr);
     const float* widths = harness.Render->Font->Widths;
@@ -264,7 +273,11 @@ TEST(DataBuilderTest, ModelsLoadWithTheirNodesAndClips)
     RendererHarness::Options options;
     options.Init = false;
     RendererHarness harness(options);
-    BuildInto(".", {DataKind::Texture, DataKind::AlphaMap, DataKind::Model});
+    BuildInto(".", {DataKind::Model});
+    std::set<std::string> textures = {"dummy.bmp", "font.bmp", "font_a.bmp"};
+    for (const std::string& texture : ModelGenerator::TexturesUsed())
+        textures.insert(texture);
+    BuildNames(".", textures);
     ASSERT_TRUE(harness.Init());
     LogRestart();
     for (const DataEntry& e : DataManifest::Entries()) {
