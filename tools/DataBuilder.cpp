@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -39,18 +38,18 @@ std::string Join(const std::string& folder, const std::string& relative)
     return folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
-// The picture of an image entry, drawn once and kept for its alpha map.
+// The picture of an image entry, drawn once and kept for its alpha map, which the manifest lists right after it.
 const Picture& PictureOf(const DataEntry& image, bool* known)
 {
-    static std::map<std::string, std::pair<Picture, bool>> cache;
-    auto it = cache.find(image.Name);
-    if (it == cache.end()) {
-        bool ok = false;
-        Picture p = TextureGenerator::Make(image.Recipe, &ok);
-        it = cache.emplace(image.Name, std::make_pair(std::move(p), ok)).first;
+    static std::string lastName;
+    static Picture last;
+    static bool lastKnown = false;
+    if (lastName != image.Name || last.Pixels.empty()) {
+        last = TextureGenerator::Make(image.Recipe, &lastKnown);
+        lastName = image.Name;
     }
-    *known = it->second.second;
-    return it->second.first;
+    *known = lastKnown;
+    return last;
 }
 
 bool BuildImage(const std::string& path, const DataEntry& entry, std::string* reason)

@@ -23,6 +23,7 @@
 #include "tools/ModelGenerator.h"
 
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cctype>
@@ -340,6 +341,43 @@ TEST(DataBuilderTest, SoundsLoadThroughTheSoundSystemAndPositionalOnesAreMono)
         EXPECT_TRUE(sync || tag) << music;
     }
     sound.Release();
+}
+
+TEST(DataBuilderTest, TheMusicDecodesToSecondsOfSound)
+{
+    ScratchFolder folder;
+    BuildNames(".", {"menu.mp3", "victory.mp3"});
+    mpg123_init();
+    for (const char* music : {"sounds/menu.mp3", "sounds/victory.mp3"}) {
+        int error = 0;
+        mpg123_handle* decoder = mpg123_new(nullptr, &error);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_EQ(mpg123_open(decoder, music), MPG123_OK) << music;
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        ASSERT_EQ(mpg123_getformat(decoder, &rate, &channels, &encoding), MPG123_OK) << music;
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(channels, 2);
+        std::vector<unsigned char> buffer(65536);
+        std::size_t bytes = 0, total = 0;
+        double energy = 0.0;
+        int result;
+        while ((result = mpg123_read(decoder, buffer.data(), buffer.size(), &bytes)) == MPG123_OK ||
+               result == MPG123_NEW_FORMAT || (result == MPG123_DONE && bytes > 0)) {
+            const short* pcm = reinterpret_cast<const short*>(buffer.data());
+            for (std::size_t i = 0; i < bytes / 2; ++i)
+                energy += double(pcm[i]) * double(pcm[i]);
+            total += bytes;
+            if (result == MPG123_DONE)
+                break;
+        }
+        const double seconds = double(total) / double(rate * channels * 2);
+        EXPECT_GT(seconds, 20.0) << music;
+        EXPECT_LT(seconds, 60.0) << music;
+        EXPECT_GT(energy / double(total / 2 + 1), 1.0e5) << music << " is nearly silent";
+        mpg123_close(decoder);
+        mpg123_delete(decoder);
+    }
 }
 
 TEST(DataBuilderTest, LevelFilesPlaceWhatTheMissionsNeedAndTheirTerrainReadsBack)
