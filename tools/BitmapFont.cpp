@@ -1,4 +1,5 @@
-// Glyph table of the built-in bitmap font and its drawing into pictures and into the font image.
+// Glyph table of the built-in bitmap font, and its drawing into pictures and into the font image, where each
+// glyph stands left-aligned in its cell with a faint mark that sets its advance.
 #include "tools/BitmapFont.h"
 
 #include <cstring>

@@ -1,6 +1,5 @@
-// The five mission levels of the data set: a rolling landscape with mountains at the rim, flattened places
-// for the villages, farms, mills, smithies, towers, graveyards and stone circles the missions send the player
-// to, the master mage and the start point at each mission's start, and trees and rocks scattered around.
+// The five mission levels of the data set: rolling land with mountains at the rim, flattened places for the
+// villages, farms, mills, smithies, towers and stone circles of the missions, the master and the start point.
 #pragma once
 
 #include "tools/LevelWriter.h"

@@ -1,4 +1,5 @@
-// The level file layout: little-endian 32-bit numbers, NUL-terminated names in fixed zero-padded fields.
+// The level file layout: little-endian 32-bit numbers, NUL-terminated names in fixed zero-padded fields,
+// object records of 1572 bytes whose reserved tail is written as zero bytes and skipped when read.
 #include "tools/LevelWriter.h"
 
 #include "engine/Ground.h"

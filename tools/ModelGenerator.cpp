@@ -1,6 +1,5 @@
-// The model recipes. A small mesh builder lays out parts in model space (x right, y up, z forward), binds
-// each part wholly to one bone, winds every triangle so that its face normal points away from the part's
-// centre, and maps the part's texture coordinates into the part's swatch of "objekte01.bmp".
+// The model recipes and a small mesh builder: each part binds wholly to one bone, every triangle is wound so
+// its face normal points away from its part's centre, and texture coordinates fall inside the part's swatch.
 #include "tools/ModelGenerator.h"
 
 #include "tools/TextureGenerator.h"

@@ -1,6 +1,5 @@
-// Procedural low-poly models of the data set: every creature, building, item and piece of scenery as a
-// ".3do" model built from boxes, cylinders, cones and spheres, with named bones and simple animation clips,
-// coloured through the swatches of the shared model texture.
+// Procedural low-poly models of the data set: creatures, buildings, items and scenery built from boxes,
+// cylinders, cones and spheres, with named bones, simple clips and the swatches of the shared model texture.
 #pragma once
 
 #include "tools/ModelWriter.h"

@@ -1,4 +1,5 @@
-// MP3 encoding through libmp3lame; without the library in the build, encoding reports failure.
+// MP3 encoding through libmp3lame at a constant bit rate; a build without the library reports every
+// encoding as failed, and the data builder then lists the music files as not written.
 #include "tools/Mp3Encoder.h"
 
 #if BRUMWICK_HAVE_LAME

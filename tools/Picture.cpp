@@ -1,4 +1,5 @@
-// The data builder's pictures: pixel access, blending, gradients, shapes, noise and masks.
+// The data builder's pictures: pixel access, blending, gradients, soft-edged shapes, value noise and
+// alpha masks, all deterministic.
 #include "tools/Picture.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// PCM WAV encoding for the data builder's sound effects.
+// PCM WAV encoding for the data builder's sound effects and loops: the 44-byte header of a plain PCM file
+// followed by the 16-bit samples.
 #include "tools/WaveWriter.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// Writes PCM WAV files ("RIFF", "WAVE", a 16-byte "fmt " chunk and a "data" chunk) from float samples.
+// Writes PCM WAV files ("RIFF", "WAVE", a 16-byte "fmt " chunk and a "data" chunk) from float samples,
+// 16 bits per sample, mono or interleaved stereo.
 #pragma once
 
 #include <cstdint>

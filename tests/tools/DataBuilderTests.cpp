@@ -1,6 +1,5 @@
-// The data builder end to end: the manifest covers every name the program asks for, every file of it is
-// written, and what is written loads through the engine's own readers (images and textures on the null
-// device, the font's widths, models with their nodes and clips, WAV samples, level files and their terrain).
+// The data builder end to end: the manifest covers every name the program asks for, every file is written,
+// and what is written loads through the engine's own readers, devices and the music decoder.
 #include "engine/AnimationClip.h"
 #include "engine/BitmapFile.h"
 #include "engine/Font.h"
