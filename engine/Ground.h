@@ -40,7 +40,8 @@ public:
     // Writes the block at the file's current position. False when the ground is not ready (nothing is written)
     // or a write fails.
     bool Save(std::FILE* file);
-    // A step of Load: allocates the per-vertex arrays for size x size vertices and the strip index list.
+    // A step of Load: allocates the per-vertex arrays for size x size vertices and the strip index list. A size
+    // that is not 32k + 1 with 1 <= k <= 64 is logged and leaves the ground as it was.
     void Init(int size);
     // A step of Load: the vertex normals from the heights; the border keeps (0, 0, 0).
     void ComputeNormals();
@@ -52,7 +53,8 @@ public:
     bool NormalAt(float x, float z, Vector* out) const;
     // Marches along the ray in steps of one unit to the first point at or below the ground and returns it
     // lifted onto the ground. False when the ray leaves the grid, the direction is zero, the origin is not
-    // finite, the ground is not ready, or the march passes the length of the grid's diagonal.
+    // finite, the ground is not ready, or the march passes the diagonal of the box over the grid from y = 0 up
+    // to the origin (at least 25.5, the highest ground).
     bool TraceRay(Vector origin, Vector direction, Vector* hit) const;
     // Adds a coloured light to the current vertex colours of the square around the position, until the
     // chunk is next drawn. Nothing for a radius of 0 or below or a light wholly outside the grid.
@@ -70,7 +72,7 @@ public:
     // the game's ground answers the application's flag.
     virtual bool ShadowsOn() const;
     // Writes the distance from the camera to the chunk's centre (at height 12.5) and returns whether the chunk
-    // passes the view cone, range and behind tests; false for a chunk outside the grid or without a camera.
+    // passes the view cone, range and behind tests (the chunk need not lie in the grid); false without a camera.
     bool IsChunkVisible(int cx, int cz, float* distance) const;
     // Draws the visible chunks within four chunks of the camera, each with its projected shadow when the
     // switch is on and it lies nearer than 60 units. Nothing when the ground is not ready or has no device.

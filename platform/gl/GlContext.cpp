@@ -45,6 +45,7 @@ bool GlContext::Create(SDL_Window* window)
     if (!Context)
         return Fail(std::string("SDL could not make an OpenGL context: ") + SDL_GetError());
     Owner = window;
+    OwnerId = SDL_GetWindowID(window);
     if (SDL_GL_MakeCurrent(window, Context) != 0)
         return Fail(std::string("SDL could not make the OpenGL context current: ") + SDL_GetError());
 
@@ -66,12 +67,13 @@ void GlContext::Destroy()
 {
     if (Context)
     {
-        if (Owner)
+        if (SDL_GL_GetCurrentContext() == Context && WindowAlive())
             SDL_GL_MakeCurrent(Owner, nullptr);
         SDL_GL_DeleteContext(Context);
     }
     Context = nullptr;
     Owner = nullptr;
+    OwnerId = 0;
     Functions = GlApi();
     VendorText.clear();
     RendererText.clear();
@@ -79,9 +81,15 @@ void GlContext::Destroy()
     Major = Minor = 0;
 }
 
+bool GlContext::WindowAlive() const
+{
+    // A destroyed window's pointer must not reach SDL again; its id no longer finds it.
+    return Owner && OwnerId != 0 && SDL_GetWindowFromID(OwnerId) == Owner;
+}
+
 bool GlContext::MakeCurrent()
 {
-    if (!Context || !Owner)
+    if (!Context || !WindowAlive())
         return false;
     if (SDL_GL_GetCurrentContext() == Context && SDL_GL_GetCurrentWindow() == Owner)
         return true;
@@ -90,19 +98,19 @@ bool GlContext::MakeCurrent()
 
 void GlContext::Swap()
 {
-    if (Context && Owner)
+    if (Context && WindowAlive())
         SDL_GL_SwapWindow(Owner);
 }
 
 bool GlContext::SetSwapInterval(int interval)
 {
-    return Context && SDL_GL_SetSwapInterval(interval) == 0;
+    return MakeCurrent() && SDL_GL_SetSwapInterval(interval) == 0;
 }
 
 void GlContext::DrawableSize(int* width, int* height) const
 {
     int w = 0, h = 0;
-    if (Owner)
+    if (WindowAlive())
         SDL_GL_GetDrawableSize(Owner, &w, &h);
     if (width)
         *width = w;

@@ -22,8 +22,10 @@ public:
     void Destroy();
     bool IsCreated() const { return Context != nullptr; }
 
-    // Makes the context current on this thread again; false when SDL refuses.
+    // Makes the context current on this thread again; false when SDL refuses or the window is gone.
     bool MakeCurrent();
+    // False once the window the context was made on has been destroyed (the context then draws nowhere).
+    bool WindowAlive() const;
     // Shows the window's back buffer.
     void Swap();
     // 1 waits for the vertical retrace, 0 presents at once; false when the driver refuses the interval.
@@ -47,6 +49,7 @@ private:
     bool Fail(const std::string& why);
 
     SDL_Window* Owner = nullptr;
+    Uint32 OwnerId = 0;
     SDL_GLContext Context = nullptr;
     GlApi Functions;
     std::string VendorText, RendererText, VersionText, Failure;

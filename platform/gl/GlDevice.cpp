@@ -197,8 +197,8 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
 
 GlDevice::~GlDevice()
 {
-    // Resources that outlive the device free their OpenGL objects now, while the context exists.
-    Gl->MakeCurrent();
+    // Resources that outlive the device free their OpenGL objects now, while the context exists (when the
+    // window has gone already, the objects go with the context).
     for (GraphicsResource* resource : std::vector<GraphicsResource*>(Resources()))
     {
         if (GlTexture* texture = dynamic_cast<GlTexture*>(resource))
@@ -208,12 +208,14 @@ GlDevice::~GlDevice()
         else if (GlPixelShader* pixel = dynamic_cast<GlPixelShader*>(resource))
             pixel->ReleaseGl();
     }
-    if (Gl && Gl->MakeCurrent())
+    if (Gl->MakeCurrent())
     {
         BackTarget->Release();
         if (WhiteTexture)
             glDeleteTextures(1, &WhiteTexture);
     }
+    else
+        BackTarget->Abandon();
     WhiteTexture = 0;
 }
 
@@ -705,24 +707,48 @@ void GlDevice::ApplyRasterStates()
         glShadeModel(s.RenderState(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
 }
 
-void GlDevice::ApplyFog()
+bool GlDevice::DepthFog(float* scale, float* offset) const
+{
+    // Direct3D fogs by the eye depth (w) when the projection is a perspective one ("w-friendly"), otherwise by
+    // the projected depth z, which is scale * eye z + offset for the orthographic projections the engine uses.
+    const D3DMATRIX& p = State().Transform(D3DTS_PROJECTION);
+    if (std::fabs(p.m[2][3]) > 1e-6f || std::fabs(p.m[2][2]) < 1e-12f)
+        return false;
+    *scale = p.m[2][2];
+    *offset = p.m[3][2];
+    return true;
+}
+
+void GlDevice::ApplyFog(bool vertexProgram)
 {
     const DeviceStateBlock& s = State();
-    auto changed = [&](D3DRENDERSTATETYPE state) {
-        const DWORD value = s.RenderState(state);
-        const bool differs = !Was.Valid || Was.Render[state] != value;
-        Was.Render[state] = value;
-        return differs;
-    };
-    const bool anyChange = changed(D3DRS_FOGENABLE) | changed(D3DRS_FOGTABLEMODE) | changed(D3DRS_FOGVERTEXMODE) |
-                           changed(D3DRS_FOGCOLOR) | changed(D3DRS_FOGSTART) | changed(D3DRS_FOGEND) |
-                           changed(D3DRS_FOGDENSITY);
-    if (!anyChange)
-        return;
     DWORD mode = s.RenderState(D3DRS_FOGTABLEMODE);
     if (mode == D3DFOG_NONE)
         mode = s.RenderState(D3DRS_FOGVERTEXMODE);
-    if (!s.RenderState(D3DRS_FOGENABLE) || mode == D3DFOG_NONE)
+    if (!s.RenderState(D3DRS_FOGENABLE))
+        mode = D3DFOG_NONE;
+    FogSetting want = {};
+    want.Mode = mode;
+    if (mode != D3DFOG_NONE)
+    {
+        want.Colour = s.RenderState(D3DRS_FOGCOLOR);
+        want.Start = s.RenderStateFloat(D3DRS_FOGSTART);
+        want.End = s.RenderStateFloat(D3DRS_FOGEND);
+        want.Density = s.RenderStateFloat(D3DRS_FOGDENSITY);
+        float scale = 1.0f, offset = 0.0f;
+        // A vertex program hands on the projected depth itself; the fixed function fogs by the eye depth,
+        // so the Direct3D values are carried over to it.
+        if (!vertexProgram && DepthFog(&scale, &offset))
+        {
+            want.Start = (want.Start - offset) / scale;
+            want.End = (want.End - offset) / scale;
+            want.Density *= scale;
+        }
+    }
+    if (Was.Valid && std::memcmp(&want, &Was.Fog, sizeof(want)) == 0)
+        return;
+    Was.Fog = want;
+    if (mode == D3DFOG_NONE)
     {
         glDisable(GL_FOG);
         return;
@@ -730,11 +756,11 @@ void GlDevice::ApplyFog()
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, mode == D3DFOG_EXP ? GL_EXP : mode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
     float colour[4];
-    GlTranslate::ColourToFloats(s.RenderState(D3DRS_FOGCOLOR), colour);
+    GlTranslate::ColourToFloats(want.Colour, colour);
     glFogfv(GL_FOG_COLOR, colour);
-    glFogf(GL_FOG_START, s.RenderStateFloat(D3DRS_FOGSTART));
-    glFogf(GL_FOG_END, s.RenderStateFloat(D3DRS_FOGEND));
-    glFogf(GL_FOG_DENSITY, s.RenderStateFloat(D3DRS_FOGDENSITY));
+    glFogf(GL_FOG_START, want.Start);
+    glFogf(GL_FOG_END, want.End);
+    glFogf(GL_FOG_DENSITY, want.Density);
 }
 
 void GlDevice::ApplyTransforms(bool vertexProgram)
@@ -1053,6 +1079,15 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
                 api.ProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 0, fix);
                 std::memcpy(vs->Fixup, fix, sizeof(fix));
             }
+            // The fog coordinate: the eye depth w, or the projected depth z under an orthographic projection.
+            float scale = 0.0f, offset = 0.0f;
+            const float wBased[4] = {0.0f, 0.0f, 0.0f, 1.0f}, zBased[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+            const float* fogFrom = DepthFog(&scale, &offset) ? zBased : wBased;
+            if (std::memcmp(fogFrom, vs->FogFrom, sizeof(vs->FogFrom)) != 0)
+            {
+                api.ProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 1, fogFrom);
+                std::memcpy(vs->FogFrom, fogFrom, sizeof(vs->FogFrom));
+            }
         }
     }
     if (api.HasFragmentProgram)
@@ -1179,7 +1214,7 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
     bool vertexProgram = false, fragmentProgram = false;
     ApplyPrograms(&vertexProgram, &fragmentProgram);
     ApplyRasterStates();
-    ApplyFog();
+    ApplyFog(vertexProgram);
     ApplyLighting(vertexProgram);
     ApplyTransforms(vertexProgram);
     ApplyTextures(fragmentProgram);

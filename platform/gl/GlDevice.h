@@ -101,7 +101,10 @@ private:
     GlRenderTarget* TargetOf(GraphicsSurface* surface);
     bool BindTarget();
     void ApplyRasterStates();
-    void ApplyFog();
+    void ApplyFog(bool vertexProgram);
+    // True when fog goes by the projected depth (an orthographic projection), with that depth as
+    // scale * eye depth + offset; false for fog by the eye depth.
+    bool DepthFog(float* scale, float* offset) const;
     void ApplyTransforms(bool vertexProgram);
     void ApplyLighting(bool vertexProgram);
     void ApplyTextures(bool fragmentProgram);
@@ -120,6 +123,11 @@ private:
     bool ShaderCompileFailed = false;
 
     // What OpenGL holds now; Valid false forces everything to be given again.
+    struct FogSetting
+    {
+        DWORD Mode, Colour;
+        float Start, End, Density;
+    };
     struct Applied
     {
         bool Valid = false;
@@ -127,6 +135,7 @@ private:
         D3DVIEWPORT9 Viewport = {};
         DWORD Render[RenderStateCount] = {};
         D3DMATRIX World = {}, View = {}, Projection = {};
+        FogSetting Fog = {};
         int TargetWidth = 0, TargetHeight = 0;
         D3DMATRIX Texture[TextureStageCount] = {};
         DWORD TextureFlags[TextureStageCount] = {};

@@ -75,6 +75,14 @@ void GlRenderTarget::Release()
     Api = nullptr;
 }
 
+void GlRenderTarget::Abandon()
+{
+    Framebuffer = DepthStencil = Colour = 0;
+    OwnsColour = false;
+    SizeX = SizeY = 0;
+    Api = nullptr;
+}
+
 void GlRenderTarget::Bind() const
 {
     if (!Api || !Framebuffer)

@@ -17,7 +17,10 @@ public:
     // into. False when the driver reports the framebuffer incomplete or the size is not positive; nothing is
     // kept then. The framebuffer bound before stays bound.
     bool Create(const GlApi& api, int width, int height, GLuint colourTexture, bool withAlpha = true);
+    // Frees the OpenGL objects; the context they belong to must be current.
     void Release();
+    // Forgets the objects without OpenGL calls (their context is gone or cannot be made current).
+    void Abandon();
     bool IsCreated() const { return Framebuffer != 0; }
 
     // Binds it for drawing (and reading) and sets the viewport to the whole target.

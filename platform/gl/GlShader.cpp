@@ -1,6 +1,5 @@
-// Translation of the shader assembler's instructions into ARB_vertex_program and ARB_fragment_program text.
-// Vertex programs end with the position fix-up of the device (upside-down targets, half-pixel centres, depth
-// 0..1) and hand the depth on as the fog coordinate; pixel programs get a variant per fog mode.
+// The assembler's instructions as ARB_vertex_program / ARB_fragment_program text: vertex programs end with the
+// device's position fix-up and pass the depth on as fog coordinate; pixel programs get a variant per fog mode.
 #include "platform/gl/GlShader.h"
 
 #include "platform/ShaderAssembler.h"
@@ -99,8 +98,8 @@ public:
             out += "MUL fixz.z, opos.z, fix.z;\n";
             out += "MAD result.position.z, opos.w, fix.w, fixz.z;\n";
             out += "MOV result.position.w, opos.w;\n";
-            // Fog from the depth as the fixed function's table fog takes it.
-            out += "MOV result.fogcoord.x, opos.w;\n";
+            // Fog from the depth as table fog takes it: w, or z under an orthographic projection.
+            out += "DP4 result.fogcoord.x, opos, program.local[1];\n";
             for (const std::string& name : Outputs)
             {
                 if (name == "od0")

@@ -24,6 +24,8 @@ public:
     void ReleaseGl() { OnDeviceGone(); }
     // The position fix-up last given to the program (program.local[0]).
     float Fixup[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Which component of the position becomes the fog coordinate (program.local[1]): w or z.
+    float FogFrom[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 protected:
     ~GlVertexShader() override;

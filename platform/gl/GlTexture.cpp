@@ -90,7 +90,8 @@ void GlTexture::ReleaseGl()
         Target.Release();
         glDeleteTextures(1, &Name);
     }
-    // Without the device its context is gone, and the objects with it.
+    // Without the device (or its window) the objects go with the context.
+    Target.Abandon();
     Name = 0;
 }
 

@@ -1,4 +1,5 @@
-// Translation of Direct3D 9 state values into OpenGL enums, matrices and texture-environment combine set-ups.
+// Translation of Direct3D 9 state values into OpenGL enums and matrices, and of a texture stage's operation
+// and arguments into the texture-environment combine of one OpenGL texture unit.
 #include "platform/gl/GlTranslate.h"
 
 #include <cstring>

@@ -1,6 +1,5 @@
-// Benchmarks of the ground: the height query per call on a 513 x 513 grid (the query every moving thing makes
-// several times a frame), inside the grid and outside it; and a frame of ground drawing (chunks, projected
-// shadows of ten casters, grass) at the grid's centre on the null recording device and on OpenGL at 800 x 600.
+// Benchmarks of the ground on a 513 x 513 grid: the height query per call, inside and outside the grid, and a
+// frame of chunks, ten casters' shadows and grass at the centre, on the null device and on OpenGL at 800 x 600.
 #include "engine/Engine.h"
 #include "engine/Ground.h"
 #include "engine/Level.h"
@@ -148,7 +147,7 @@ private:
 
 // One frame per iteration at the centre of the grid, 20 units up, looking 25 degrees down along +z: the ground
 // with the shadows of ten plates ahead, then the grass, inside a scene (and presented on a real device).
-void RunGroundFrames(benchmark::State& state, Engine& engine, bool present)
+void RunGroundFrames(benchmark::State& state, Engine& engine, bool present, NullDevice* recorder = nullptr)
 {
     auto level = std::make_unique<Level>(&engine);
     std::unique_ptr<ShadowedGround> ground = MakeGround<ShadowedGround>(level.get());
@@ -170,12 +169,36 @@ void RunGroundFrames(benchmark::State& state, Engine& engine, bool present)
     camera->up.Set(0.0f, std::cos(pitch), std::sin(pitch));
     engine.Renderer->ApplyCamera();
     IDirect3DDevice9* device = engine.Renderer->Device;
-    for (auto _ : state) {
+    auto frame = [&] {
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000042u, 1.0f, 0);
         ground->Render();
         ground->RenderGrass();
         device->EndScene();
+    };
+    if (recorder != nullptr) {
+        // One recorded frame tells what a frame holds; the timed frames run without the call log, which would
+        // grow by every call.
+        frame();
+        frame();
+        recorder->Log().ClearCalls();
+        frame();
+        int chunks = 0, shadowed = 0, shells = 0, casters = 0;
+        for (const DrawRecord& draw : recorder->Log().Draws) {
+            const DWORD fvf = draw.State.Fvf();
+            chunks += fvf == (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2) ? 1 : 0;
+            shadowed += fvf == (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX3) ? 1 : 0;
+            shells += fvf == (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) ? 1 : 0;
+            casters += fvf == D3DFVF_XYZ ? 1 : 0;
+        }
+        state.counters["chunks"] = chunks + shadowed;
+        state.counters["shadowMaps"] = shadowed;
+        state.counters["casterDraws"] = casters;
+        state.counters["grassShells"] = shells;
+        recorder->SetLog(nullptr);
+    }
+    for (auto _ : state) {
+        frame();
         if (present)
             engine.Renderer->Present(nullptr);
     }
@@ -192,9 +215,7 @@ void GroundFrameNullDevice(benchmark::State& state)
         if (!engine->Init()) {
             state.SkipWithError("the null engine did not start");
         } else {
-            // The recorder's call log would grow by every call of every frame: time the device without it.
-            backends.Device()->SetLog(nullptr);
-            RunGroundFrames(state, *engine, false);
+            RunGroundFrames(state, *engine, false, backends.Device());
         }
     }
     SystemClock::UseReal();

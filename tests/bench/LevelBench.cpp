@@ -230,6 +230,10 @@ void Run(benchmark::State& state, bool recorder)
     state.counters["allocs_per_frame"] = static_cast<double>(allocated) / frames;
     state.counters["objects"] = scene.level->ObjectCount;
     state.counters["projectiles"] = scene.level->ProjectileCount;
+    int visible = 0;
+    for (int i = 0; i < scene.level->ObjectCount; ++i)
+        visible += scene.level->Objects[i]->Visible ? 1 : 0;
+    state.counters["visible_objects"] = visible;
     if (recorder)
         state.counters["draws_per_frame"] = static_cast<double>(draws) / frames;
     device->SetLog(&device->Log());

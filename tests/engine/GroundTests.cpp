@@ -1,6 +1,5 @@
-// Tests of the ground: the terrain block read and written back, refused blocks, heights on both triangles of a
-// cell, normals, ray marching, light painting, chunks and the shared strip, the log lines, and the drawing of
-// chunks, grass shells and projected shadows on the null recording device.
+// Tests of the ground: the terrain block, refused blocks, heights, normals, rays, light painting, chunks, the
+// log lines, and the drawing of chunks, grass shells and projected shadows on the null recording device.
 #include "engine/Ground.h"
 
 #include "engine/Engine.h"

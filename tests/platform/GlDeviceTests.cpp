@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,11 @@ struct DriverCase
 };
 const DriverCase Drivers[] = {{"Full", GlFeatureLimits()}, {"Weak", GlFeatureLimits{true, true, true, false}}};
 
+void PrintTo(const DriverCase& driver, std::ostream* out)
+{
+    *out << driver.Name;
+}
+
 class GlDeviceTest : public ::testing::TestWithParam<DriverCase>
 {
 protected:
@@ -151,8 +157,10 @@ protected:
             GTEST_SKIP() << "no X display (DISPLAY is unset): the OpenGL device tests need one; scripts/test "
                             "runs them under xvfb-run";
         // An X server that resets itself whenever its last client leaves (Xvfb without -noreset) refuses
-        // connections for a moment meanwhile; SDL then falls back to its off-screen driver. Try again.
-        for (int attempt = 0; attempt < 20; ++attempt)
+        // connections for a moment meanwhile; SDL then falls back to its off-screen driver. Try again, but
+        // only until the display has failed once for good.
+        static bool displayFailed = false;
+        for (int attempt = 0; attempt < 20 && !displayFailed; ++attempt)
         {
             Windows = std::make_unique<SdlWindow>();
             const char* driver = SDL_GetCurrentVideoDriver();
@@ -162,7 +170,10 @@ protected:
             SDL_Delay(50);
         }
         if (!Windows)
+        {
+            displayFailed = true;
             GTEST_SKIP() << "SDL video could not be started on the X display DISPLAY=" << display;
+        }
         Windows->SetMessageBoxesToStderr(true);
         Windows->RegisterClass(WindowClass{"Ondrel Engine Class", &TestWindowProcedure});
         Window = Windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, int(Size), int(Size));
@@ -229,6 +240,23 @@ protected:
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+namespace
+{
+std::vector<DWORD> Assemble(const char* text)
+{
+    std::vector<DWORD> tokens;
+    std::string error;
+    EXPECT_TRUE(AssembleShader(text, std::strlen(text), &tokens, &error)) << error;
+    return tokens;
+}
+
+const char* const TransformShader = "vs_1_1\n"
+                                    "dcl_position v0\n"
+                                    "dcl_color v1\n"
+                                    "m4x4 oPos, v0, c0\n"
+                                    "mov oD0, v1\n";
+}
 
 TEST_P(GlDeviceTest, QuadCoversThePixelsWhoseCentresLieInsideAsDirect3DPutsThem)
 {
@@ -387,6 +415,47 @@ TEST_P(GlDeviceTest, FogReachesItsColourAtFarDepth)
         EXPECT_EQ(draw->State.RenderState(D3DRS_FOGTABLEMODE), mode);
         EXPECT_EQ(draw->State.RenderStateFloat(D3DRS_FOGEND), 10.0f);
     }
+}
+
+TEST_P(GlDeviceTest, FogUnderAnOrthographicProjectionGoesByProjectedDepth)
+{
+    // The shadow pass draws with the level's fog on and an orthographic projection: Direct3D then fogs by
+    // the projected depth 0..1, so the game's EXP2 fog (density 0.015) leaves the picture as it is, while
+    // linear fog from 0.2 to 0.6 takes a wall at eye depth 50 (projected 0.416) 54 % of the way.
+    struct Case
+    {
+        DWORD Mode;
+        float Start, End, Density;
+        D3DCOLOR Expected;
+    } cases[] = {{D3DFOG_EXP2, 60.5f, 110.0f, 0.015f, 0xFFFFFFFFu}, {D3DFOG_LINEAR, 0.2f, 0.6f, 1.0f, 0xFF75FF75u}};
+    const std::vector<DWORD> tokens = Assemble(TransformShader);
+    VertexShader* vs = nullptr;
+    ASSERT_EQ(Device->CreateVertexShader(tokens.data(), &vs), D3D_OK);
+    for (const Case& c : cases)
+        for (bool shader : {false, true})
+        {
+            Device->BeginScene();
+            Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0);
+            D3DXMATRIX projection, transposed;
+            D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 120.0f);
+            Device->SetTransform(D3DTS_PROJECTION, &projection);
+            D3DXMatrixTranspose(&transposed, &projection);
+            Device->SetVertexShaderConstantF(0, &transposed.m[0][0], 4);
+            Device->SetVertexShader(shader ? vs : nullptr);
+            Flat2D(Device);
+            Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            Device->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00u);
+            Device->SetRenderState(D3DRS_FOGTABLEMODE, c.Mode);
+            Device->SetRenderState(D3DRS_FOGSTART, FloatToDword(c.Start));
+            Device->SetRenderState(D3DRS_FOGEND, FloatToDword(c.End));
+            Device->SetRenderState(D3DRS_FOGDENSITY, FloatToDword(c.Density));
+            Quad(Device, -10.0f, 10.0f, 10.0f, -10.0f, 0xFFFFFFFFu, 50.0f);
+            Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            Device->SetVertexShader(nullptr);
+            Device->EndScene();
+            EXPECT_TRUE(Near(At(Pixels(), 16, 16), c.Expected, 4)) << "fog mode " << c.Mode << (shader ? " with a vertex shader" : "");
+        }
+    vs->Release();
 }
 
 TEST_P(GlDeviceTest, ThreeStagesCombineAsTheGroundDoes)
@@ -572,81 +641,125 @@ TEST_P(GlDeviceTest, RenderTargetIsDrawnAndSampledTheRightWayUp)
     EXPECT_EQ(log.Draws[1].State.RenderTargetId(), log.Clears[0].TargetId);
 }
 
-TEST_P(GlDeviceTest, PointLightBrightensTheNearSideOfALitQuad)
+TEST_P(GlDeviceTest, LightsInWorldSpaceBrightenALitQuad)
 {
-    Run([&](GraphicsDevice* d) {
-        GraphicsTexture* white = MakeTexture(d, 1, 1, {0xFFFFFFFFu});
-        D3DXMATRIX projection;
-        D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 100.0f);
-        d->SetTransform(D3DTS_PROJECTION, &projection);
-        d->SetRenderState(D3DRS_LIGHTING, TRUE);
-        d->SetRenderState(D3DRS_ZENABLE, FALSE);
-        d->SetTexture(0, white);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        D3DMATERIAL9 material = {};
-        material.Diffuse = {1, 1, 1, 1};
-        d->SetMaterial(&material);
-        D3DLIGHT9 light = {};
-        light.Type = D3DLIGHT_POINT;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Position = {-7.5f, 0.0f, 8.0f};
-        light.Range = 100.0f;
-        light.Attenuation0 = 1.0f;
-        d->SetLight(0, &light);
-        d->LightEnable(0, TRUE);
+    // A 9 x 9 grid facing the camera at z = 10, lit through the given light slot. The shifted cases move grid,
+    // light and camera 10 units along x: lights are given in world space, so the picture stays the same.
+    struct Case
+    {
+        const char* Name;
+        D3DLIGHTTYPE Type;
+        D3DVECTOR Vector;  // position of a point light, direction of a directional one
+        float Shift;
+        DWORD Slot;
+        int LeftMin, LeftMax, RightMin, RightMax;  // green at the left and right middle of the picture
+    } cases[] = {
+        {"point light near the left edge", D3DLIGHT_POINT, {-7.5f, 0.0f, 8.0f}, 0.0f, 0, 200, 255, 0, 60},
+        {"the same with the view moved", D3DLIGHT_POINT, {-7.5f, 0.0f, 8.0f}, 10.0f, 3, 200, 255, 0, 60},
+        {"directional light onto the face", D3DLIGHT_DIRECTIONAL, {0.0f, 0.0f, 1.0f}, 0.0f, 0, 250, 255, 250, 255},
+        {"directional light from behind", D3DLIGHT_DIRECTIONAL, {0.0f, 0.0f, -1.0f}, 10.0f, 5, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Run([&](GraphicsDevice* d) {
+            GraphicsTexture* white = MakeTexture(d, 1, 1, {0xFFFFFFFFu});
+            D3DXMATRIX projection, view;
+            D3DXMatrixOrthoLH(&projection, 20.0f, 20.0f, 0.1f, 100.0f);
+            D3DXMatrixTranslation(&view, -c.Shift, 0.0f, 0.0f);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            d->SetTransform(D3DTS_VIEW, &view);
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            d->SetRenderState(D3DRS_ZENABLE, FALSE);
+            d->SetTexture(0, white);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            D3DMATERIAL9 material = {};
+            material.Diffuse = {1, 1, 1, 1};
+            d->SetMaterial(&material);
+            D3DLIGHT9 light = {};
+            light.Type = c.Type;
+            light.Diffuse = {1, 1, 1, 1};
+            if (c.Type == D3DLIGHT_POINT)
+                light.Position = {c.Vector.x + c.Shift, c.Vector.y, c.Vector.z};
+            else
+                light.Direction = c.Vector;
+            light.Range = 100.0f;
+            light.Attenuation0 = 1.0f;
+            d->SetLight(c.Slot, &light);
+            d->LightEnable(c.Slot, TRUE);
 
-        // A 9 x 9 grid facing the camera at z = 10, wound clockwise as seen (the default culling keeps it).
-        std::vector<ModelVertex> vertices;
-        for (int j = 0; j < 9; ++j)
-            for (int i = 0; i < 9; ++i)
-                vertices.push_back({-10.0f + 2.5f * i, 10.0f - 2.5f * j, 10.0f, 0, 0, -1, 0, 0});
-        std::vector<UINT> indices;
-        for (UINT j = 0; j < 8; ++j)
-            for (UINT i = 0; i < 8; ++i)
-            {
-                const UINT a = j * 9 + i, b = a + 1, c = a + 9, e = c + 1;
-                indices.insert(indices.end(), {a, b, c, b, e, c});
-            }
-        d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-        d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()), UINT(indices.size() / 3),
-                                  indices.data(), D3DFMT_INDEX32, vertices.data(), sizeof(ModelVertex));
-        d->LightEnable(0, FALSE);
-        d->SetRenderState(D3DRS_LIGHTING, FALSE);
-        d->SetTexture(0, nullptr);
-        white->Release();
-    });
-    const std::vector<DWORD> pixels = Pixels();
-    const int nearSide = Green(At(pixels, 4, 16)), farSide = Green(At(pixels, 28, 16));
-    EXPECT_GT(nearSide, 200);
-    EXPECT_LT(farSide, 60);
-    EXPECT_GT(Green(At(pixels, 4, 16)), Green(At(pixels, 4, 2)));  // brightest level with the light
+            std::vector<ModelVertex> vertices;
+            for (int j = 0; j < 9; ++j)
+                for (int i = 0; i < 9; ++i)
+                    vertices.push_back({c.Shift - 10.0f + 2.5f * i, 10.0f - 2.5f * j, 10.0f, 0, 0, -1, 0, 0});
+            std::vector<UINT> indices;  // wound clockwise as seen: the default culling keeps them
+            for (UINT j = 0; j < 8; ++j)
+                for (UINT i = 0; i < 8; ++i)
+                {
+                    const UINT a = j * 9 + i, b = a + 1, e = a + 9, f = e + 1;
+                    indices.insert(indices.end(), {a, b, e, b, f, e});
+                }
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+            d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()), UINT(indices.size() / 3),
+                                      indices.data(), D3DFMT_INDEX32, vertices.data(), sizeof(ModelVertex));
+            d->LightEnable(c.Slot, FALSE);
+            d->SetRenderState(D3DRS_LIGHTING, FALSE);
+            d->SetTexture(0, nullptr);
+            white->Release();
+        });
+        const std::vector<DWORD> pixels = Pixels();
+        const int left = Green(At(pixels, 4, 16)), right = Green(At(pixels, 28, 16));
+        EXPECT_GE(left, c.LeftMin) << c.Name;
+        EXPECT_LE(left, c.LeftMax) << c.Name;
+        EXPECT_GE(right, c.RightMin) << c.Name;
+        EXPECT_LE(right, c.RightMax) << c.Name;
 
-    const DrawRecord* draw = Null->Log().LastDraw();
-    ASSERT_NE(draw, nullptr);
-    EXPECT_TRUE(draw->Indexed);
-    EXPECT_EQ(draw->State.RenderState(D3DRS_LIGHTING), DWORD(TRUE));
-    EXPECT_TRUE(draw->State.LightEnabled(0));
-    EXPECT_EQ(draw->State.Light(0).Type, D3DLIGHT_POINT);
+        const DrawRecord* draw = Null->Log().LastDraw();
+        ASSERT_NE(draw, nullptr);
+        EXPECT_TRUE(draw->Indexed);
+        EXPECT_EQ(draw->State.RenderState(D3DRS_LIGHTING), DWORD(TRUE));
+        EXPECT_TRUE(draw->State.LightEnabled(c.Slot));
+        EXPECT_EQ(draw->State.Light(c.Slot).Type, c.Type);
+    }
+}
+
+TEST_P(GlDeviceTest, SamplerAddressingClampsOrWrapsPerStage)
+{
+    // Coordinates 0..2 across a texture black on the left, white on the right.
+    struct Case
+    {
+        DWORD Address;
+        DWORD Expected[4];  // at x = 4, 12, 20, 28
+    } cases[] = {{D3DTADDRESS_WRAP, {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+                 {D3DTADDRESS_CLAMP, {0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}}};
+    for (const Case& c : cases)
+    {
+        Run([&](GraphicsDevice* d) {
+            GraphicsTexture* texture = MakeTexture(d, 2, 1, {0xFF000000u, 0xFFFFFFFFu});
+            Flat2D(d, D3DTA_TEXTURE);
+            d->SetTexture(0, texture);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, c.Address);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, c.Address);
+            const float l = ScreenX(-0.5f), t = ScreenY(-0.5f), r = ScreenX(Size - 0.5f), b = ScreenY(Size - 0.5f);
+            const Vertex2D v[4] = {{l, t, 0.5f, 0xFFFFFFFFu, 0, 0}, {r, t, 0.5f, 0xFFFFFFFFu, 2, 0},
+                                   {l, b, 0.5f, 0xFFFFFFFFu, 0, 1}, {r, b, 0.5f, 0xFFFFFFFFu, 2, 1}};
+            d->SetFVF(Fvf2D);
+            d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2D));
+            d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+            d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        });
+        const std::vector<DWORD> pixels = Pixels();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(At(pixels, UINT(4 + 8 * i), 16), c.Expected[i], 0)) << "address " << c.Address << ", x " << 4 + 8 * i;
+        EXPECT_EQ(Null->Log().LastDraw()->State.SamplerState(0, D3DSAMP_ADDRESSU), c.Address);
+    }
 }
 
 namespace
 {
-std::vector<DWORD> Assemble(const char* text)
-{
-    std::vector<DWORD> tokens;
-    std::string error;
-    EXPECT_TRUE(AssembleShader(text, std::strlen(text), &tokens, &error)) << error;
-    return tokens;
-}
-
-const char* const TransformShader = "vs_1_1\n"
-                                    "dcl_position v0\n"
-                                    "dcl_color v1\n"
-                                    "m4x4 oPos, v0, c0\n"
-                                    "mov oD0, v1\n";
-
 // A triangle through a matrix, by the fixed function (projection) or by the shader (c0..c3 transposed, as
 // materials set them).
 void TransformedTriangle(GraphicsDevice* d, VertexShader* shader)
@@ -1065,6 +1178,25 @@ TEST(GlDeviceNoDisplay, FailsClearlyWithoutADisplay)
         setenv("SDL_VIDEODRIVER", driver->c_str(), 1);
     else
         unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_P(GlDeviceTest, DeviceOutlivingItsWindowFailsQuietly)
+{
+    // Closing the window destroys it before the renderer lets go of the device.
+    GraphicsTexture* texture = MakeTexture(Device, 1, 1, {0xFFFFFFFFu});
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(Windows->DestroyWindow(Window));
+    EXPECT_TRUE(FAILED(Device->Present(nullptr, nullptr, nullptr, nullptr)));
+    Device->BeginScene();
+    EXPECT_TRUE(FAILED(Device->Clear(0, nullptr, D3DCLEAR_TARGET, Black, 1.0f, 0)));
+    Flat2D(Device);
+    EXPECT_TRUE(FAILED(Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, std::vector<Vertex2D>(3).data(), sizeof(Vertex2D))));
+    Device->EndScene();
+    std::vector<DWORD> pixels;
+    EXPECT_FALSE(Device->ReadSurface(Device->BackBuffer(), &pixels, nullptr, nullptr));
+    Device->Release();
+    Device = nullptr;
+    texture->Release();
 }
 
 TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)

@@ -1,4 +1,5 @@
-// Terrain blocks of the level file made in memory for tests.
+// Terrain blocks of the level file made in memory for tests: the block bytes in the order the level file
+// holds them, and temporary files to read them from.
 #include "tests/support/TerrainBlock.h"
 
 #include <algorithm>
