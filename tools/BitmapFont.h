@@ -8,7 +8,7 @@
 
 class BitmapFont {
 public:
-    static constexpr int Rows = 9;      // 7 rows above the base line, 2 for descenders
+    static constexpr int Rows = 9; // 7 rows above the base line, 2 for descenders
     static constexpr int MaxColumns = 5;
 
     // The glyph's dots, rows separated by '/', '#' set; null for a character without a glyph.

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Headers(int width, int height, int bits, std::uint32_t
     Put32(out, std::uint32_t(height));
     Put16(out, 1);
     Put16(out, std::uint32_t(bits));
-    Put32(out, 0);  // uncompressed
+    Put32(out, 0); // uncompressed
     Put32(out, imageBytes);
     Put32(out, 2835);
     Put32(out, 2835);

@@ -10,7 +10,7 @@
 
 struct DataBuildReport {
     int Written = 0;
-    std::vector<std::string> Failed;  // relative paths that could not be made or written, with the reason
+    std::vector<std::string> Failed; // relative paths that could not be made or written, with the reason
 };
 
 class DataBuilder {

@@ -6,19 +6,19 @@
 #include <vector>
 
 enum class DataKind {
-    Texture,   // 24-bit BMP colour image below TEXTURES/
-    AlphaMap,  // 8-bit "_a.bmp" alpha map below TEXTURES/
-    Model,     // ".3do" model below OBJECTS/
-    Sound,     // PCM WAV below sounds/
-    Music,     // MP3 below sounds/
-    Level,     // "missionNN.lvl" in the data folder itself
+    Texture,  // 24-bit BMP colour image below TEXTURES/
+    AlphaMap, // 8-bit "_a.bmp" alpha map below TEXTURES/
+    Model,    // ".3do" model below OBJECTS/
+    Sound,    // PCM WAV below sounds/
+    Music,    // MP3 below sounds/
+    Level,    // "missionNN.lvl" in the data folder itself
 };
 
 struct DataEntry {
-    std::string Name;    // the file name as the program asks for it (UTF-8 on disk)
+    std::string Name; // the file name as the program asks for it (UTF-8 on disk)
     DataKind Kind;
-    std::string Recipe;  // the generator that makes it
-    std::string UsedBy;  // the screen, object or part of the program that reads it
+    std::string Recipe; // the generator that makes it
+    std::string UsedBy; // the screen, object or part of the program that reads it
 };
 
 class DataManifest {

@@ -25,7 +25,7 @@ struct Site {
 struct MissionPlan {
     float StartX, StartY, StartZ;
     std::vector<Site> Sites;
-    std::vector<std::pair<float, float>> Points;  // scripted places: groups, master witches, pages, items
+    std::vector<std::pair<float, float>> Points; // scripted places: groups, master witches, pages, items
     std::uint32_t FogColour;
     float FogDensity;
     const char* Sky;
@@ -39,46 +39,146 @@ MissionPlan Plan(int mission)
     MissionPlan p{};
     switch (mission) {
     case 1:
-        p = {230, 7, 251,
-             {{K::Farm, 143, 312}, {K::Farm, 327, 361}, {K::Farm, 213, 335}, {K::Village, 408, 311},
-              {K::Henge, 276, 150}, {K::Henge, 190, 83}, {K::Mills, 180, 215}, {K::Village, 300, 240}},
-             {{379, 360}, {379, 359}, {126, 411}, {407, 65}, {379, 225}, {203, 95}, {313, 340}, {260, 340},
-              {109, 311}, {300, 155}},
-             0xFF687078u, 0.008f, "skycloud", false, 170};
+        p = {230,
+             7,
+             251,
+             {{K::Farm, 143, 312},
+              {K::Farm, 327, 361},
+              {K::Farm, 213, 335},
+              {K::Village, 408, 311},
+              {K::Henge, 276, 150},
+              {K::Henge, 190, 83},
+              {K::Mills, 180, 215},
+              {K::Village, 300, 240}},
+             {{379, 360},
+              {379, 359},
+              {126, 411},
+              {407, 65},
+              {379, 225},
+              {203, 95},
+              {313, 340},
+              {260, 340},
+              {109, 311},
+              {300, 155}},
+             0xFF687078u,
+             0.008f,
+             "skycloud",
+             false,
+             170};
         break;
     case 2:
-        p = {171, 175, 175,
-             {{K::Farm, 152, 210}, {K::Mills, 229, 338}, {K::Village, 421, 360}, {K::Village, 340, 443},
-              {K::Village, 354, 208}, {K::Village, 363, 311}, {K::Village, 97, 347}, {K::Henge, 97, 112}},
+        p = {171,
+             175,
+             175,
+             {{K::Farm, 152, 210},
+              {K::Mills, 229, 338},
+              {K::Village, 421, 360},
+              {K::Village, 340, 443},
+              {K::Village, 354, 208},
+              {K::Village, 363, 311},
+              {K::Village, 97, 347},
+              {K::Henge, 97, 112}},
              {{242, 454}, {432, 427}, {445, 169}, {292, 149}, {99, 368}, {223, 72}, {419, 356}, {344, 437}},
-             0xFF8A929Au, 0.007f, "skycloud", false, 160};
+             0xFF8A929Au,
+             0.007f,
+             "skycloud",
+             false,
+             160};
         p.StartY = 7;
         p.StartZ = 175;
         break;
     case 3:
-        p = {254, 3, 286,
-             {{K::Village, 244, 330}, {K::Farm, 204, 224}, {K::Village, 429, 420}, {K::Village, 364, 142},
-              {K::Village, 270, 127}, {K::Smithy, 388, 245}, {K::Henge, 101, 92}, {K::Graveyard, 155, 246}},
-             {{232, 296}, {247, 266}, {210, 429}, {391, 404}, {430, 148}, {336, 177}, {417, 270}, {138, 324},
-              {254, 209}, {130, 153}, {113, 278}, {400, 255}, {374, 242}},
-             0xFF0A0E22u, 0.009f, "skynight", false, 170};
+        p = {254,
+             3,
+             286,
+             {{K::Village, 244, 330},
+              {K::Farm, 204, 224},
+              {K::Village, 429, 420},
+              {K::Village, 364, 142},
+              {K::Village, 270, 127},
+              {K::Smithy, 388, 245},
+              {K::Henge, 101, 92},
+              {K::Graveyard, 155, 246}},
+             {{232, 296},
+              {247, 266},
+              {210, 429},
+              {391, 404},
+              {430, 148},
+              {336, 177},
+              {417, 270},
+              {138, 324},
+              {254, 209},
+              {130, 153},
+              {113, 278},
+              {400, 255},
+              {374, 242}},
+             0xFF0A0E22u,
+             0.009f,
+             "skynight",
+             false,
+             170};
         break;
     case 4:
-        p = {249, 5, 214,
-             {{K::Graveyard, 195, 256}, {K::Village, 118, 345}, {K::Towers, 272, 398}, {K::Village, 150, 290},
-              {K::Smithy, 412, 97}, {K::Village, 178, 100}, {K::Mills, 323, 133}, {K::Village, 216, 261},
+        p = {249,
+             5,
+             214,
+             {{K::Graveyard, 195, 256},
+              {K::Village, 118, 345},
+              {K::Towers, 272, 398},
+              {K::Village, 150, 290},
+              {K::Smithy, 412, 97},
+              {K::Village, 178, 100},
+              {K::Mills, 323, 133},
+              {K::Village, 216, 261},
               {K::Camp, 80, 107}},
-             {{110, 229}, {83, 364}, {430, 153}, {298, 212}, {131, 106}, {363, 424}, {364, 319}, {141, 161},
-              {388, 104}, {214, 262}, {191, 292}, {408, 213}, {426, 237}, {434, 246}, {274, 435}},
-             0xFF9AB4D0u, 0.005f, "skyday", false, 180};
+             {{110, 229},
+              {83, 364},
+              {430, 153},
+              {298, 212},
+              {131, 106},
+              {363, 424},
+              {364, 319},
+              {141, 161},
+              {388, 104},
+              {214, 262},
+              {191, 292},
+              {408, 213},
+              {426, 237},
+              {434, 246},
+              {274, 435}},
+             0xFF9AB4D0u,
+             0.005f,
+             "skyday",
+             false,
+             180};
         break;
     default:
-        p = {249, 11, 266.6f,
-             {{K::Camp, 79, 132}, {K::Camp, 145, 333}, {K::Camp, 241, 104}, {K::Village, 249, 280},
-              {K::Henge, 341, 437}, {K::Smithy, 181, 367}},
-             {{442, 386}, {124, 58}, {450, 215}, {50, 191}, {102, 278}, {141, 394}, {390, 388}, {385, 144},
-              {244, 246}, {226, 263}, {275, 268}, {238, 96}},
-             0xFF4A2418u, 0.009f, "skyfire", true, 40};
+        p = {249,
+             11,
+             266.6f,
+             {{K::Camp, 79, 132},
+              {K::Camp, 145, 333},
+              {K::Camp, 241, 104},
+              {K::Village, 249, 280},
+              {K::Henge, 341, 437},
+              {K::Smithy, 181, 367}},
+             {{442, 386},
+              {124, 58},
+              {450, 215},
+              {50, 191},
+              {102, 278},
+              {141, 394},
+              {390, 388},
+              {385, 144},
+              {244, 246},
+              {226, 263},
+              {275, 268},
+              {238, 96}},
+             0xFF4A2418u,
+             0.009f,
+             "skyfire",
+             true,
+             40};
         break;
     }
     return p;
@@ -92,7 +192,8 @@ float SmoothStep(float e0, float e1, float x)
 
 class Terrain {
 public:
-    Terrain(const MissionPlan& plan, int mission) : plan_(plan), noise_(std::uint32_t(1000 + mission)), n_(LevelGenerator::GridSize)
+    Terrain(const MissionPlan& plan, int mission)
+        : plan_(plan), noise_(std::uint32_t(1000 + mission)), n_(LevelGenerator::GridSize)
     {
         heights_.assign(std::size_t(n_) * std::size_t(n_), 0.0f);
         const float rough = plan.Volcanic ? 1.4f : 1.0f;
@@ -176,7 +277,9 @@ private:
 
 class Placer {
 public:
-    Placer(const Terrain& terrain, LevelFileData* data, std::uint32_t seed) : terrain_(terrain), data_(data), rnd_(seed) {}
+    Placer(const Terrain& terrain, LevelFileData* data, std::uint32_t seed) : terrain_(terrain), data_(data), rnd_(seed)
+    {
+    }
 
     void Add(std::int32_t type, const char* model, float x, float z, float scale, float yaw, const char* name,
              std::uint32_t flags, float radius, float health = 1000.0f)
@@ -236,7 +339,8 @@ public:
             for (int i = 0; i < 8; ++i) {
                 const float a = a0 + Pi + float(i - 4) * 0.28f;
                 const float x = s.X + 19.0f * std::cos(a), z = s.Z + 19.0f * std::sin(a);
-                Add(4097, "zaun01.3do", x, z, 1.0f, std::atan2(std::cos(a), -std::sin(a)) * 180.0f / Pi, "Zaun", 1, 1.0f);
+                Add(4097, "zaun01.3do", x, z, 1.0f, std::atan2(std::cos(a), -std::sin(a)) * 180.0f / Pi, "Zaun", 1,
+                    1.0f);
             }
             for (int i = 0; i < 6; ++i) {
                 const float a = a0 + Pi + rnd_.Range(-0.8f, 0.8f), d = rnd_.Range(4.0f, 15.0f);
@@ -258,8 +362,8 @@ public:
         case SiteKind::Mills:
             for (int i = 0; i < 2; ++i) {
                 const float a = a0 + float(i) * Pi;
-                Add(4099, "mill.3do", s.X + 9.0f * std::cos(a), s.Z + 9.0f * std::sin(a), 2.0f, rnd_.Range(0.0f, 360.0f),
-                    "Windmuehle", 0, 7.0f);
+                Add(4099, "mill.3do", s.X + 9.0f * std::cos(a), s.Z + 9.0f * std::sin(a), 2.0f,
+                    rnd_.Range(0.0f, 360.0f), "Windmuehle", 0, 7.0f);
             }
             Facing("scheune01.3do", s.X, s.Z, a0 + Pi / 2, 10.0f, 1.2f, "Kornspeicher");
             break;
@@ -365,7 +469,8 @@ void Paint(const Terrain& terrain, const MissionPlan& plan, Ground& ground)
             // Trodden earth in the places and on the paths from the start point to them.
             const float trodden = Trodden(plan, noise, x, z);
             if (!plan.Volcanic)
-                c = MixArgb(c, 0xFF2A5A22u, 0.5f * SmoothStep(0.5f, 0.65f, noise.Fractal(x / 70.0f + 3.0f, z / 70.0f, 1 << 16, 3)));
+                c = MixArgb(c, 0xFF2A5A22u,
+                            0.5f * SmoothStep(0.5f, 0.65f, noise.Fractal(x / 70.0f + 3.0f, z / 70.0f, 1 << 16, 3)));
             c = MixArgb(c, plan.Volcanic ? 0xFF6A5A4Au : 0xFF8A7048u, trodden * (0.6f + 0.4f * k));
             const std::size_t t = std::size_t(u) + std::size_t(v) * std::size_t(m);
             ground.ColourMap[t * 4 + 0] = std::uint8_t(c & 0xFF);
@@ -439,7 +544,8 @@ bool LevelGenerator::Build(int mission, Ground& ground, LevelFileData* data)
     Placer placer(terrain, data, std::uint32_t(mission * 7919));
     placer.Add(4098, "start.3do", plan.StartX, plan.StartZ, 2.0f, 0.0f, "Startpunkt", 1, 4.0f);
     placer.Add(4108, "mage.3do", plan.StartX + 7.0f, plan.StartZ + 6.0f, 1.5f, 200.0f, "Quorvin", 1, 2.0f, 10000.0f);
-    placer.Add(4097, "turm01.3do", plan.StartX + 12.0f, plan.StartZ + 12.0f, 1.5f, 225.0f, "Turm des Meisters", 1, 4.0f);
+    placer.Add(4097, "turm01.3do", plan.StartX + 12.0f, plan.StartZ + 12.0f, 1.5f, 225.0f, "Turm des Meisters", 1,
+               4.0f);
     // Mission 1 sets its fried chickens on the first five chicken stalls of the level.
     int stalls = mission == 1 ? 5 : 0;
     for (const Site& s : plan.Sites) {

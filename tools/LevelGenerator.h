@@ -8,8 +8,8 @@ class Ground;
 
 class LevelGenerator {
 public:
-    static constexpr int GridSize = 513;       // 16 x 16 chunks of 32 cells
-    static constexpr int ColourMapSize = 512;  // one colour texel per unit
+    static constexpr int GridSize = 513;      // 16 x 16 chunks of 32 cells
+    static constexpr int ColourMapSize = 512; // one colour texel per unit
 
     // Fills the ground (made ready here with Ground::Init) and the level data of mission 1..5. False for a
     // mission number outside 1..5 or a ground that could not be made ready.

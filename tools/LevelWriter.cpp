@@ -87,10 +87,10 @@ bool WriteBody(std::FILE* file, Ground& ground, const LevelFileData& data)
     ok = ok && PutU32(file, std::uint32_t(data.Objects.size()));
     const std::vector<char> reserved(LevelObjectRecord::Size - LevelObjectRecord::FilledSize, 0);
     for (const LevelObjectRecord& r : data.Objects) {
-        ok = ok && PutU32(file, std::uint32_t(r.TypeId)) && PutF32(file, r.Position[0]) && PutF32(file, r.Position[1]) &&
-             PutF32(file, r.Position[2]) && PutName(file, r.ModelFile, 256) && PutF32(file, r.Scale) &&
-             PutF32(file, r.Radius) && PutF32(file, r.Roll) && PutF32(file, r.Pitch) && PutF32(file, r.Yaw) &&
-             PutName(file, r.Name, 256) && PutU32(file, r.Flags) && PutF32(file, r.MaxHealth) &&
+        ok = ok && PutU32(file, std::uint32_t(r.TypeId)) && PutF32(file, r.Position[0]) &&
+             PutF32(file, r.Position[1]) && PutF32(file, r.Position[2]) && PutName(file, r.ModelFile, 256) &&
+             PutF32(file, r.Scale) && PutF32(file, r.Radius) && PutF32(file, r.Roll) && PutF32(file, r.Pitch) &&
+             PutF32(file, r.Yaw) && PutName(file, r.Name, 256) && PutU32(file, r.Flags) && PutF32(file, r.MaxHealth) &&
              PutF32(file, r.Health) && Put(file, reserved.data(), reserved.size());
     }
     return ok;

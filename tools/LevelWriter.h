@@ -10,17 +10,17 @@
 class Ground;
 
 struct LevelObjectRecord {
-    static constexpr std::size_t Size = 1572;     // bytes of a record in the file
+    static constexpr std::size_t Size = 1572;      // bytes of a record in the file
     static constexpr std::size_t FilledSize = 560; // bytes up to and including the health field
 
     std::int32_t TypeId = 0;
     float Position[3] = {0, 0, 0};
-    std::string ModelFile;  // 256 bytes in the file
+    std::string ModelFile; // 256 bytes in the file
     float Scale = 1.0f;
     float Radius = 1.0f;
-    float Roll = 0.0f, Pitch = 0.0f, Yaw = 0.0f;  // degrees
-    std::string Name;       // 256 bytes in the file
-    std::uint32_t Flags = 0;  // bit 0: static, invulnerable scenery
+    float Roll = 0.0f, Pitch = 0.0f, Yaw = 0.0f; // degrees
+    std::string Name;                            // 256 bytes in the file
+    std::uint32_t Flags = 0;                     // bit 0: static, invulnerable scenery
     float MaxHealth = 100.0f;
     float Health = 100.0f;
 };
@@ -31,15 +31,15 @@ struct LevelFileData {
     float FogEnd = 110.0f;
     float FogDensity = 0.015f;
     std::uint32_t FogColour = 0xFF000042u;
-    std::string SkyFaces[5];  // 256 bytes each in the file
+    std::string SkyFaces[5]; // 256 bytes each in the file
     std::vector<LevelObjectRecord> Objects;
 };
 
 // What the reader found of the terrain block (it is read back in full by Ground::Load).
 struct TerrainBlockInfo {
-    std::int32_t GridSize = 0;       // N
-    std::int32_t ColourMapSize = 0;  // M
-    std::uint64_t Bytes = 0;         // 2056 + 2 N x N + 5 M x M
+    std::int32_t GridSize = 0;      // N
+    std::int32_t ColourMapSize = 0; // M
+    std::uint64_t Bytes = 0;        // 2056 + 2 N x N + 5 M x M
 };
 
 class LevelWriter {

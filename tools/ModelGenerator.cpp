@@ -19,11 +19,26 @@ struct V3 {
     float x, y, z;
 };
 
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // A rotation (rows are the images of x, y, z) and a translation.
 struct Placement {
@@ -40,8 +55,8 @@ Placement At(V3 origin, float yaw = 0, float pitch = 0, float roll = 0)
     const float cp = std::cos(pitch * Rad), sp = std::sin(pitch * Rad);
     const float cr = std::cos(roll * Rad), sr = std::sin(roll * Rad);
     auto rotate = [&](V3 v) {
-        V3 a{v.x * cr - v.y * sr, v.x * sr + v.y * cr, v.z};      // roll about z
-        V3 b{a.x, a.y * cp - a.z * sp, a.y * sp + a.z * cp};      // pitch about x
+        V3 a{v.x * cr - v.y * sr, v.x * sr + v.y * cr, v.z};       // roll about z
+        V3 b{a.x, a.y * cp - a.z * sp, a.y * sp + a.z * cp};       // pitch about x
         return V3{b.x * cy + b.z * sy, b.y, -b.x * sy + b.z * cy}; // yaw about y
     };
     t.Right = rotate({1, 0, 0});
@@ -53,8 +68,8 @@ Placement At(V3 origin, float yaw = 0, float pitch = 0, float roll = 0)
 
 struct Key {
     float TimeMs;
-    float Yaw, Pitch, Roll;  // degrees
-    V3 Move;                 // added to the bone's rest position
+    float Yaw, Pitch, Roll; // degrees
+    V3 Move;                // added to the bone's rest position
 };
 
 class MeshBuilder {
@@ -130,7 +145,8 @@ public:
         V3 c[8];
         for (int i = 0; i < 8; ++i)
             c[i] = at.Apply({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
-        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
         Begin(at.Origin, half);
         for (const auto& f : faces)
             QuadFace(c[f[0]], c[f[1]], c[f[2]], c[f[3]]);
@@ -203,7 +219,8 @@ public:
         for (const auto& entry : tracks) {
             const int bone = BoneIndex(entry.first);
             const int parent = W.Bones[std::size_t(bone)].Parent;
-            const V3 rest = positions_[std::size_t(bone)] - (parent >= 0 ? positions_[std::size_t(parent)] : V3{0, 0, 0});
+            const V3 rest =
+                positions_[std::size_t(bone)] - (parent >= 0 ? positions_[std::size_t(parent)] : V3{0, 0, 0});
             ModelWriterTrack track;
             track.BoneName = entry.first;
             for (const Key& k : entry.second) {
@@ -314,8 +331,10 @@ void Figure(MeshBuilder& m, const FigureLook& look)
     m.Use(look.Robe, body).Cylinder(At({0, h * 0.05f, 0}), h * 0.22f, h * 0.1f, h * 0.62f, 8);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.8f, 0}), {h * 0.11f, h * 0.12f, h * 0.11f}, 8, 5);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.79f, h * 0.11f}), {h * 0.025f, h * 0.03f, h * 0.04f}, 5, 3);
-    m.Use(Swatch::Black, head).Sphere(At({-h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
-    m.Use(Swatch::Black, head).Sphere(At({h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
+    m.Use(Swatch::Black, head)
+        .Sphere(At({-h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
+    m.Use(Swatch::Black, head)
+        .Sphere(At({h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
     if (look.PointedHat) {
         m.Use(look.Hat, head).Cylinder(At({0, h * 0.88f, 0}), h * 0.2f, h * 0.19f, h * 0.02f, 10);
         m.Use(look.Hat, head).Cylinder(At({0, h * 0.9f, 0}, 0, -10), h * 0.1f, 0.0f, h * 0.3f, 8);
@@ -345,15 +364,23 @@ void Zozi(MeshBuilder& m)
     look.Broom = true;
     Figure(m, look);
     const float slow = 1200, fast = 600;
-    m.Clip("zozi-langsamfliegen", slow, {{"body", Swing(slow, 'x', 4, 0, {0, 0.1f, 0})}, {"arml", Swing(slow, 'z', 6)},
-                                          {"armr", Swing(slow, 'z', -6)}, {"broom", Swing(slow, 'x', 3, 0, {0, 0.1f, 0})}});
-    m.Clip("louiboost", fast, {{"body", Swing(fast, 'x', 10, 0, {0, 0.05f, 0})}, {"arml", Swing(fast, 'z', 15)},
-                               {"armr", Swing(fast, 'z', -15)}, {"broom", Swing(fast, 'x', 6)}});
+    m.Clip("zozi-langsamfliegen", slow,
+           {{"body", Swing(slow, 'x', 4, 0, {0, 0.1f, 0})},
+            {"arml", Swing(slow, 'z', 6)},
+            {"armr", Swing(slow, 'z', -6)},
+            {"broom", Swing(slow, 'x', 3, 0, {0, 0.1f, 0})}});
+    m.Clip("louiboost", fast,
+           {{"body", Swing(fast, 'x', 10, 0, {0, 0.05f, 0})},
+            {"arml", Swing(fast, 'z', 15)},
+            {"armr", Swing(fast, 'z', -15)},
+            {"broom", Swing(fast, 'x', 6)}});
     m.Clip("zozi-sitzen", 2000, {{"body", Swing(2000, 'x', 2, 0, {0, 0.05f, 0})}, {"head", Swing(2000, 'y', 20)}});
     m.Clip("zozi-speedup", 500, {{"body", Pulse(500, 0, 20, 0)}, {"broom", Pulse(500, 0, 10, 0)}});
     m.Clip("zozi-speeddown", 500, {{"body", Pulse(500, 0, -15, 0)}, {"broom", Pulse(500, 0, -8, 0)}});
-    m.Clip("zozi-starten", 700, {{"body", Pulse(700, 0, 15, 0, {0, 0.4f, 0})}, {"arml", Pulse(700, 0, 0, 40)},
-                                 {"armr", Pulse(700, 0, 0, -40)}});
+    m.Clip("zozi-starten", 700,
+           {{"body", Pulse(700, 0, 15, 0, {0, 0.4f, 0})},
+            {"arml", Pulse(700, 0, 0, 40)},
+            {"armr", Pulse(700, 0, 0, -40)}});
     m.Clip("zozi-anhalten", 700, {{"body", Pulse(700, 0, -20, 0, {0, -0.2f, 0})}, {"broom", Pulse(700, 0, -15, 0)}});
 }
 
@@ -381,11 +408,15 @@ void Witch(MeshBuilder& m, bool master)
     look.Broom = true;
     Figure(m, look);
     if (master)
-        m.Use(Swatch::Glow, m.BoneIndex("head"), m.GlowMaterial()).Sphere(At({0, 1.55f, 0}), {0.08f, 0.08f, 0.08f}, 6, 4);
+        m.Use(Swatch::Glow, m.BoneIndex("head"), m.GlowMaterial())
+            .Sphere(At({0, 1.55f, 0}), {0.08f, 0.08f, 0.08f}, 6, 4);
     const float t = master ? 1400.0f : 1000.0f;
     m.Clip(master ? "uberwitch" : "witchanim", t,
-           {{"body", Swing(t, 'z', 5, 0, {0, 0.05f, 0})}, {"broom", Swing(t, 'z', 5, 0, {0, 0.05f, 0})},
-            {"arml", Swing(t, 'x', 25)}, {"armr", Swing(t, 'x', -25)}, {"head", Swing(t, 'y', 15, 1.0f)}});
+           {{"body", Swing(t, 'z', 5, 0, {0, 0.05f, 0})},
+            {"broom", Swing(t, 'z', 5, 0, {0, 0.05f, 0})},
+            {"arml", Swing(t, 'x', 25)},
+            {"armr", Swing(t, 'x', -25)},
+            {"head", Swing(t, 'y', 15, 1.0f)}});
 }
 
 // ---- creatures ----------------------------------------------------------------------------------------------
@@ -396,9 +427,12 @@ void Pumpkin(MeshBuilder& m)
     for (int i = 0; i < 6; ++i)
         m.Use(Swatch::Pumpkin, body).Sphere(At({0, 0.5f, 0}, float(i) * 30.0f), {0.55f, 0.45f, 0.3f}, 8, 5);
     m.Use(Swatch::PumpkinStem, body).Cylinder(At({0, 0.9f, 0}, 0, 0, 10), 0.07f, 0.04f, 0.25f, 5);
-    m.Use(Swatch::Fire, body, m.GlowMaterial()).Sheet(At({0, 0.6f, 0.5f}), {-0.3f, 0.05f, 0}, {-0.1f, 0.05f, 0}, {-0.2f, 0.22f, 0}, {-0.2f, 0.22f, 0});
-    m.Use(Swatch::Fire, body, m.GlowMaterial()).Sheet(At({0, 0.6f, 0.5f}), {0.1f, 0.05f, 0}, {0.3f, 0.05f, 0}, {0.2f, 0.22f, 0}, {0.2f, 0.22f, 0});
-    m.Use(Swatch::Fire, body, m.GlowMaterial()).Sheet(At({0, 0.35f, 0.5f}), {-0.25f, 0.1f, 0}, {0.25f, 0.1f, 0}, {0.15f, -0.05f, 0}, {-0.15f, -0.05f, 0});
+    m.Use(Swatch::Fire, body, m.GlowMaterial())
+        .Sheet(At({0, 0.6f, 0.5f}), {-0.3f, 0.05f, 0}, {-0.1f, 0.05f, 0}, {-0.2f, 0.22f, 0}, {-0.2f, 0.22f, 0});
+    m.Use(Swatch::Fire, body, m.GlowMaterial())
+        .Sheet(At({0, 0.6f, 0.5f}), {0.1f, 0.05f, 0}, {0.3f, 0.05f, 0}, {0.2f, 0.22f, 0}, {0.2f, 0.22f, 0});
+    m.Use(Swatch::Fire, body, m.GlowMaterial())
+        .Sheet(At({0, 0.35f, 0.5f}), {-0.25f, 0.1f, 0}, {0.25f, 0.1f, 0}, {0.15f, -0.05f, 0}, {-0.15f, -0.05f, 0});
 }
 
 void Ghost(MeshBuilder& m)
@@ -410,7 +444,8 @@ void Ghost(MeshBuilder& m)
     m.Use(Swatch::Ghost, tail, glow).Cylinder(At({0, 1.2f, 0}, 0, 180), 0.5f, 0.05f, 1.1f, 8, false);
     m.Use(Swatch::Black, body).Sphere(At({-0.17f, 1.4f, 0.42f}), {0.08f, 0.11f, 0.05f}, 5, 3);
     m.Use(Swatch::Black, body).Sphere(At({0.17f, 1.4f, 0.42f}), {0.08f, 0.11f, 0.05f}, 5, 3);
-    m.Clip("geistfliegen", 1600, {{"body", Swing(1600, 'z', 6, 0, {0, 0.15f, 0})}, {"tail", Swing(1600, 'z', 20, 1.2f)}});
+    m.Clip("geistfliegen", 1600,
+           {{"body", Swing(1600, 'z', 6, 0, {0, 0.15f, 0})}, {"tail", Swing(1600, 'z', 20, 1.2f)}});
 }
 
 void Skull(MeshBuilder& m)
@@ -492,8 +527,12 @@ void Leprechaun(MeshBuilder& m)
     const int legr = m.Bone("legr", 0, {0.08f, 0.1f, 0});
     m.Use(Swatch::Black, legl).Box(At({-0.08f, 0.04f, 0.04f}), {0.05f, 0.04f, 0.08f});
     m.Use(Swatch::Black, legr).Box(At({0.08f, 0.04f, 0.04f}), {0.05f, 0.04f, 0.08f});
-    m.Clip("leprorun", 500, {{"legl", Swing(500, 'x', 35)}, {"legr", Swing(500, 'x', -35)}, {"arml", Swing(500, 'x', -30)},
-                             {"armr", Swing(500, 'x', 30)}, {"body", Swing(500, 'z', 4, 0, {0, 0.03f, 0})}});
+    m.Clip("leprorun", 500,
+           {{"legl", Swing(500, 'x', 35)},
+            {"legr", Swing(500, 'x', -35)},
+            {"arml", Swing(500, 'x', -30)},
+            {"armr", Swing(500, 'x', 30)},
+            {"body", Swing(500, 'z', 4, 0, {0, 0.03f, 0})}});
     m.Clip("leporcast", 800, {{"armr", Pulse(800, 0, -120, 0)}, {"arml", Pulse(800, 0, -120, 0)}});
 }
 
@@ -520,8 +559,11 @@ void Dragon(MeshBuilder& m)
         const float x = (i % 2 == 0) ? -2.0f : 2.0f, z = (i < 2) ? 4.0f : -4.0f;
         m.Use(Swatch::Red, body).Cylinder(At({x, 0.5f, z}), 0.7f, 0.9f, 3.5f, 6);
     }
-    m.Clip("drachefliegen", 1500, {{"wingl", Swing(1500, 'z', -35)}, {"wingr", Swing(1500, 'z', 35)},
-                                   {"tail", Swing(1500, 'y', 12, 1.0f)}, {"body", Swing(1500, 'x', 3, 0, {0, 0.6f, 0})}});
+    m.Clip("drachefliegen", 1500,
+           {{"wingl", Swing(1500, 'z', -35)},
+            {"wingr", Swing(1500, 'z', 35)},
+            {"tail", Swing(1500, 'y', 12, 1.0f)},
+            {"body", Swing(1500, 'x', 3, 0, {0, 0.6f, 0})}});
     m.Clip("drachefeuern3", 1200, {{"neck", Pulse(1200, 0, -20, 0)}, {"bone15", Pulse(1200, 0, 25, 0)}});
 }
 
@@ -535,32 +577,42 @@ void Quadruped(MeshBuilder& m, bool sheep)
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0) ? -0.2f : 0.2f, z = (i < 2) ? 0.3f : -0.3f;
         legs[i] = m.Bone("leg" + std::to_string(i + 1), body, {x * s, 0.4f * s, z * s});
-        m.Use(sheep ? Swatch::Black : Swatch::DarkWood, legs[i]).Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, (sheep ? 0.3f : 0.42f) * s, 5);
+        m.Use(sheep ? Swatch::Black : Swatch::DarkWood, legs[i])
+            .Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, (sheep ? 0.3f : 0.42f) * s, 5);
     }
     if (sheep) {
         for (int i = 0; i < 6; ++i)
-            m.Use(Swatch::Wool, body).Sphere(At({(i % 2 == 0 ? -0.1f : 0.1f) * s, 0.5f * s, (-0.25f + 0.25f * float(i / 2)) * s}),
-                                         {0.22f * s, 0.2f * s, 0.22f * s}, 7, 4);
+            m.Use(Swatch::Wool, body)
+                .Sphere(At({(i % 2 == 0 ? -0.1f : 0.1f) * s, 0.5f * s, (-0.25f + 0.25f * float(i / 2)) * s}),
+                        {0.22f * s, 0.2f * s, 0.22f * s}, 7, 4);
         m.Use(Swatch::Black, head).Sphere(At({0, 0.62f * s, 0.5f * s}), {0.11f * s, 0.12f * s, 0.17f * s}, 6, 4);
-        m.Use(Swatch::Black, head).Box(At({-0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, 30), {0.07f * s, 0.02f * s, 0.04f * s});
-        m.Use(Swatch::Black, head).Box(At({0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, -30), {0.07f * s, 0.02f * s, 0.04f * s});
+        m.Use(Swatch::Black, head)
+            .Box(At({-0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, 30), {0.07f * s, 0.02f * s, 0.04f * s});
+        m.Use(Swatch::Black, head)
+            .Box(At({0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, -30), {0.07f * s, 0.02f * s, 0.04f * s});
     } else {
         m.Use(Swatch::Brown, body).Sphere(At({0, 0.6f * s, 0}), {0.28f * s, 0.26f * s, 0.48f * s}, 8, 5);
         m.Use(Swatch::Brown, head).Sphere(At({0, 0.62f * s, 0.55f * s}), {0.16f * s, 0.16f * s, 0.2f * s}, 7, 4);
         m.Use(Swatch::Pink, head).Cylinder(At({0, 0.58f * s, 0.68f * s}, 0, 90), 0.07f * s, 0.06f * s, 0.1f * s, 6);
         m.Use(Swatch::Bone, head).Cylinder(At({-0.07f * s, 0.56f * s, 0.72f * s}, 0, 0, 20), 0.02f * s, 0, 0.1f * s, 4);
         m.Use(Swatch::Bone, head).Cylinder(At({0.07f * s, 0.56f * s, 0.72f * s}, 0, 0, -20), 0.02f * s, 0, 0.1f * s, 4);
-        m.Use(Swatch::DarkWood, head).Cylinder(At({-0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, 30), 0.05f * s, 0, 0.12f * s, 4);
-        m.Use(Swatch::DarkWood, head).Cylinder(At({0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, -30), 0.05f * s, 0, 0.12f * s, 4);
+        m.Use(Swatch::DarkWood, head)
+            .Cylinder(At({-0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, 30), 0.05f * s, 0, 0.12f * s, 4);
+        m.Use(Swatch::DarkWood, head)
+            .Cylinder(At({0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, -30), 0.05f * s, 0, 0.12f * s, 4);
     }
     auto walk = [&](float t, float deg) {
-        return std::map<std::string, std::vector<Key>>{
-            {"leg1", Swing(t, 'x', deg)}, {"leg2", Swing(t, 'x', -deg)}, {"leg3", Swing(t, 'x', -deg)},
-            {"leg4", Swing(t, 'x', deg)}, {"body", Swing(t, 'x', 2, 0, {0, 0.02f * s, 0})}};
+        return std::map<std::string, std::vector<Key>>{{"leg1", Swing(t, 'x', deg)},
+                                                       {"leg2", Swing(t, 'x', -deg)},
+                                                       {"leg3", Swing(t, 'x', -deg)},
+                                                       {"leg4", Swing(t, 'x', deg)},
+                                                       {"body", Swing(t, 'x', 2, 0, {0, 0.02f * s, 0})}};
     };
     auto eat = [&](float t) {
-        std::vector<Key> keys = {{0, 0, 0, 0, {0, 0, 0}}, {t * 0.3f, 0, 35, 0, {0, -0.15f * s, 0}},
-                                 {t * 0.5f, 0, 30, 0, {0, -0.14f * s, 0}}, {t * 0.7f, 0, 35, 0, {0, -0.15f * s, 0}},
+        std::vector<Key> keys = {{0, 0, 0, 0, {0, 0, 0}},
+                                 {t * 0.3f, 0, 35, 0, {0, -0.15f * s, 0}},
+                                 {t * 0.5f, 0, 30, 0, {0, -0.14f * s, 0}},
+                                 {t * 0.7f, 0, 35, 0, {0, -0.15f * s, 0}},
                                  {t, 0, 0, 0, {0, 0, 0}}};
         return std::map<std::string, std::vector<Key>>{{"bone07", keys}};
     };
@@ -582,16 +634,28 @@ void Bird(MeshBuilder& m, bool owl)
     const int colour = owl ? Swatch::Feather : Swatch::Black;
     m.Use(colour, body).Sphere(At({0, 0, 0}), {0.22f * s, 0.25f * s, 0.4f * s}, 8, 5);
     m.Use(colour, body).Sphere(At({0, 0.15f * s, 0.38f * s}), {0.16f * s, 0.16f * s, 0.16f * s}, 7, 4);
-    m.Use(owl ? Swatch::Beak : Swatch::DarkStone, body).Cylinder(At({0, 0.13f * s, 0.5f * s}, 0, 90), 0.05f * s, 0, 0.14f * s, 4);
+    m.Use(owl ? Swatch::Beak : Swatch::DarkStone, body)
+        .Cylinder(At({0, 0.13f * s, 0.5f * s}, 0, 90), 0.05f * s, 0, 0.14f * s, 4);
     if (owl) {
-        m.Use(Swatch::Yellow, body).Sphere(At({-0.07f * s, 0.19f * s, 0.5f * s}), {0.05f * s, 0.05f * s, 0.03f * s}, 5, 3);
-        m.Use(Swatch::Yellow, body).Sphere(At({0.07f * s, 0.19f * s, 0.5f * s}), {0.05f * s, 0.05f * s, 0.03f * s}, 5, 3);
+        m.Use(Swatch::Yellow, body)
+            .Sphere(At({-0.07f * s, 0.19f * s, 0.5f * s}), {0.05f * s, 0.05f * s, 0.03f * s}, 5, 3);
+        m.Use(Swatch::Yellow, body)
+            .Sphere(At({0.07f * s, 0.19f * s, 0.5f * s}), {0.05f * s, 0.05f * s, 0.03f * s}, 5, 3);
     }
-    m.Use(colour, wingl).Sheet(At({0, 0, 0}), {-0.2f * s, 0.1f * s, 0.2f * s}, {-0.9f * s, 0.1f * s, 0}, {-0.7f * s, 0.1f * s, -0.3f * s}, {-0.2f * s, 0.1f * s, -0.2f * s});
-    m.Use(colour, wingr).Sheet(At({0, 0, 0}), {0.2f * s, 0.1f * s, 0.2f * s}, {0.9f * s, 0.1f * s, 0}, {0.7f * s, 0.1f * s, -0.3f * s}, {0.2f * s, 0.1f * s, -0.2f * s});
-    m.Use(colour, body).Sheet(At({0, 0, 0}), {-0.12f * s, 0, -0.35f * s}, {0.12f * s, 0, -0.35f * s}, {0.2f * s, 0, -0.7f * s}, {-0.2f * s, 0, -0.7f * s});
+    m.Use(colour, wingl)
+        .Sheet(At({0, 0, 0}), {-0.2f * s, 0.1f * s, 0.2f * s}, {-0.9f * s, 0.1f * s, 0},
+               {-0.7f * s, 0.1f * s, -0.3f * s}, {-0.2f * s, 0.1f * s, -0.2f * s});
+    m.Use(colour, wingr)
+        .Sheet(At({0, 0, 0}), {0.2f * s, 0.1f * s, 0.2f * s}, {0.9f * s, 0.1f * s, 0}, {0.7f * s, 0.1f * s, -0.3f * s},
+               {0.2f * s, 0.1f * s, -0.2f * s});
+    m.Use(colour, body)
+        .Sheet(At({0, 0, 0}), {-0.12f * s, 0, -0.35f * s}, {0.12f * s, 0, -0.35f * s}, {0.2f * s, 0, -0.7f * s},
+               {-0.2f * s, 0, -0.7f * s});
     const float t = owl ? 700.0f : 500.0f;
-    m.Clip(owl ? "owl" : "raabe01", t, {{"wingl", Swing(t, 'z', -40)}, {"wingr", Swing(t, 'z', 40)}, {"body", Swing(t, 'x', 3, 0, {0, 0.03f * s, 0})}});
+    m.Clip(owl ? "owl" : "raabe01", t,
+           {{"wingl", Swing(t, 'z', -40)},
+            {"wingr", Swing(t, 'z', 40)},
+            {"body", Swing(t, 'x', 3, 0, {0, 0.03f * s, 0})}});
 }
 
 void Faery(MeshBuilder& m)
@@ -604,12 +668,17 @@ void Faery(MeshBuilder& m)
     Figure(m, look);
     const int glow = m.GlowMaterial();
     const int wings = m.Bone("wings", m.BoneIndex("body"), {0, 4.4f, -0.4f});
-    m.Use(Swatch::LightBlue, wings, glow).Sheet(At({0, 0, 0}), {0, 4.4f, -0.4f}, {-3.5f, 6.5f, -0.8f}, {-3.0f, 3.5f, -0.8f}, {0, 3.8f, -0.4f});
-    m.Use(Swatch::LightBlue, wings, glow).Sheet(At({0, 0, 0}), {0, 4.4f, -0.4f}, {3.5f, 6.5f, -0.8f}, {3.0f, 3.5f, -0.8f}, {0, 3.8f, -0.4f});
+    m.Use(Swatch::LightBlue, wings, glow)
+        .Sheet(At({0, 0, 0}), {0, 4.4f, -0.4f}, {-3.5f, 6.5f, -0.8f}, {-3.0f, 3.5f, -0.8f}, {0, 3.8f, -0.4f});
+    m.Use(Swatch::LightBlue, wings, glow)
+        .Sheet(At({0, 0, 0}), {0, 4.4f, -0.4f}, {3.5f, 6.5f, -0.8f}, {3.0f, 3.5f, -0.8f}, {0, 3.8f, -0.4f});
     m.Use(Swatch::Glow, 0, glow).Sphere(At({0, 3.5f, 0}), {3.0f, 4.0f, 3.0f}, 8, 5);
     m.Clip("fee-stelle", 1200, {{"wings", Swing(1200, 'y', 25)}, {"body", Swing(1200, 'x', 2, 0, {0, 0.3f, 0})}});
-    m.Clip("fee-heben", 1500, {{"body", Pulse(1500, 0, 0, 0, {0, 2.5f, 0})}, {"arml", Pulse(1500, 0, 0, -90)},
-                               {"armr", Pulse(1500, 0, 0, 90)}, {"wings", Swing(1500, 'y', 35)}});
+    m.Clip("fee-heben", 1500,
+           {{"body", Pulse(1500, 0, 0, 0, {0, 2.5f, 0})},
+            {"arml", Pulse(1500, 0, 0, -90)},
+            {"armr", Pulse(1500, 0, 0, 90)},
+            {"wings", Swing(1500, 'y', 35)}});
 }
 
 void Frog(MeshBuilder& m)
@@ -625,7 +694,9 @@ void Frog(MeshBuilder& m)
     m.Use(Swatch::Gold, body).Cylinder(At({0, 4.2f, 0}), 1.1f, 1.1f, 0.6f, 8);
     m.Use(Swatch::Frog, legl).Box(At({-3, 0.7f, -1.5f}, -20), {1.0f, 0.6f, 2.2f});
     m.Use(Swatch::Frog, legr).Box(At({3, 0.7f, -1.5f}, 20), {1.0f, 0.6f, 2.2f});
-    m.Clip("froschzappeln2", 600, {{"legl", Swing(600, 'x', 30)}, {"legr", Swing(600, 'x', -30)}, {"body", Swing(600, 'x', 5, 0, {0, 0.6f, 0})}});
+    m.Clip(
+        "froschzappeln2", 600,
+        {{"legl", Swing(600, 'x', 30)}, {"legr", Swing(600, 'x', -30)}, {"body", Swing(600, 'x', 5, 0, {0, 0.6f, 0})}});
 }
 
 // ---- items --------------------------------------------------------------------------------------------------
@@ -669,7 +740,8 @@ void StarItem(MeshBuilder& m)
     for (int i = 0; i < 5; ++i)
         m.Use(Swatch::Yellow).Cylinder(At({0, 0.1f, 0}, 0, 0, float(i) * 72.0f), 0.05f, 0, 0.15f, 4);
     m.Use(Swatch::Yellow).Sphere(At({0, 0.1f, 0}), {0.06f, 0.06f, 0.03f}, 6, 4);
-    m.Use(Swatch::Glow, 0, m.GlowMaterial()).Sheet(At({0, 0.1f, 0}), {-0.05f, 0.05f, 0}, {0.05f, 0.05f, 0}, {0.05f, 0.02f, -0.5f}, {-0.05f, 0.02f, -0.5f});
+    m.Use(Swatch::Glow, 0, m.GlowMaterial())
+        .Sheet(At({0, 0.1f, 0}), {-0.05f, 0.05f, 0}, {0.05f, 0.05f, 0}, {0.05f, 0.02f, -0.5f}, {-0.05f, 0.02f, -0.5f});
 }
 
 void Chicken(MeshBuilder& m)
@@ -685,12 +757,16 @@ void GoldPot(MeshBuilder& m)
     m.Use(Swatch::Black).Cylinder(At({0, 0.45f, 0}), 0.45f, 0.4f, 0.1f, 10);
     m.Use(Swatch::Gold).Sphere(At({0, 0.55f, 0}), {0.38f, 0.12f, 0.38f}, 8, 4);
     for (int i = 0; i < 5; ++i)
-        m.Use(Swatch::Gold).Cylinder(At({0.2f * std::cos(float(i) * 1.3f), 0.62f, 0.2f * std::sin(float(i) * 1.3f)}, 0, 30), 0.07f, 0.07f, 0.02f, 6);
+        m.Use(Swatch::Gold)
+            .Cylinder(At({0.2f * std::cos(float(i) * 1.3f), 0.62f, 0.2f * std::sin(float(i) * 1.3f)}, 0, 30), 0.07f,
+                      0.07f, 0.02f, 6);
 }
 
 void BookPage(MeshBuilder& m)
 {
-    m.Use(Swatch::Page).Sheet(At({0, 0.25f, 0}, 0, 0, 8), {-0.18f, -0.25f, 0}, {0.18f, -0.25f, 0}, {0.18f, 0.25f, 0}, {-0.18f, 0.25f, 0});
+    m.Use(Swatch::Page)
+        .Sheet(At({0, 0.25f, 0}, 0, 0, 8), {-0.18f, -0.25f, 0}, {0.18f, -0.25f, 0}, {0.18f, 0.25f, 0},
+               {-0.18f, 0.25f, 0});
     m.Use(Swatch::Glow, 0, m.GlowMaterial()).Sphere(At({0, 0.25f, 0}), {0.3f, 0.35f, 0.1f}, 6, 4);
 }
 
@@ -747,7 +823,8 @@ void StartPoint(MeshBuilder& m)
     for (int i = 0; i < 4; ++i) {
         const float a = float(i) * Pi / 2 + Pi / 4;
         m.Use(Swatch::Stone).Cylinder(At({1.6f * std::cos(a), 0.3f, 1.6f * std::sin(a)}), 0.15f, 0.12f, 1.4f, 6);
-        m.Use(Swatch::Glow, 0, m.GlowMaterial()).Sphere(At({1.6f * std::cos(a), 1.85f, 1.6f * std::sin(a)}), {0.2f, 0.2f, 0.2f}, 6, 4);
+        m.Use(Swatch::Glow, 0, m.GlowMaterial())
+            .Sphere(At({1.6f * std::cos(a), 1.85f, 1.6f * std::sin(a)}), {0.2f, 0.2f, 0.2f}, 6, 4);
     }
 }
 
@@ -765,11 +842,13 @@ void Henge(MeshBuilder& m)
 {
     for (int i = 0; i < 8; ++i) {
         const float a = float(i) * Pi / 4;
-        m.Use(i % 2 ? Swatch::Stone : Swatch::DarkStone).Box(At({5 * std::cos(a), 1.6f, 5 * std::sin(a)}, -float(i) * 45.0f), {0.5f, 1.6f, 0.9f});
+        m.Use(i % 2 ? Swatch::Stone : Swatch::DarkStone)
+            .Box(At({5 * std::cos(a), 1.6f, 5 * std::sin(a)}, -float(i) * 45.0f), {0.5f, 1.6f, 0.9f});
     }
     for (int i = 0; i < 8; i += 2) {
         const float a = float(i) * Pi / 4 + Pi / 8;
-        m.Use(Swatch::Stone).Box(At({5 * std::cos(a), 3.35f, 5 * std::sin(a)}, -float(i) * 45.0f - 112.5f), {2.1f, 0.3f, 0.5f});
+        m.Use(Swatch::Stone)
+            .Box(At({5 * std::cos(a), 3.35f, 5 * std::sin(a)}, -float(i) * 45.0f - 112.5f), {2.1f, 0.3f, 0.5f});
     }
     m.Use(Swatch::Moss).Cylinder(At({0, 0, 0}), 1.0f, 0.9f, 0.4f, 8);
 }
@@ -778,7 +857,8 @@ void FirePlace(MeshBuilder& m)
 {
     for (int i = 0; i < 8; ++i) {
         const float a = float(i) * Pi / 4;
-        m.Use(Swatch::DarkStone).Sphere(At({0.8f * std::cos(a), 0.15f, 0.8f * std::sin(a)}), {0.25f, 0.2f, 0.25f}, 5, 3);
+        m.Use(Swatch::DarkStone)
+            .Sphere(At({0.8f * std::cos(a), 0.15f, 0.8f * std::sin(a)}), {0.25f, 0.2f, 0.25f}, 5, 3);
     }
     m.Use(Swatch::DarkWood).Box(At({0, 0.2f, 0}, 30, 0, 15), {0.6f, 0.08f, 0.08f});
     m.Use(Swatch::DarkWood).Box(At({0, 0.2f, 0}, -40, 0, -15), {0.6f, 0.08f, 0.08f});
@@ -802,7 +882,8 @@ void Fir(MeshBuilder& m, float height)
     for (int i = 0; i < 3; ++i) {
         const float y = height * (0.2f + 0.22f * float(i));
         const float r = height * (0.3f - 0.07f * float(i));
-        m.Use(i % 2 ? Swatch::Leaves : Swatch::DarkGreen).Cylinder(At({0, y, 0}, float(i) * 20.0f), r, 0, height * 0.45f, 8);
+        m.Use(i % 2 ? Swatch::Leaves : Swatch::DarkGreen)
+            .Cylinder(At({0, y, 0}, float(i) * 20.0f), r, 0, height * 0.45f, 8);
     }
 }
 
@@ -901,7 +982,8 @@ const std::map<std::string, Recipe>& RecipeTable()
         {"tanne01", [](MeshBuilder& m) { Fir(m, 6.0f); }},
         {"tanne02", [](MeshBuilder& m) { Fir(m, 9.0f); }},
         {"rock01", [](MeshBuilder& m) { Rock(m, Swatch::Stone); }},
-        {"lavastein01", [](MeshBuilder& m) {
+        {"lavastein01",
+         [](MeshBuilder& m) {
              Rock(m, Swatch::Soot);
              m.Use(Swatch::Lava, 0, m.GlowMaterial()).Sphere(At({0, 1.2f, 0}), {0.5f, 0.3f, 0.5f}, 6, 3);
          }},

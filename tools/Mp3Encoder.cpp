@@ -11,8 +11,7 @@ bool Mp3Encoder::Available()
     return BRUMWICK_HAVE_LAME != 0;
 }
 
-std::vector<std::uint8_t> Mp3Encoder::Encode(const std::vector<std::int16_t>& samples, int channels, int rate,
-                                             int kbps)
+std::vector<std::uint8_t> Mp3Encoder::Encode(const std::vector<std::int16_t>& samples, int channels, int rate, int kbps)
 {
     std::vector<std::uint8_t> out;
 #if BRUMWICK_HAVE_LAME

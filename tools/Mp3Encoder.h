@@ -12,6 +12,5 @@ public:
     static bool Available();
     // The MP3 bytes of 16-bit samples (interleaved when stereo) at the rate given; empty when encoding fails
     // or is not available.
-    static std::vector<std::uint8_t> Encode(const std::vector<std::int16_t>& samples, int channels, int rate,
-                                            int kbps);
+    static std::vector<std::uint8_t> Encode(const std::vector<std::int16_t>& samples, int channels, int rate, int kbps);
 };

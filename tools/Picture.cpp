@@ -99,8 +99,7 @@ std::uint32_t MixArgb(std::uint32_t a, std::uint32_t b, float t)
 
 std::uint32_t ScaleRgb(std::uint32_t argb, float factor)
 {
-    return Argb(Channel(argb, 16) * factor, Channel(argb, 8) * factor, Channel(argb, 0) * factor,
-                Channel(argb, 24));
+    return Argb(Channel(argb, 16) * factor, Channel(argb, 8) * factor, Channel(argb, 0) * factor, Channel(argb, 24));
 }
 
 Picture::Picture(int width, int height, std::uint32_t fill)

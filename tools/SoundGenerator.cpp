@@ -198,8 +198,10 @@ SynthSound Grunt(int n)
 {
     std::vector<float> s;
     for (int i = 0; i < 2 + n % 2; ++i)
-        MixInto(s, Voice(Seed("grunt") + std::uint32_t(n * 7 + i), 0.22f, 95.0f + 8.0f * float(n), 80.0f, 450.0f, 0.0f, 0.9f),
-                1.0f, 0.26f * float(i));
+        MixInto(
+            s,
+            Voice(Seed("grunt") + std::uint32_t(n * 7 + i), 0.22f, 95.0f + 8.0f * float(n), 80.0f, 450.0f, 0.0f, 0.9f),
+            1.0f, 0.26f * float(i));
     return Mono(s, 0.75f);
 }
 
@@ -258,8 +260,8 @@ float NoteHz(int semitone)
 
 // A short piece: a chord progression with a pad, a plucked bass on the roots and a melody walking the
 // pentatonic notes of each chord, at the tempo given; bars x 4 beats.
-SynthSound Music(std::uint32_t seed, int bars, float bpm, const int* progression, int chords, bool minor,
-                 int channels, bool loop)
+SynthSound Music(std::uint32_t seed, int bars, float bpm, const int* progression, int chords, bool minor, int channels,
+                 bool loop)
 {
     const float beat = 60.0f / bpm;
     const float seconds = float(bars * 4) * beat + (loop ? 1.0f : 2.0f);
@@ -273,8 +275,10 @@ SynthSound Music(std::uint32_t seed, int bars, float bpm, const int* progression
         const float at = float(bar * 4) * beat;
         const int third = minor ? 3 : 4;
         for (int note : {0, third, 7})
-            MixInto(mix, Tone(beat * 4.0f, NoteHz(root + note), NoteHz(root + note), beat * 1.2f, beat * 3.0f, 4.0f, 0.003f, 2),
-                    0.12f, at);
+            MixInto(
+                mix,
+                Tone(beat * 4.0f, NoteHz(root + note), NoteHz(root + note), beat * 1.2f, beat * 3.0f, 4.0f, 0.003f, 2),
+                0.12f, at);
         for (int b = 0; b < 4; ++b)
             MixInto(mix, Tone(beat * 0.9f, NoteHz(root - 24), NoteHz(root - 24), 0.005f, beat * 0.4f, 0, 0, 4), 0.35f,
                     at + float(b) * beat);

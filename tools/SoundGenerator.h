@@ -6,7 +6,7 @@
 #include <vector>
 
 struct SynthSound {
-    std::vector<float> Samples;  // -1..1, interleaved when stereo
+    std::vector<float> Samples; // -1..1, interleaved when stereo
     int Channels = 1;
     int Rate = 22050;
 };

@@ -608,7 +608,8 @@ Picture Palette()
             for (int x = 0; x < s; ++x) {
                 float k = 0.85f + 0.3f * noise.Fractal(float(x0 + x) / 8.0f, float(y0 + y) / 8.0f, 1 << 12, 3);
                 if (grain)
-                    k *= 0.85f + 0.15f * std::sin(float(y) * 0.9f + 3.0f * noise.At(float(x) / 6.0f, float(y) / 20.0f, 1 << 12));
+                    k *= 0.85f + 0.15f * std::sin(float(y) * 0.9f +
+                                                  3.0f * noise.At(float(x) / 6.0f, float(y) / 20.0f, 1 << 12));
                 if (bricks && ((y % 16) < 1 || ((x + ((y / 16) % 2) * 8) % 16) < 1))
                     k *= 0.6f;
                 if (tiles && (y % 8) < 1)
@@ -679,9 +680,8 @@ Picture SkyFace(const std::string& style, int face)
                 if (style == "night") {
                     const float sx = std::floor(d[0] * 300.0f), sy = std::floor(d[1] * 300.0f),
                                 sz = std::floor(d[2] * 300.0f);
-                    const float h = std::fmod(std::fabs(std::sin(sx * 12.9898f + sy * 78.233f + sz * 37.719f) *
-                                                        43758.5453f),
-                                              1.0f);
+                    const float h =
+                        std::fmod(std::fabs(std::sin(sx * 12.9898f + sy * 78.233f + sz * 37.719f) * 43758.5453f), 1.0f);
                     if (h > 0.996f)
                         c = MixArgb(c, 0xFFFFFFF0u, (h - 0.996f) * 250.0f * (1.0f - amount));
                 }
