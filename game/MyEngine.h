@@ -76,6 +76,10 @@ public:
     // The map and orders screen in place of the 3D view.
     void DrawMapScreen();
 
+    // One mission of the campaign loop: start, loops on, the frame loop, the outcome (advance and save when
+    // won, the end screen and credits after the fifth), then the mission and the level freed.
+    void PlayMission();
+
     // World effects requested by game objects (defined with the game world).
     void SpawnExplosion(Orientation frame, int kind);
     void SpawnMagicBurst(Orientation frame);
