@@ -56,20 +56,23 @@ public:
     void Render() override;                               // slot 1: terrain, objects, grass
     void PostRender() override;                           // slot 2: rain, lightning
     void LoadResources() override;                        // slot 3: thunder and ambient sounds
-    // Slot 5: the placed object of the type id, not added to the level; null for an unknown id.
+    // Slot 5: the placed object of the type id, not added to the level but freed with it; null for an
+    // unknown id.
     SceneObject* CreateObject(int typeId) override;
     void Update() override;                               // slot 6: Level::Update, ambient sounds
     void Load(const char* fileName) override;             // slot 7: reads a level file
     void Save(const char* fileName) override;             // slot 8: writes a level file
     void Release() override;                              // slot 9: frees sky and terrain
-    // Slot 10: the shot of the type (0..12); null for 7 and unknown types.
+    // Slot 10: the shot of the type (0..12), owned by the caller (SpawnProjectile hands it to the level);
+    // null for 7 and unknown types.
     Projectile* CreateProjectile(int shotType) override;
 
     // The fog render states from the fog fields.
     void ApplyFog();
     // The lightning schedule, thunder and flash; once per drawn frame while the storm is on.
     void UpdateLightning();
-    // The item of the kind with its radius, model and clip, not placed or added; null for an unknown kind.
+    // The item of the kind with its radius, model and clip, not placed or added but freed with the level;
+    // null for an unknown kind.
     Pickup* SpawnPickup(int kind);
     // Terrain block, fog and sky names; false when the stream ends early or holds bad values.
     bool LoadEnvironment(std::FILE* file);

@@ -2,6 +2,7 @@
 // Taking, spinning and sparkling are the pick-up's; the effect of taking is the taker's.
 #include "world/Item.h"
 
+#include "engine/Ground.h"
 #include "game/MyEngine.h"
 
 Item::Item(MyEngine* app) : Pickup(app), App(app), MissionTarget(false) {}
@@ -9,5 +10,9 @@ Item::Item(MyEngine* app) : Pickup(app), App(app), MissionTarget(false) {}
 Item::~Item() = default;
 
 void Item::PlaceOnGround() {
-    // not built yet
+    // Without a terrain the ground reads as outside the grid.
+    const float ground =
+        (App != nullptr && App->Terrain != nullptr) ? App->Terrain->HeightAt(Placement.position.x, Placement.position.z)
+                                                    : -1.0f;
+    Placement.position.y = ground + HeightAboveGround;
 }

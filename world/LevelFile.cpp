@@ -1,37 +1,418 @@
-// The level file of the game level: the terrain block, fog, sky names and placed objects, read and written,
-// and the factory of placed objects by type id.
+// The level file of the game level (terrain block, fog, sky names, placed objects), read with every count
+// checked against the bytes the file holds, and written; and the factory of placed objects by type id.
 #include "world/GameLevel.h"
 
+#include "engine/Actor.h"
+#include "engine/Ground.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/SkyBox.h"
 #include "game/MyEngine.h"
+#include "platform/FileSystem.h"
+#include "world/Building.h"
+#include "world/Character.h"
+#include "world/EnemyKinds.h"
+#include "world/FarmAnimal.h"
+#include "world/GoblinTurret.h"
+#include "world/MasterMage.h"
+
+#include <cstring>
+
+namespace {
+
+// Offsets inside a placed object's record.
+constexpr int OffsetType = 0;
+constexpr int OffsetPosition = 4;
+constexpr int OffsetModelFile = 16;
+constexpr int OffsetScale = 272;
+constexpr int OffsetRadius = 276;
+constexpr int OffsetRoll = 280;
+constexpr int OffsetPitch = 284;
+constexpr int OffsetYaw = 288;
+constexpr int OffsetName = 292;
+constexpr int OffsetFlags = 548;
+constexpr int OffsetMaxHealth = 552;
+constexpr int OffsetHealth = 556;
+constexpr int RecordDataSize = 560;  // the record up to its health field; the last record may end there
+constexpr int FieldSize = SceneObject::NameSize;
+constexpr int FogSize = 20;
+constexpr int SkyNamesSize = LevelFile::SkyFaceCount * LevelFile::SkyNameSize;
+static_assert(RecordDataSize + LevelFile::RecordReservedSize == LevelFile::RecordSize, "record layout");
+
+// Model-file prefixes of scenery that cannot be hurt.
+const char* const InvulnerablePrefixes[] = {
+    "fieldkin", "findl", "cwall", "gallowe", "gpagode", "grab", "gyard01", "lantern01", "lkegel", "ls", "rock",
+    "well", "cart", "kfc", "mist", "tanne", "sthenge", "hgrab", "zaun", "hhauf", "lavastein", "trog01",
+};
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(const char* text, const char* other) {
+    for (; *text != '\0' && *other != '\0'; ++text, ++other)
+        if (LowerAscii(*text) != LowerAscii(*other))
+            return false;
+    return *text == *other;
+}
+
+bool StartsWithIgnoringCase(const char* text, const char* prefix) {
+    for (; *prefix != '\0'; ++text, ++prefix)
+        if (*text == '\0' || LowerAscii(*text) != LowerAscii(*prefix))
+            return false;
+    return true;
+}
+
+std::uint32_t ReadU32(const unsigned char* bytes) {
+    return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
+           (std::uint32_t(bytes[3]) << 24);
+}
+
+std::int32_t ReadI32(const unsigned char* bytes) {
+    const std::uint32_t value = ReadU32(bytes);
+    std::int32_t result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+float ReadF32(const unsigned char* bytes) {
+    const std::uint32_t value = ReadU32(bytes);
+    float result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+void WriteU32(unsigned char* bytes, std::uint32_t value) {
+    bytes[0] = static_cast<unsigned char>(value & 0xFF);
+    bytes[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+    bytes[2] = static_cast<unsigned char>((value >> 16) & 0xFF);
+    bytes[3] = static_cast<unsigned char>((value >> 24) & 0xFF);
+}
+
+void WriteI32(unsigned char* bytes, std::int32_t value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    WriteU32(bytes, bits);
+}
+
+void WriteF32(unsigned char* bytes, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    WriteU32(bytes, bits);
+}
+
+// Copies a name field of the file into a buffer of the same size: up to the first NUL, never further than
+// size - 1 characters, the rest zero.
+void CopyName(char* out, const unsigned char* field, int size) {
+    int length = 0;
+    while (length < size - 1 && field[length] != 0)
+        ++length;
+    std::memcpy(out, field, std::size_t(length));
+    std::memset(out + length, 0, std::size_t(size - length));
+}
+
+// Writes a name into a field of the file: at most size - 1 characters, the rest zero.
+void PutName(unsigned char* field, const char* name, int size) {
+    std::memset(field, 0, std::size_t(size));
+    if (name == nullptr)
+        return;
+    int length = 0;
+    while (length < size - 1 && name[length] != '\0')
+        ++length;
+    std::memcpy(field, name, std::size_t(length));
+}
+
+bool ReadExact(std::FILE* file, void* buffer, std::size_t size) {
+    return std::fread(buffer, 1, size, file) == size;
+}
+
+bool WriteExact(std::FILE* file, const void* buffer, std::size_t size) {
+    return std::fwrite(buffer, 1, size, file) == size;
+}
+
+// Bytes from the current position to the end of the file; -1 when the stream cannot tell.
+long BytesLeft(std::FILE* file) {
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0 || end < here)
+        return -1;
+    return end - here;
+}
+
+void LogFile(const char* fileName, const char* text) {
+    Log("Level file ");
+    Log(fileName);
+    Log(text);
+}
+
+}  // namespace
 
 SceneObject* GameLevel::CreateObject(int typeId) {
-    return Level::CreateObject(typeId);  // not built yet
+    SceneObject* object = Level::CreateObject(typeId);
+    if (object != nullptr)
+        return object;
+
+    switch (typeId) {
+    case TypeTower:
+    case TypeInvulnerableTower: {
+        Building* tower = new Building(App);
+        std::snprintf(tower->Name, sizeof tower->Name, "%s", "Unnamed Object");
+        std::snprintf(tower->ModelFile, sizeof tower->ModelFile, "%s", "turm01.3do");
+        tower->Scale = 3.0f;
+        tower->Radius = 4.0f;
+        if (typeId == TypeInvulnerableTower)
+            tower->Invulnerable = true;
+        object = tower;
+        break;
+    }
+    case TypeStartPoint: object = new StartPoint(App); break;
+    case TypeWindmill: object = new Windmill(App); break;
+    case TypePumpkin: object = new Pumpkin(App); break;
+    case TypeFirePlace:
+        object = new FirePlace(App);
+        object->Radius = 1.0f;
+        break;
+    case TypeFarmAnimal: object = new FarmAnimal(App); break;
+    case TypeSkull:
+        object = new Skull(App);
+        std::snprintf(object->Name, sizeof object->Name, "%s", "Schlaumikopf des Grauens");
+        break;
+    case TypeGhost: object = new Ghost(App); break;
+    case TypeFlyingGoblin: object = new FlyingGoblin(App); break;
+    case TypeGoblinTurret: object = new GoblinTurret(App); break;
+    case TypeMasterMage:
+        object = new MasterMage(App);
+        std::snprintf(object->Name, sizeof object->Name, "%s", "Quorvin");
+        break;
+    default: return nullptr;
+    }
+    object->Kind = typeId;
+    Adopt(object);
+    return object;
 }
 
 void GameLevel::Load(const char* fileName) {
-    (void)fileName;  // not built yet
+    if (fileName == nullptr)
+        return;
+    std::FILE* file = FileSystem::Open(fileName, "rb");
+    if (file == nullptr)
+        return;
+    const long size = BytesLeft(file);
+    if (size >= 0 && size < LevelFile::HeaderSize) {
+        LogFile(fileName, " ends inside its header; nothing is read\n");
+    } else if (std::fseek(file, LevelFile::HeaderSize, SEEK_SET) != 0) {
+        LogFile(fileName, " cannot be read; nothing is read\n");
+    } else if (!LoadEnvironment(file)) {
+        LogFile(fileName, " is damaged in its terrain, fog or sky; the level stays without objects\n");
+    } else if (!LoadObjects(file)) {
+        LogFile(fileName, " is damaged in its objects; the level holds the objects read before the fault\n");
+    }
+    std::fclose(file);
 }
 
 void GameLevel::Save(const char* fileName) {
-    (void)fileName;  // not built yet
+    if (fileName == nullptr)
+        return;
+    const std::string path = FileSystem::NewFilePath(fileName);
+    if (path.empty())
+        return;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    // The header is left as a hole of zero bytes.
+    const bool written = std::fseek(file, LevelFile::HeaderSize, SEEK_SET) == 0 && SaveEnvironment(file) &&
+                         SaveObjects(file);
+    if (std::fclose(file) != 0 || !written)
+        LogFile(fileName, " could not be written whole\n");
 }
 
 bool GameLevel::LoadEnvironment(std::FILE* file) {
-    (void)file;  // not built yet
-    return false;
+    if (file == nullptr)
+        return false;
+    if (Terrain == nullptr || !Terrain->Load(file)) {
+        Log("Level file: the terrain block is refused\n");
+        return false;
+    }
+
+    unsigned char fog[FogSize];
+    if (!ReadExact(file, fog, sizeof fog)) {
+        Log("Level file: the file ends inside the fog values\n");
+        return false;
+    }
+    FogTableMode = ReadU32(fog);
+    FogStart = ReadF32(fog + 4);
+    FogEnd = ReadF32(fog + 8);
+    FogDensity = ReadF32(fog + 12);
+    FogColour = ReadU32(fog + 16);
+
+    unsigned char sky[SkyNamesSize];
+    if (!ReadExact(file, sky, sizeof sky)) {
+        Log("Level file: the file ends inside the sky names\n");
+        return false;
+    }
+    for (int face = 0; face < LevelFile::SkyFaceCount; ++face) {
+        char name[LevelFile::SkyNameSize];
+        CopyName(name, sky + face * LevelFile::SkyNameSize, LevelFile::SkyNameSize);
+        if (Sky != nullptr)
+            Sky->SetFaceTexture(face, name);
+    }
+    return true;
 }
 
 bool GameLevel::SaveEnvironment(std::FILE* file) {
-    (void)file;  // not built yet
-    return false;
+    if (file == nullptr || Terrain == nullptr || !Terrain->Save(file))
+        return false;
+    unsigned char fog[FogSize];
+    WriteU32(fog, FogTableMode);
+    WriteF32(fog + 4, FogStart);
+    WriteF32(fog + 8, FogEnd);
+    WriteF32(fog + 12, FogDensity);
+    WriteU32(fog + 16, FogColour);
+    unsigned char sky[SkyNamesSize];
+    for (int face = 0; face < LevelFile::SkyFaceCount; ++face)
+        PutName(sky + face * LevelFile::SkyNameSize, Sky != nullptr ? Sky->FaceNames[face] : nullptr,
+                LevelFile::SkyNameSize);
+    return WriteExact(file, fog, sizeof fog) && WriteExact(file, sky, sizeof sky);
 }
 
 bool GameLevel::LoadObjects(std::FILE* file) {
-    (void)file;  // not built yet
-    return false;
+    if (file == nullptr)
+        return false;
+    const long left = BytesLeft(file);
+    unsigned char countBytes[4];
+    if (!ReadExact(file, countBytes, sizeof countBytes)) {
+        Log("Level file: the file ends before the object count\n");
+        return false;
+    }
+    std::int32_t count = ReadI32(countBytes);
+    if (count < 0) {
+        Log("Level file: the object count ");
+        LogInt(count);
+        Log(" is negative; no objects are read\n");
+        return false;
+    }
+    bool whole = true;
+    if (left >= 0) {
+        // Every record but the last takes its full size; the last may end after its health field.
+        const long records = left - 4;
+        const long fit = records < RecordDataSize ? 0 : (records - RecordDataSize) / LevelFile::RecordSize + 1;
+        if (count > fit) {
+            Log("Level file: the object count ");
+            LogInt(count);
+            Log(" is more than the file holds; ");
+            LogInt(int(fit));
+            Log(" records are read\n");
+            count = std::int32_t(fit);
+            whole = false;
+        }
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        unsigned char record[RecordDataSize];
+        if (!ReadExact(file, record, sizeof record)) {
+            Log("Level file: the file ends inside object record ");
+            LogInt(i);
+            Log("\n");
+            return false;
+        }
+        // The reserved tail is stepped over; after the last record it may be missing.
+        std::fseek(file, LevelFile::RecordReservedSize, SEEK_CUR);
+
+        const std::int32_t typeId = ReadI32(record + OffsetType);
+        SceneObject* object = CreateObject(typeId);
+        if (object == nullptr) {
+            Log("Level file: object record ");
+            LogInt(i);
+            Log(" has the unknown type ");
+            LogInt(typeId);
+            Log(" and is skipped\n");
+            continue;
+        }
+
+        object->Placement.position.Set(ReadF32(record + OffsetPosition), ReadF32(record + OffsetPosition + 4),
+                                       ReadF32(record + OffsetPosition + 8));
+        CopyName(object->ModelFile, record + OffsetModelFile, FieldSize);
+        object->Scale = ReadF32(record + OffsetScale);
+        const float roll = ReadF32(record + OffsetRoll);
+        const float pitch = ReadF32(record + OffsetPitch);
+        const float yaw = ReadF32(record + OffsetYaw);
+        object->Roll = roll;
+        object->Pitch = pitch;
+        object->Yaw = yaw;
+        CopyName(object->Name, record + OffsetName, FieldSize);
+
+        // An object whose constructor made its own model keeps it.
+        if (object->Model == nullptr && Renderer != nullptr)
+            object->Model = Renderer->GetModel(object->ModelFile, object->Scale);
+        AddObject(object);
+
+        // The model-name rules touch only the fields the object has.
+        Actor* actor = dynamic_cast<Actor*>(object);
+        Character* character = dynamic_cast<Character*>(object);
+        const char* model = object->ModelFile;
+        if (character != nullptr && EqualsIgnoringCase(model, "sthenge.3do")) {
+            if (Renderer != nullptr)
+                character->MapIcon = Renderer->GetTexture("maphenge.bmp", true, true);
+            character->GreenLight = true;
+        }
+        if (character != nullptr && StartsWithIgnoringCase(model, "gnomehu") && Renderer != nullptr)
+            character->MapIcon = Renderer->GetTexture("mapgnomhut.bmp", true, true);
+        if (actor != nullptr && StartsWithIgnoringCase(model, "gnom"))
+            actor->Team = Character::TeamEnemies;
+        if (actor != nullptr)
+            for (const char* prefix : InvulnerablePrefixes)
+                if (StartsWithIgnoringCase(model, prefix)) {
+                    actor->Invulnerable = true;
+                    break;
+                }
+
+        object->Placement.Roll(roll);
+        object->Placement.Pitch(pitch);
+        object->Placement.Yaw(yaw);
+
+        const std::uint32_t flags = ReadU32(record + OffsetFlags);
+        if (actor != nullptr && !actor->Invulnerable && (flags & LevelFile::FlagStatic) != 0)
+            actor->Invulnerable = true;
+        object->Flags |= flags;
+    }
+    return whole;
 }
 
 bool GameLevel::SaveObjects(std::FILE* file) {
-    (void)file;  // not built yet
-    return false;
+    if (file == nullptr)
+        return false;
+    unsigned char countBytes[4];
+    WriteI32(countBytes, ObjectCount);
+    if (!WriteExact(file, countBytes, sizeof countBytes))
+        return false;
+    for (int i = 0; i < ObjectCount; ++i) {
+        const SceneObject* object = Objects[i];
+        unsigned char record[RecordDataSize];
+        std::memset(record, 0, sizeof record);
+        if (object != nullptr) {
+            WriteI32(record + OffsetType, object->Kind);
+            WriteF32(record + OffsetPosition, object->Placement.position.x);
+            WriteF32(record + OffsetPosition + 4, object->Placement.position.y);
+            WriteF32(record + OffsetPosition + 8, object->Placement.position.z);
+            PutName(record + OffsetModelFile, object->ModelFile, FieldSize);
+            WriteF32(record + OffsetScale, object->Scale);
+            WriteF32(record + OffsetRadius, object->Radius);
+            WriteF32(record + OffsetRoll, object->Roll);
+            WriteF32(record + OffsetPitch, object->Pitch);
+            WriteF32(record + OffsetYaw, object->Yaw);
+            PutName(record + OffsetName, object->Name, FieldSize);
+            WriteU32(record + OffsetFlags, object->Flags);
+            const Actor* actor = dynamic_cast<const Actor*>(object);
+            if (actor != nullptr) {
+                WriteF32(record + OffsetMaxHealth, actor->MaxHealth);
+                WriteF32(record + OffsetHealth, actor->Health);
+            }
+        }
+        // The reserved tail is left as a hole: zero bytes where another record follows, nothing after the last.
+        if (!WriteExact(file, record, sizeof record) || std::fseek(file, LevelFile::RecordReservedSize, SEEK_CUR) != 0)
+            return false;
+    }
+    return true;
 }

@@ -6,6 +6,24 @@
 #include "world/SpellKinds.h"
 
 Projectile* GameLevel::CreateProjectile(int shotType) {
-    (void)shotType;  // not built yet
-    return nullptr;
+    Projectile* shot = nullptr;
+    switch (shotType) {
+    case Shot::Water: shot = new WaterSpell(App); break;
+    case Shot::Crystal: shot = new CrystalSpell(App); break;
+    case Shot::Air: shot = new AirSpell(App); break;
+    case Shot::Plant: shot = new PlantSpell(App); break;
+    case Shot::Earth: shot = new EarthSpell(App); break;
+    case Shot::Light: shot = new LightSpell(App); break;
+    case Shot::Fireball: shot = new FireballSpell(App); break;
+    case Shot::Homing: shot = new HomingShot(App); break;
+    case Shot::Owl: shot = new OwlSpell(App); break;
+    case Shot::Enemy: shot = new EnemyShot(App); break;
+    case Shot::Pumpkin: shot = new PumpkinShot(App); break;
+    case Shot::Cannonball: shot = new CannonballShot(App); break;
+    default: return nullptr;
+    }
+    // Not adopted here: SpawnProjectile adopts what it launches, and a caller that keeps a shot as a template
+    // owns it.
+    shot->Kind = shotType;
+    return shot;
 }
