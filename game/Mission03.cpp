@@ -82,7 +82,7 @@ const LocalText Mission03::Texts[Mission03::TextCount] = {
     {"Die Hexen sind fort, aber ihre Meisterhexe versteckt sich irgendwo.",
      "The witches are gone, but their master witch is hiding somewhere.", ""},
     {"Mach diesem Versteckspiel ein Ende!", "Put an end to that game of hide-and-seek!", ""},
-    {"Sammle die Seite dieser alten Feiglingin ein.", "Collect the page of that old coward.", ""},
+    {"Sammle die Seite dieser feigen Alten ein.", "Collect the page of that old coward.", ""},
     {"Komm zur\xFC" "ck, auf diese Seite freue ich mich schon!", "Come back, I am looking forward to that one!",
      ""},
     {"Die Notizen auf der R\xFC" "ckseite machen mir Sorgen.", "The notes on the back of the page worry me.", ""},

@@ -590,6 +590,26 @@ TEST_F(MissionPlay, Mission05HighWitchesComeFromThePoolAndAllThreeAreWaitedFor) 
     EXPECT_EQ(mission->Step, 35);
 }
 
+// Without a level nothing is put into play and the missions free what they made themselves.
+TEST_F(MissionPlay, WithoutALevelTheMissionsStartAndGoQuietly) {
+    ASSERT_TRUE(Harness.Started);
+    App().CurrentLevel = nullptr;
+    std::unique_ptr<CampaignMission> missions[] = {std::make_unique<Mission03>(&App()),
+                                                   std::make_unique<Mission04>(&App()),
+                                                   std::make_unique<Mission05>(&App())};
+    for (auto& mission : missions) {
+        mission->Start();
+        EXPECT_EQ(mission->Step, 1);
+        Satisfy(*mission);
+        mission->Update();
+        EXPECT_EQ(mission->Step, 2);
+        mission.reset();
+    }
+    App().CurrentLevel = Level();
+    EXPECT_EQ(Level()->ObjectCount, 0);
+    EXPECT_EQ(Level()->PickupCount, 0);
+}
+
 TEST(MissionTexts, EveryRecordHasGermanAndEnglishAndAnEmptyThirdLanguage) {
     struct Table {
         const LocalText* Texts;
