@@ -13,7 +13,6 @@
 #include "world/Item.h"
 #include "world/Leprechaun.h"
 #include "world/Player.h"
-
 #include "platform/Random.h"
 
 Objective::Objective(MyEngine* app) : App(app), Met(false) {}
