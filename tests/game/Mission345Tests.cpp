@@ -66,10 +66,6 @@ protected:
         Hero = std::make_unique<Player>(&App());
         App().Player = Hero.get();
         Away();
-        // Whether this build's application speaks the master's lines into the message list.
-        App().ShowMasterText(LocalText{"Probe", "Probe", ""});
-        SpeechBuilt = App().MessageCount == 1;
-        App().MessageCount = 0;
     }
 
     ~MissionPlay() override {
@@ -165,9 +161,7 @@ protected:
         App().MessageCount = 0;
         mission.Start();
         EXPECT_EQ(mission.Step, 1);
-        if (SpeechBuilt) {
-            EXPECT_EQ(MasterLines(), Expected(table, {0, 1, 2}));
-        }
+        EXPECT_EQ(MasterLines(), Expected(table, {0, 1, 2}));
         CheckObjective(mission, first, firstCount);
         ASSERT_EQ(static_cast<int>(steps.size()), stepCount);
 
@@ -184,9 +178,7 @@ protected:
             Satisfy(mission);
             mission.Update();
             EXPECT_EQ(mission.Step, c.Step + 1);
-            if (SpeechBuilt) {
-                EXPECT_EQ(MasterLines(), Expected(table, c.Texts));
-            }
+            EXPECT_EQ(MasterLines(), Expected(table, c.Texts));
             EXPECT_EQ(TotalExperience() - before, c.Reward);
             EXPECT_EQ(App().StartBurst, c.Burst);
             CheckObjective(mission, c.Then, c.Count);
@@ -213,7 +205,6 @@ protected:
 
     WorldHarness Harness;
     std::unique_ptr<Player> Hero;
-    bool SpeechBuilt = false;
 };
 
 using N = Next;
@@ -588,6 +579,29 @@ TEST_F(MissionPlay, Mission05HighWitchesComeFromThePoolAndAllThreeAreWaitedFor) 
     high->Targets[2]->Health = 0.0f;
     mission->Update();
     EXPECT_EQ(mission->Step, 35);
+}
+
+// In German the master speaks the German records, with the German prefix.
+TEST_F(MissionPlay, InGermanTheMasterSpeaksTheGermanLines) {
+    ASSERT_TRUE(Harness.Started);
+    SetLanguage(0);
+    struct Case {
+        std::unique_ptr<CampaignMission> Mission;
+        const LocalText* Texts;
+    };
+    Case cases[] = {{std::make_unique<Mission03>(&App()), Mission03::Texts},
+                    {std::make_unique<Mission04>(&App()), Mission04::Texts},
+                    {std::make_unique<Mission05>(&App()), Mission05::Texts}};
+    for (Case& c : cases) {
+        App().MessageCount = 0;
+        c.Mission->Start();
+        const std::vector<std::string> lines = MasterLines();
+        ASSERT_EQ(lines.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lines[i], std::string("Meister:'") + c.Texts[i].German + "'");
+        EXPECT_EQ(std::string(App().LastOrder), lines[2]);
+    }
+    SetLanguage(1);
 }
 
 // Without a level nothing is put into play and the missions free what they made themselves.
