@@ -10,6 +10,7 @@
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +45,7 @@ bool ReadInt32(std::FILE* file, std::int32_t* value)
     unsigned char bytes[4];
     if (!ReadExact(file, bytes, 4))
         return false;
-    *value = std::int32_t(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-                          std::uint32_t(bytes[3]) << 24);
+    *value = ReadLeI32(bytes);
     return true;
 }
 
@@ -66,9 +66,8 @@ bool WriteExact(std::FILE* file, const void* buffer, std::size_t size)
 
 bool WriteInt32(std::FILE* file, std::int32_t value)
 {
-    std::uint32_t v = std::uint32_t(value);
-    unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned char bytes[4];
+    WriteLeI32(bytes, value);
     return WriteExact(file, bytes, 4);
 }
 
