@@ -9,6 +9,7 @@
 #include "engine/Orientation.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
+#include "platform/BoundedText.h"
 #include "platform/D3DX.h"
 #include "platform/FileSystem.h"
 
@@ -33,26 +34,6 @@ D3DMATRIX* AsD3D(Matrix& m)
 {
     static_assert(sizeof(Matrix) == sizeof(D3DMATRIX), "Matrix is 16 floats");
     return reinterpret_cast<D3DMATRIX*>(&m);
-}
-
-// dest = the text, when it fits in size bytes with its terminating zero; otherwise dest = "" and false.
-bool CopyBounded(char* dest, std::size_t size, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    if (length >= size) {
-        dest[0] = '\0';
-        return false;
-    }
-    std::memcpy(dest, text, length + 1);
-    return true;
-}
-
-// dest = the text cut to size - 1 characters.
-void CopyCut(char* dest, std::size_t size, const char* text)
-{
-    std::size_t length = strnlen(text, size - 1);
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
 }
 
 struct ErrorEntry {
@@ -153,9 +134,9 @@ Renderer::Renderer()
     for (char& c : folder)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     folder += "\\";
-    DataPathsValid = CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
-                     CopyBounded(TextureDirectory, sizeof TextureDirectory, (folder + "TEXTURES\\").c_str()) &&
-                     CopyBounded(ObjectDirectory, sizeof ObjectDirectory, (folder + "OBJECTS\\").c_str());
+    DataPathsValid = CopyWhole(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
+                     JoinWhole(TextureDirectory, sizeof TextureDirectory, folder.c_str(), "TEXTURES\\") &&
+                     JoinWhole(ObjectDirectory, sizeof ObjectDirectory, folder.c_str(), "OBJECTS\\");
     if (!DataPathsValid) {
         BaseDirectory[0] = '\0';
         TextureDirectory[0] = '\0';

@@ -6,8 +6,8 @@
 #include "engine/Orientation.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "platform/BoundedText.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,7 +42,7 @@ void SkyBox::SetFaceTexture(int face, const char* file)
 {
     if (face < 0 || face > 5 || file == nullptr)
         return;
-    std::snprintf(FaceNames[face], sizeof FaceNames[face], "%s", file);
+    CopyCut(FaceNames[face], sizeof FaceNames[face], file);
     FaceTextures[face] = Renderer->GetTexture(file, true, true);
 }
 

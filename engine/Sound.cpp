@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/SoundSystem.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 #include "platform/LittleEndian.h"
 #include "platform/RiffFile.h"
@@ -17,12 +18,6 @@ namespace {
 
 const float kAudibleRangeSquared = 2500.0f;  // 50 units
 const float kMinDistance = 10.0f;
-
-// Copies text into a field of the given size, cut to fit.
-void CopyCut(char* field, std::size_t size, const char* text)
-{
-    std::snprintf(field, size, "%s", text != nullptr ? text : "");
-}
 
 void LogLine(const std::string& path, const char* problem)
 {

@@ -4,10 +4,10 @@
 #include "engine/SoundSystem.h"
 
 #include "engine/Log.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 #include "platform/null/NullAudio.h"
 
-#include <cstdio>
 #include <string>
 #include <strings.h>
 
@@ -23,11 +23,6 @@ NullAudio& SilentBackend()
         return made;
     }();
     return *backend;
-}
-
-void CopyCut(char* field, std::size_t size, const char* text)
-{
-    std::snprintf(field, size, "%s", text != nullptr ? text : "");
 }
 
 } // namespace

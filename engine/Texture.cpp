@@ -5,6 +5,7 @@
 #include "engine/BitmapFile.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "platform/BoundedText.h"
 #include "platform/D3DX.h"
 
 #include <cstdio>
@@ -14,17 +15,6 @@
 namespace {
 
 const std::size_t kPathSize = 2048;  // TextureDirectory (512) + Name (1024) + "_a.bmp"
-
-// dest = first + second; false (dest "") when it does not fit.
-bool JoinPath(char* dest, std::size_t size, const char* first, const char* second)
-{
-    const int written = std::snprintf(dest, size, "%s%s", first, second);
-    if (written < 0 || std::size_t(written) >= size) {
-        dest[0] = '\0';
-        return false;
-    }
-    return true;
-}
 
 // dest = source with its last four characters replaced by ending; false when source is shorter than four
 // characters or the result does not fit.
@@ -89,14 +79,14 @@ bool Texture::LoadFromFile()
     char alphaBmp[kPathSize];
     char alphaGrf[kPathSize];
     const bool pathsFit = std::strlen(Name) >= 4 && Renderer->DataPathsValid &&
-                          JoinPath(bmpPath, kPathSize, Renderer->TextureDirectory, Name) &&
+                          JoinWhole(bmpPath, kPathSize, Renderer->TextureDirectory, Name) &&
                           ReplaceExtension(grfPath, kPathSize, bmpPath, ".grf") &&
                           ReplaceExtension(alphaBmp, kPathSize, bmpPath, "_a.bmp") &&
                           ReplaceExtension(alphaGrf, kPathSize, alphaBmp, ".grf");
     if (!pathsFit) {
         // A name without a four-character extension, or a path that does not fit, names no file.
         char shown[kPathSize];
-        JoinPath(shown, kPathSize, Renderer->TextureDirectory, Name);
+        JoinWhole(shown, kPathSize, Renderer->TextureDirectory, Name);
         Log("Loading 2D Texture :");
         Log(shown);
         Log(" - Not Found!\n");

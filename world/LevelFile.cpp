@@ -8,6 +8,7 @@
 #include "engine/Renderer.h"
 #include "engine/SkyBox.h"
 #include "game/MyEngine.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 #include "platform/LittleEndian.h"
 #include "world/Building.h"
@@ -121,8 +122,8 @@ SceneObject* GameLevel::CreateObject(int typeId) {
     case TypeTower:
     case TypeInvulnerableTower: {
         Building* tower = new Building(App);
-        std::snprintf(tower->Name, sizeof tower->Name, "%s", "Unnamed Object");
-        std::snprintf(tower->ModelFile, sizeof tower->ModelFile, "%s", "turm01.3do");
+        CopyCut(tower->Name, sizeof tower->Name, "Unnamed Object");
+        CopyCut(tower->ModelFile, sizeof tower->ModelFile, "turm01.3do");
         tower->Scale = 3.0f;
         tower->Radius = 4.0f;
         if (typeId == TypeInvulnerableTower)
@@ -140,14 +141,14 @@ SceneObject* GameLevel::CreateObject(int typeId) {
     case TypeFarmAnimal: object = new FarmAnimal(App); break;
     case TypeSkull:
         object = new Skull(App);
-        std::snprintf(object->Name, sizeof object->Name, "%s", "Schlaumikopf des Grauens");
+        CopyCut(object->Name, sizeof object->Name, "Schlaumikopf des Grauens");
         break;
     case TypeGhost: object = new Ghost(App); break;
     case TypeFlyingGoblin: object = new FlyingGoblin(App); break;
     case TypeGoblinTurret: object = new GoblinTurret(App); break;
     case TypeMasterMage:
         object = new MasterMage(App);
-        std::snprintf(object->Name, sizeof object->Name, "%s", "Quorvin");
+        CopyCut(object->Name, sizeof object->Name, "Quorvin");
         break;
     default: return nullptr;
     }

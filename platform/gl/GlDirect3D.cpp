@@ -2,6 +2,8 @@
 // on SDL windows. Without a display every operation fails with D3DERR_NOTAVAILABLE and a clear reason.
 #include "platform/gl/GlDirect3D.h"
 
+#include "platform/BoundedText.h"
+
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
 
@@ -11,10 +13,6 @@
 
 namespace
 {
-void CopyText(char* out, size_t size, const std::string& text)
-{
-    std::snprintf(out, size, "%s", text.c_str());
-}
 
 // Only drivers that show a picture count as a display: SDL's offscreen and dummy drivers do not.
 bool RealVideoDriver(std::string* why)
@@ -125,9 +123,9 @@ HRESULT GlDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_I
     if (!Probe())
         return D3DERR_NOTAVAILABLE;
     std::memset(identifier, 0, sizeof(*identifier));
-    CopyText(identifier->Driver, sizeof(identifier->Driver), VersionText);
-    CopyText(identifier->Description, sizeof(identifier->Description), RendererText);
-    CopyText(identifier->DeviceName, sizeof(identifier->DeviceName), VendorText);
+    CopyCut(identifier->Driver, sizeof(identifier->Driver), VersionText.c_str());
+    CopyCut(identifier->Description, sizeof(identifier->Description), RendererText.c_str());
+    CopyCut(identifier->DeviceName, sizeof(identifier->DeviceName), VendorText.c_str());
     return D3D_OK;
 }
 
