@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "platform/FileSystem.h"
 #include "platform/null/NullInput.h"
+#include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,6 @@ void StartLogInOwnFolder()
     ::mkdir(folder.c_str(), 0755);
     ASSERT_EQ(::chdir(folder.c_str()), 0) << folder;
     LogRestart();
-}
-
-std::string ReadLog()
-{
-    std::string text;
-    if (std::FILE* file = std::fopen("log.txt", "rb")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
 }
 
 // An input over a fresh script, initialised; the script stays owned by the input.
@@ -71,7 +59,7 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
     {
         Input input(script);
         EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<WindowHandle>(0x20)));
-        EXPECT_EQ(ReadLog(), InitLog);
+        EXPECT_EQ(LogText(), InitLog);
         EXPECT_EQ(input.Instance, reinterpret_cast<void*>(0x10));
         EXPECT_EQ(input.Window, reinterpret_cast<WindowHandle>(0x20));
         ASSERT_NE(input.Keyboard, nullptr);
@@ -85,7 +73,7 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
         EXPECT_EQ(input.DirectInput, nullptr);
         EXPECT_EQ(script->LiveDevices(), 0);
         EXPECT_FALSE(script->IsOpen());
-        EXPECT_EQ(ReadLog(), std::string(InitLog) + "Releasing DirectInput\n - Releasing Keyboard\n"
+        EXPECT_EQ(LogText(), std::string(InitLog) + "Releasing DirectInput\n - Releasing Keyboard\n"
                                                     " - Releasing Mouse\n");
         input.Poll(); // nothing left to read
     }
@@ -96,7 +84,7 @@ TEST(InputSetUp, WithoutAServiceInitFailsAndPollReadsNothing)
     StartLogInOwnFolder();
     Input input;
     EXPECT_FALSE(input.Init(nullptr, nullptr));
-    EXPECT_EQ(ReadLog(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
+    EXPECT_EQ(LogText(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
     input.Poll();
     EXPECT_FALSE(input.KeyDown(DIK_ESCAPE));
     EXPECT_EQ(input.MouseX, 0.0f);
@@ -151,7 +139,7 @@ TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
         script->FailCall(c.call, c.code, c.kind);
         Input input(script);
         EXPECT_FALSE(input.Init(nullptr, nullptr));
-        EXPECT_EQ(ReadLog(), start + c.log);
+        EXPECT_EQ(LogText(), start + c.log);
         EXPECT_EQ(input.Keyboard != nullptr, c.keyboardKept);
         EXPECT_EQ(input.Mouse != nullptr, c.mouseKept);
     }

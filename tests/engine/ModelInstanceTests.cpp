@@ -10,6 +10,7 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/RendererHarness.h"
 
@@ -248,7 +249,7 @@ TEST_F(ModelInstanceTest, BonesAndClipsAreFoundByNameWithoutCaseWhileTracksMatch
     EXPECT_EQ(instance->FindBone("ARM"), &instance->Bones[1]);
     EXPECT_EQ(instance->FindBone("root"), &instance->Bones[0]);
     EXPECT_EQ(instance->FindBone("Leg"), nullptr);
-    EXPECT_EQ(ModelFixtures::ReadLog(), "Bone 'Leg'not found!\n");
+    EXPECT_EQ(LogText(), "Bone 'Leg'not found!\n");
 
     instance->PlayAnimation("nothing", true);  // no such clip: nothing changes
     EXPECT_EQ(instance->LoopClip, nullptr);

@@ -7,6 +7,7 @@
 #include "engine/Material.h"
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -101,7 +102,7 @@ TEST_F(ModelFile, ReadsEverySectionAsWritten)
     EXPECT_EQ(model.VertexCount, 5);
     EXPECT_EQ(model.FaceCount, 3);
     ASSERT_EQ(model.ClipCount, 2);
-    EXPECT_EQ(ModelFixtures::ReadLog(), "");
+    EXPECT_EQ(LogText(), "");
 
     MaterialSet* set = model.Materials->Item;
     EXPECT_STREQ(set->Name, "skin");
@@ -155,7 +156,7 @@ TEST_F(ModelFile, MissingFileGivesEmptyModelAndLogLine)
     model.Load("fixtures/models/no-such-file.3do");
     ExpectEmpty(model);
     EXPECT_STREQ(model.Path, "fixtures/models/no-such-file.3do");
-    EXPECT_EQ(ModelFixtures::ReadLog(), "Error while loading Object fixtures/models/no-such-file.3do\n");
+    EXPECT_EQ(LogText(), "Error while loading Object fixtures/models/no-such-file.3do\n");
     ModelInstance* instance = model.CreateInstance(1.0f);
     EXPECT_EQ(instance->VertexCount, 0);
     EXPECT_EQ(instance->FaceCount, 0);
@@ -328,7 +329,7 @@ TEST_F(ModelFile, EveryCutOfTheFileGivesAnEmptyModelWithALogLine)
         model.Load(ModelFixtures::WriteBytes(cut, "cut.3do").c_str());
         SCOPED_TRACE("cut at " + std::to_string(n));
         ExpectEmpty(model);
-        EXPECT_EQ(ModelFixtures::ReadLog().rfind("Error while loading Object fixtures/models/cut.3do: ", 0), 0u);
+        EXPECT_EQ(LogText().rfind("Error while loading Object fixtures/models/cut.3do: ", 0), 0u);
         if (HasFailure())
             break;
     }
@@ -364,7 +365,7 @@ TEST_F(ModelFile, CountsBeyondTheFileGiveAnEmptyModelWithALogLine)
             model.Load(ModelFixtures::WriteBytes(patched, "count.3do").c_str());
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(value));
             ExpectEmpty(model);
-            EXPECT_NE(ModelFixtures::ReadLog().find("Error while loading Object"), std::string::npos);
+            EXPECT_NE(LogText().find("Error while loading Object"), std::string::npos);
         }
     }
 }
@@ -393,7 +394,7 @@ TEST_F(ModelFile, BadParentsAndCyclesLeaveRoots)
     EXPECT_EQ(bones[3]->Parent, nullptr);
     EXPECT_EQ(bones[4]->Parent, nullptr);
     EXPECT_EQ(bones[5]->Parent, bones[0]);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("bone 'B' cannot hang on parent 0"), std::string::npos) << log;
     EXPECT_NE(log.find("bone 'D' cannot hang on parent 99"), std::string::npos) << log;
     // Posing and instancing the repaired tree terminate.
@@ -447,7 +448,7 @@ TEST_F(ModelFile, BadInfluencesLeaveTheirSlotsEmptyAndBadFacesAreSkipped)
     EXPECT_EQ(vertices[0]->RawWeights[1], 0);
     EXPECT_FLOAT_EQ(vertices[0]->Weights[0], 1.0f);
     EXPECT_EQ(vertices[1]->Bones[3], nullptr);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("2 vertex influences name no bone"), std::string::npos) << log;
     EXPECT_NE(log.find("4 faces name a vertex or material set"), std::string::npos) << log;
     ModelInstance* instance = model.CreateInstance(1.0f);
@@ -519,7 +520,7 @@ TEST_F(ModelFile, ClipsAndTracksBeyondTheTablesAreDropped)
     EXPECT_EQ(model.Clips[2]->TracksUsed, 1024);
     EXPECT_EQ(model.Clips[2]->FindTrack("Root"), -1);
     EXPECT_EQ(model.Clips[2]->LastKeyTime, 1u);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("1026 animation clips, only the first 1024 are kept"), std::string::npos) << log;
     EXPECT_NE(log.find("1025 tracks in one clip"), std::string::npos) << log;
 }

@@ -5,6 +5,7 @@
 #include "engine/SoundSystem.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullAudio.h"
+#include "tests/support/FileText.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,6 @@ protected:
         LogRestart();
     }
 
-    static std::string LogText() { return SoundFiles::ReadText("log.txt"); }
     static void WriteSample(const char* name, const WaveSpec& spec = WaveSpec())
     {
         ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
@@ -438,7 +438,7 @@ TEST(SoundErrors, DescribedCodesAreLoggedAndOthersLogNothing)
     LogSoundError(DSERR_NODRIVER);
     LogSoundError(static_cast<SoundResult>(0x88780999u));
     LogSoundError(DS_OK);
-    EXPECT_EQ(SoundFiles::ReadText("log.txt"),
+    EXPECT_EQ(LogText(),
               "No sound driver is available for use, or the given GUID is not a valid DirectSound device ID."
               "The method succeeded.");
 }

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 
 namespace ModelFixtures {
 
@@ -109,20 +108,6 @@ ModelWriter TwoBones()
     spin.Tracks.push_back(track);
     model.Clips.push_back(spin);
     return model;
-}
-
-std::string ReadLog()
-{
-    std::FILE* file = std::fopen("log.txt", "rb");
-    if (file == nullptr)
-        return std::string();
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
 }
 
 } // namespace ModelFixtures
