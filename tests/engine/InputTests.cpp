@@ -3,40 +3,26 @@
 #include "engine/Input.h"
 
 #include "engine/Log.h"
-#include "platform/FileSystem.h"
 #include "platform/null/NullInput.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// CTest runs the cases of this program side by side in one folder: each case logs in a folder of its own.
-void StartLogInOwnFolder()
-{
-    static const std::string start = FileSystem::WorkingFolder();
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string folder = start + "/" + test->test_suite_name() + "." + test->name();
-    ::mkdir(folder.c_str(), 0755);
-    ASSERT_EQ(::chdir(folder.c_str()), 0) << folder;
-    LogRestart();
-}
 
 // An input over a fresh script, initialised; the script stays owned by the input.
 struct InputFixture : ::testing::Test
 {
+    ScratchFolder folder;  // made first, left last: the input's release is logged there too
     NullInput* script = new NullInput();
     Input input{script};
 
     void SetUp() override
     {
-        StartLogInOwnFolder();
         ASSERT_TRUE(input.Init(nullptr, nullptr));
     }
 
@@ -54,7 +40,7 @@ const char* const InitLog = "\nInitiate DirectInput8\n"
 
 TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 {
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     auto* script = new NullInput();
     {
         Input input(script);
@@ -81,7 +67,7 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 
 TEST(InputSetUp, WithoutAServiceInitFailsAndPollReadsNothing)
 {
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     Input input;
     EXPECT_FALSE(input.Init(nullptr, nullptr));
     EXPECT_EQ(LogText(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
@@ -104,7 +90,7 @@ TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
 {
     const std::string start = "\nInitiate DirectInput8\n";
     const std::string keyboardOk = " Initiate Keyboard...ok\n";
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     const FailureCase cases[] = {
         {InputCall::Open, InputDeviceKind::SysKeyboard, DIERR_GENERIC, " DirectInput8Create failed!\n", false, false},
         {InputCall::CreateDevice, InputDeviceKind::SysKeyboard, DIERR_DEVICENOTREG,
