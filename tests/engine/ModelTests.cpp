@@ -10,6 +10,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-const float kNear = 1e-5f;
-
-void ExpectVector(const Vector& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kNear);
-    EXPECT_NEAR(v.y, y, kNear);
-    EXPECT_NEAR(v.z, z, kNear);
-}
 
 std::vector<ModelFace*> FaceList(const Model& model)
 {
