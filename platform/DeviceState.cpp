@@ -28,19 +28,6 @@ T& Writable(std::shared_ptr<T>& section)
     return *section;
 }
 
-UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    }
-    return 0;
-}
-
 // The id a log and the state block use for a render target: the texture's for a texture's surface, the
 // surface's own for the back buffer.
 UINT TargetId(const GraphicsSurface* surface)
@@ -58,6 +45,19 @@ bool VersionAtMost(DWORD version, DWORD limit)
 }
 
 } // namespace
+
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    }
+    return 0;
+}
 
 const char* DeviceCallName(DeviceCall call)
 {

@@ -9,6 +9,10 @@
 
 class DeviceLog;
 
+// The vertices (for indexed draws, the indices) that primitiveCount primitives of the type take; 0 for a type
+// that is not a primitive type.
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitiveCount);
+
 // The device operations, as a call log names them.
 enum class DeviceCall : std::uint8_t {
     TestCooperativeLevel,
