@@ -261,6 +261,9 @@ protected:
     DeviceLog* Recording() const;
     // Appends a call to the log (when recording) and returns result.
     HRESULT Record(DeviceCall call, HRESULT result, DWORD a = 0, DWORD b = 0, DWORD c = 0, int index = -1);
+    // Copies registerCount four-float constants into the log's constant list when recording; returns where
+    // they start there, or -1 when not recording.
+    int LogConstants(const float* data, UINT registerCount);
 
     DeviceStateBlock Current;
     D3DCAPS9 DeviceCaps;
