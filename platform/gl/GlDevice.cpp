@@ -339,18 +339,19 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
     return texture;
 }
 
-VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
+template <class Program>
+Program* GlDevice::NewProgram(bool GlApi::*supported, const char* missing, const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
     if (!Gl->MakeCurrent())
         return nullptr;
-    if (!Gl->Api().HasVertexProgram)
+    if (!(Gl->Api().*supported))
     {
-        LastShaderFailure = "the driver has no ARB vertex programs";
+        LastShaderFailure = missing;
         ShaderCompileFailed = true;
         return nullptr;
     }
-    GlVertexShader* shader = new GlVertexShader(this, Gl->Api(), tokens, count);
+    Program* shader = new Program(this, Gl->Api(), tokens, count);
     if (!shader->IsValid())
     {
         LastShaderFailure = shader->Failure();
@@ -359,31 +360,24 @@ VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
         return nullptr;
     }
     LastShaderFailure.clear();
-    Was.VertexProgramName = 0;
+    return shader;
+}
+
+VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
+{
+    GlVertexShader* shader =
+        NewProgram<GlVertexShader>(&GlApi::HasVertexProgram, "the driver has no ARB vertex programs", tokens, count);
+    if (shader != nullptr)
+        Was.VertexProgramName = 0;
     return shader;
 }
 
 PixelShader* GlDevice::NewPixelShader(const DWORD* tokens, std::size_t count)
 {
-    ShaderCompileFailed = false;
-    if (!Gl->MakeCurrent())
-        return nullptr;
-    if (!Gl->Api().HasFragmentProgram)
-    {
-        LastShaderFailure = "the driver has no ARB fragment programs";
-        ShaderCompileFailed = true;
-        return nullptr;
-    }
-    GlPixelShader* shader = new GlPixelShader(this, Gl->Api(), tokens, count);
-    if (!shader->IsValid())
-    {
-        LastShaderFailure = shader->Failure();
-        ShaderCompileFailed = true;
-        shader->Release();
-        return nullptr;
-    }
-    LastShaderFailure.clear();
-    Was.FragmentProgramName = 0;
+    GlPixelShader* shader = NewProgram<GlPixelShader>(&GlApi::HasFragmentProgram,
+                                                      "the driver has no ARB fragment programs", tokens, count);
+    if (shader != nullptr)
+        Was.FragmentProgramName = 0;
     return shader;
 }
 
