@@ -32,6 +32,31 @@ bool ReplaceExtension(char* dest, std::size_t size, const char* source, const ch
     return true;
 }
 
+// Makes the texture's device texture (one level, Width x Height) and takes its level-0 surface; a failing
+// step logs its error text with the device's reason and leaves that pointer null.
+bool MakeDeviceTexture(Texture* texture, DWORD usage, D3DFORMAT format, D3DPOOL pool, const char* createError,
+                       const char* surfaceError)
+{
+    HRESULT result = texture->Device->CreateTexture(UINT(texture->Width), UINT(texture->Height), 1, usage, format,
+                                                    pool, &texture->DeviceTexture, nullptr);
+    if (FAILED(result)) {
+        texture->DeviceTexture = nullptr;
+        Log(createError);
+        Log(::Renderer::ErrorText(result));
+        Log("\n");
+        return false;
+    }
+    result = texture->DeviceTexture->GetSurfaceLevel(0, &texture->Surface);
+    if (FAILED(result)) {
+        texture->Surface = nullptr;
+        Log(surfaceError);
+        Log(::Renderer::ErrorText(result));
+        Log("\n");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Texture::Texture(::Renderer* renderer)
@@ -171,23 +196,9 @@ bool Texture::Create(D3DFORMAT format)
     if (Device == nullptr)
         return false;
     ReleaseDeviceObjects();
-    HRESULT result = Device->CreateTexture(UINT(Width), UINT(Height), 1, D3DUSAGE_AUTOGENMIPMAP, format,
-                                           D3DPOOL_MANAGED, &DeviceTexture, nullptr);
-    if (FAILED(result)) {
-        DeviceTexture = nullptr;
-        Log("\n Error while creating Texture:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
+    if (!MakeDeviceTexture(this, D3DUSAGE_AUTOGENMIPMAP, format, D3DPOOL_MANAGED, "\n Error while creating Texture:",
+                           "\n Error while Getting Surface Level:"))
         return false;
-    }
-    result = DeviceTexture->GetSurfaceLevel(0, &Surface);
-    if (FAILED(result)) {
-        Surface = nullptr;
-        Log("\n Error while Getting Surface Level:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
-        return false;
-    }
     IsRenderTarget = false;
     return true;
 }
@@ -197,23 +208,9 @@ bool Texture::CreateRenderTarget()
     if (Device == nullptr)
         return false;
     ReleaseDeviceObjects();
-    HRESULT result = Device->CreateTexture(UINT(Width), UINT(Height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                           D3DPOOL_DEFAULT, &DeviceTexture, nullptr);
-    if (FAILED(result)) {
-        DeviceTexture = nullptr;
-        Log("-Error while creating rendertarget:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
+    if (!MakeDeviceTexture(this, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                           "-Error while creating rendertarget:", "-Error while creating surface:"))
         return false;
-    }
-    result = DeviceTexture->GetSurfaceLevel(0, &Surface);
-    if (FAILED(result)) {
-        Surface = nullptr;
-        Log("-Error while creating surface:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
-        return false;
-    }
     IsRenderTarget = true;
     return true;
 }
