@@ -77,6 +77,18 @@ const ErrorEntry kErrors[] = {
     {E_FAIL, "An undetermined error occurred inside the Direct3D subsystem."},
 };
 
+// Splits a device shader version into major and minor and logs it as "label<major>.<minor>".
+void ReadShaderVersion(const char* label, DWORD version, std::uint8_t majorMinor[2])
+{
+    majorMinor[0] = std::uint8_t((version >> 8) & 0xFF);
+    majorMinor[1] = std::uint8_t(version & 0xFF);
+    Log(label);
+    LogInt(majorMinor[0]);
+    Log(".");
+    LogInt(majorMinor[1]);
+    Log("\n");
+}
+
 } // namespace
 
 void LogCapability(const char* name, bool supported)
@@ -286,20 +298,8 @@ void Renderer::LogDeviceCaps()
         Log("x\n");
     }
 
-    VertexShaderVersion[0] = std::uint8_t((Caps.VertexShaderVersion >> 8) & 0xFF);
-    VertexShaderVersion[1] = std::uint8_t(Caps.VertexShaderVersion & 0xFF);
-    Log("-Vertex Shader: ");
-    LogInt(VertexShaderVersion[0]);
-    Log(".");
-    LogInt(VertexShaderVersion[1]);
-    Log("\n");
-    PixelShaderVersion[0] = std::uint8_t((Caps.PixelShaderVersion >> 8) & 0xFF);
-    PixelShaderVersion[1] = std::uint8_t(Caps.PixelShaderVersion & 0xFF);
-    Log("-Pixel Shader: ");
-    LogInt(PixelShaderVersion[0]);
-    Log(".");
-    LogInt(PixelShaderVersion[1]);
-    Log("\n");
+    ReadShaderVersion("-Vertex Shader: ", Caps.VertexShaderVersion, VertexShaderVersion);
+    ReadShaderVersion("-Pixel Shader: ", Caps.PixelShaderVersion, PixelShaderVersion);
     Log("-MaxVertexBlendMatrices: ");
     LogInt(int(Caps.MaxVertexBlendMatrices));
     Log("\n");
