@@ -19,6 +19,7 @@
 #include "world/MasterMage.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -47,22 +48,8 @@ const char* const InvulnerablePrefixes[] = {
     "well", "cart", "kfc", "mist", "tanne", "sthenge", "hgrab", "zaun", "hhauf", "lavastein", "trog01",
 };
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(const char* text, const char* other) {
-    for (; *text != '\0' && *other != '\0'; ++text, ++other)
-        if (LowerAscii(*text) != LowerAscii(*other))
-            return false;
-    return *text == *other;
-}
-
 bool StartsWithIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix != '\0'; ++text, ++prefix)
-        if (*text == '\0' || LowerAscii(*text) != LowerAscii(*prefix))
-            return false;
-    return true;
+    return ::strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // Copies a name field of the file into a buffer of the same size: up to the first NUL, never further than
@@ -316,7 +303,7 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         Actor* actor = dynamic_cast<Actor*>(object);
         Character* character = dynamic_cast<Character*>(object);
         const char* model = object->ModelFile;
-        if (character != nullptr && EqualsIgnoringCase(model, "sthenge.3do")) {
+        if (character != nullptr && ::strcasecmp(model, "sthenge.3do") == 0) {
             if (Renderer != nullptr)
                 character->MapIcon = Renderer->GetTexture("maphenge.bmp", true, true);
             character->GreenLight = true;
