@@ -8,6 +8,7 @@
 #include "platform/SystemClock.h"
 #include "platform/gl/GlDevice.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
 #include "tools/ModelWriter.h"
@@ -72,12 +73,8 @@ ModelWriter Plate()
         model.Vertices.push_back(vertex);
     }
     const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        for (int i = 0; i < 3; ++i)
-            face.Vertices[i] = f[i];
-        model.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        model.Faces.push_back(ModelFixtures::Face(f[0], f[1], f[2]));
     return model;
 }
 

@@ -57,11 +57,7 @@ ModelWriter Cube()
         ModelWriter::SetInfluence(v, 0, 0, 1, x, y, z);
         source.Vertices.push_back(v);
     }
-    ModelWriterFace face;
-    face.Vertices[0] = 0;
-    face.Vertices[1] = 1;
-    face.Vertices[2] = 2;
-    source.Faces.push_back(face);
+    source.Faces.push_back(ModelFixtures::Face(0, 1, 2));
     return source;
 }
 

@@ -172,11 +172,7 @@ TEST_F(ModelFile, VerticesMergeWithinTwoThousandthsAndEqualTextureCoordinates)
         ModelWriter source = ModelFixtures::Triangle();
         // A fourth vertex near vertex 0 and a face that names it.
         source.Vertices.push_back(ModelWriter::MakeVertex(c.dx, 0, 0, c.du, c.dv));
-        ModelWriterFace face;
-        face.Vertices[0] = 3;
-        face.Vertices[1] = 2;
-        face.Vertices[2] = 1;
-        source.Faces.push_back(face);
+        source.Faces.push_back(ModelFixtures::Face(3, 2, 1));
         Model model(nullptr);
         model.Load(ModelFixtures::Write(source, "merge.3do").c_str());
         EXPECT_EQ(model.VertexCount, c.merged ? 3 : 4) << c.what;
@@ -204,14 +200,8 @@ TEST_F(ModelFile, FacesAreGroupedByMaterialSetInTheirOwnOrder)
         source.Vertices.push_back(ModelWriter::MakeVertex(static_cast<float>(i), static_cast<float>(i % 2), 0,
                                                           0, 0));
     const int sets[4] = {0, 0, 1, 0};
-    for (int f = 0; f < 4; ++f) {
-        ModelWriterFace face;
-        face.Vertices[0] = 3 * f;
-        face.Vertices[1] = 3 * f + 1;
-        face.Vertices[2] = 3 * f + 2;
-        face.Material = sets[f];
-        source.Faces.push_back(face);
-    }
+    for (int f = 0; f < 4; ++f)
+        source.Faces.push_back(ModelFixtures::Face(3 * f, 3 * f + 1, 3 * f + 2, sets[f]));
     Model model(nullptr);
     model.Load(ModelFixtures::Write(source, "order.3do").c_str());
     std::vector<ModelVertex*> vertices = VertexList(model);
@@ -271,13 +261,8 @@ TEST_F(ModelFile, NormalsAreSmoothedAcrossGentleEdgesOnly)
     source.Vertices.push_back(ModelWriter::MakeVertex(1, 0, 1, 1, 1));
     source.Vertices.push_back(ModelWriter::MakeVertex(0, 1, 0, 0.5f, 0.5f));
     const int faces[3][3] = {{0, 1, 2}, {2, 1, 3}, {0, 4, 1}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        face.Vertices[0] = f[0];
-        face.Vertices[1] = f[1];
-        face.Vertices[2] = f[2];
-        source.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        source.Faces.push_back(ModelFixtures::Face(f[0], f[1], f[2]));
     Model model(nullptr);
     model.Load(ModelFixtures::Write(source, "normals.3do").c_str());
     model.UpdatePose(nullptr);

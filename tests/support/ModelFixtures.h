@@ -15,6 +15,9 @@ std::string WriteBytes(const std::vector<unsigned char>& bytes, const char* name
 // Writes the model as objects/<name>, where Renderer::GetModel looks for it; returns that path.
 std::string WriteObject(const ModelWriter& model, const char* name);
 
+// A face on vertices a, b, c (in that winding) using material set material.
+ModelWriterFace Face(int a, int b, int c, int material = 0);
+
 // One material set, one triangle on three unbound vertices.
 ModelWriter Triangle();
 
