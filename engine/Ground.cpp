@@ -91,6 +91,25 @@ std::uint8_t AddSaturated(std::uint32_t byte, float amount)
     return std::uint8_t(sum > 255 ? 255 : sum);
 }
 
+// Frees the ground's per-vertex arrays, strip indices, colour map and intensity map, leaving null pointers.
+void FreeGridData(Ground* ground)
+{
+    delete[] ground->Heights;
+    delete[] ground->Normals;
+    delete[] ground->Colours;
+    delete[] ground->BaseColours;
+    delete[] ground->StripIndices;
+    delete[] ground->ColourMap;
+    delete[] ground->IntensityMap;
+    ground->Heights = nullptr;
+    ground->Normals = nullptr;
+    ground->Colours = nullptr;
+    ground->BaseColours = nullptr;
+    ground->StripIndices = nullptr;
+    ground->ColourMap = nullptr;
+    ground->IntensityMap = nullptr;
+}
+
 } // namespace
 
 Ground::Ground(::Level* level)
@@ -139,13 +158,7 @@ Ground::Ground(::Level* level)
 Ground::~Ground()
 {
     ReleaseChunks();
-    delete[] Heights;
-    delete[] Normals;
-    delete[] Colours;
-    delete[] BaseColours;
-    delete[] StripIndices;
-    delete[] ColourMap;
-    delete[] IntensityMap;
+    FreeGridData(this);
 }
 
 bool Ground::Load(std::FILE* file)
@@ -186,18 +199,7 @@ bool Ground::Load(std::FILE* file)
 
     // The block is sound: it replaces whatever this ground held.
     ReleaseChunks();
-    delete[] Heights;
-    delete[] Normals;
-    delete[] Colours;
-    delete[] BaseColours;
-    delete[] StripIndices;
-    delete[] ColourMap;
-    delete[] IntensityMap;
-    Heights = nullptr;
-    Normals = nullptr;
-    Colours = nullptr;
-    BaseColours = nullptr;
-    StripIndices = nullptr;
+    FreeGridData(this);
     Ready = false;
 
     std::memcpy(HeightName, heightName, sizeof HeightName);
