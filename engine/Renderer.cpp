@@ -12,6 +12,7 @@
 #include "platform/BoundedText.h"
 #include "platform/D3DX.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeRelease.h"
 
 #include <cctype>
 #include <cstring>
@@ -376,10 +377,7 @@ void Renderer::ResetDevice()
     if (Device == nullptr)
         return;
     Log("\n RESET Direct 3D!!!! \n");
-    if (BackBuffer != nullptr) {
-        BackBuffer->Release();
-        BackBuffer = nullptr;
-    }
+    SafeRelease(BackBuffer);
     if (Direct3D != nullptr && SUCCEEDED(Direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &DisplayMode)))
         PresentParameters.BackBufferFormat = DisplayMode.Format;
     // The device lets go of the textures bound to it, so that render targets still bound to a stage are
@@ -439,18 +437,9 @@ void Renderer::Release()
     TextureCount = 0;
     DummyTexture = nullptr;
     std::memset(BoundTextures, 0, sizeof BoundTextures);
-    if (BackBuffer != nullptr) {
-        BackBuffer->Release();
-        BackBuffer = nullptr;
-    }
-    if (Device != nullptr) {
-        Device->Release();
-        Device = nullptr;
-    }
-    if (Direct3D != nullptr) {
-        Direct3D->Release();
-        Direct3D = nullptr;
-    }
+    SafeRelease(BackBuffer);
+    SafeRelease(Device);
+    SafeRelease(Direct3D);
 }
 
 const char* Renderer::ErrorText(HRESULT code)

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LittleEndian.h"
 #include "platform/RiffFile.h"
+#include "platform/SafeRelease.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,9 +214,7 @@ void Sound::Release()
     Log(Name);
     Log("\n");
     for (int i = 0; i < kBufferCount; ++i) {
-        if (Buffers[i] != nullptr)
-            Buffers[i]->Release();
-        Buffers[i] = nullptr;
+        SafeRelease(Buffers[i]);
         Buffers3D[i] = nullptr;
     }
 }

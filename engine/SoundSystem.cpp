@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeRelease.h"
 #include "platform/null/NullAudio.h"
 
 #include <string>
@@ -251,12 +252,8 @@ void SoundSystem::Release()
     Log("Releasing Soundsystem\n");
     for (int i = 0; i < SampleCount; ++i)
         Samples[i]->Release();
-    if (Primary != nullptr)
-        Primary->Release();
-    Primary = nullptr;
+    SafeRelease(Primary);
     Listener = nullptr;
-    if (Device != nullptr)
-        Device->Release();
-    Device = nullptr;
+    SafeRelease(Device);
     ReleaseGraph();
 }

@@ -7,6 +7,7 @@
 #include "engine/Renderer.h"
 #include "platform/BoundedText.h"
 #include "platform/D3DX.h"
+#include "platform/SafeRelease.h"
 
 #include <cstdio>
 #include <cstring>
@@ -271,14 +272,8 @@ void Texture::ReleaseDeviceObjects()
         for (Texture*& bound : Renderer->BoundTextures)
             if (bound == this)
                 bound = nullptr;
-    if (Surface != nullptr) {
-        Surface->Release();
-        Surface = nullptr;
-    }
-    if (DeviceTexture != nullptr) {
-        DeviceTexture->Release();
-        DeviceTexture = nullptr;
-    }
+    SafeRelease(Surface);
+    SafeRelease(DeviceTexture);
 }
 
 void Texture::Release()
