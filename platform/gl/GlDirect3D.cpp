@@ -40,20 +40,25 @@ GlDirect3D::~GlDirect3D()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-HRESULT GlDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+bool GlDirect3D::StartVideo()
 {
-    if (adapter != 0 || !mode)
-        return D3DERR_INVALIDCALL;
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
             Failure = std::string("no display: ") + SDL_GetError();
-            return D3DERR_NOTAVAILABLE;
+            return false;
         }
         VideoStarted = true;
     }
-    if (!RealVideoDriver(&Failure))
+    return RealVideoDriver(&Failure);
+}
+
+HRESULT GlDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
+    if (adapter != 0 || !mode)
+        return D3DERR_INVALIDCALL;
+    if (!StartVideo())
         return D3DERR_NOTAVAILABLE;
     SDL_DisplayMode desktop = {};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
@@ -74,16 +79,7 @@ bool GlDirect3D::Probe()
     if (Probed)
         return ProbeWorked;
     Probed = true;
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
-    {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        {
-            Failure = std::string("no display: ") + SDL_GetError();
-            return false;
-        }
-        VideoStarted = true;
-    }
-    if (!RealVideoDriver(&Failure))
+    if (!StartVideo())
         return false;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
