@@ -11,6 +11,7 @@
 #include "platform/D3DX.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/LittleEndian.h"
+#include "platform/TextureAddressing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -601,8 +602,7 @@ void Ground::Render()
     if (DetailTexture != nullptr)
         DetailTexture->Bind(1);
     for (DWORD stage : {0u, 2u}) {
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        SetTextureAddressing(device, stage, D3DTADDRESS_CLAMP);
     }
     device->SetRenderState(D3DRS_LIGHTING, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -634,8 +634,7 @@ void Ground::Render()
         }
     }
     for (DWORD stage : {0u, 2u}) {
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        SetTextureAddressing(device, stage, D3DTADDRESS_WRAP);
     }
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);

@@ -13,6 +13,7 @@
 #include "platform/D3DX.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeRelease.h"
+#include "platform/TextureAddressing.h"
 
 #include <cctype>
 #include <cstring>
@@ -545,8 +546,7 @@ ModelInstance* Renderer::GetModel(const char* name, float scale)
 
 void Renderer::Draw2DQuad(float left, float top, float right, float bottom, Texture* texture, std::uint32_t colour)
 {
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetTextureAddressing(Device, 0, D3DTADDRESS_CLAMP);
     PushTransform(D3DTS_VIEW);
     Device->SetTransform(D3DTS_VIEW, AsD3D(Identity));
     Device->SetTransform(D3DTS_PROJECTION, AsD3D(Identity));
@@ -570,8 +570,7 @@ void Renderer::Draw2DQuad(float left, float top, float right, float bottom, Text
     Device->SetTransform(D3DTS_PROJECTION, AsD3D(Projection));
     Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetTextureAddressing(Device, 0, D3DTADDRESS_WRAP);
 }
 
 void Renderer::DrawSprite2D(float x, float y, float size, Texture* texture, std::uint32_t colour, float angle)

@@ -7,6 +7,7 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/BoundedText.h"
+#include "platform/TextureAddressing.h"
 
 #include <cstring>
 
@@ -58,8 +59,7 @@ void SkyBox::Draw()
 
     IDirect3DDevice9* device = Renderer->Device;
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_CLAMP);
     device->BeginScene();
     device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     for (int face = 0; face < 5; ++face) {
@@ -68,8 +68,7 @@ void SkyBox::Draw()
         device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices[face], sizeof(SkyVertex));
     }
     device->EndScene();
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_WRAP);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
 }
 
