@@ -7,6 +7,7 @@
 #include "engine/SceneObject.h"
 #include "platform/SystemClock.h"
 #include "platform/gl/GlDevice.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
@@ -28,11 +29,6 @@ class ShadowedGround : public Ground {
 public:
     using Ground::Ground;
     bool ShadowsOn() const override { return true; }
-};
-
-struct FakeClock {
-    FakeClock() { SystemClock::UseFake(1000); }
-    ~FakeClock() { SystemClock::UseReal(); }
 };
 
 constexpr DWORD ClearColour = 0xFF0000FFu;  // pure blue: no ground texel has it
@@ -134,7 +130,7 @@ TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
     // Shadow casters draw with the renderer's dummy texture: a black one gives black shadows.
     ImageFiles::WriteFile("textures/dummy.bmp",
                           ImageFiles::Bmp24(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)));
-    FakeClock clock;
+    FakeClock clock(1000);
     {
         auto engine = std::make_unique<Engine>();
         if (!engine->Init())
