@@ -4,6 +4,17 @@
 
 #include "game/MyEngine.h"
 
+#include "engine/GameClock.h"
+#include "engine/Log.h"
+#include "world/Dragon.h"
+#include "world/EnemyKinds.h"
+#include "world/GameLevel.h"
+#include "world/GoblinTurret.h"
+#include "world/Item.h"
+#include "world/Leprechaun.h"
+#include "world/Player.h"
+#include "platform/Random.h"
+
 Objective::Objective(MyEngine* app) : App(app), Met(false) {}
 
 Objective::~Objective() = default;
@@ -25,7 +36,9 @@ KillAllObjective::KillAllObjective(MyEngine* app) : LevelObjective(app), Count(0
 KillAllObjective::~KillAllObjective() = default;
 
 void KillAllObjective::Check() {
-    // not built yet
+    Met = true;
+    for (int i = 0; i < Count; ++i)
+        if (Targets[i] != nullptr && Targets[i]->Health > 0.0f) Met = false;
 }
 
 void KillAllObjective::Add(Actor* target) {
@@ -37,7 +50,9 @@ CollectAllObjective::CollectAllObjective(MyEngine* app) : LevelObjective(app), C
 CollectAllObjective::~CollectAllObjective() = default;
 
 void CollectAllObjective::Check() {
-    // not built yet
+    Met = true;
+    for (int i = 0; i < Count; ++i)
+        if (Items[i] != nullptr && Items[i]->InLevel) Met = false;
 }
 
 void CollectAllObjective::Add(Pickup* item) {
@@ -50,7 +65,16 @@ ReachPointObjective::ReachPointObjective(MyEngine* app)
 ReachPointObjective::~ReachPointObjective() = default;
 
 void ReachPointObjective::Check() {
-    // not built yet
+    const ::Player* player = App != nullptr ? App->Player : nullptr;
+    if (player == nullptr) {
+        Met = false;
+        return;
+    }
+    const Vector& at = player->Placement.position;
+    const float dx = Target.x - at.x;
+    const float dy = Target.y - at.y;
+    const float dz = Target.z - at.z;
+    Met = dx * dx + dy * dy + dz * dz < ReachRadiusSquared;
 }
 
 AlliesUnhurtObjective::AlliesUnhurtObjective(MyEngine* app) : LevelObjective(app), HurtCount(0) {}
@@ -58,13 +82,39 @@ AlliesUnhurtObjective::AlliesUnhurtObjective(MyEngine* app) : LevelObjective(app
 AlliesUnhurtObjective::~AlliesUnhurtObjective() = default;
 
 void AlliesUnhurtObjective::Check() {
-    // not built yet
+    Met = true;
+    HurtCount = 0;
+    const ::Player* player = App != nullptr ? App->Player : nullptr;
+    if (Level == nullptr || player == nullptr) return;
+    for (int i = 0; i < Level->ObjectCount; ++i) {
+        const Actor* ally = dynamic_cast<const Actor*>(Level->Objects[i]);
+        if (ally == nullptr || ally == player || ally->Team != player->Team) continue;
+        if (ally->Health < HurtFraction * ally->MaxHealth) {
+            Met = false;
+            ++HurtCount;
+        }
+    }
 }
 
 GameMission::GameMission(MyEngine* app)
     : App(app), Objective(nullptr), AccomplishedFirst(false), AccomplishedSecond(false), Step(0) {}
 
-GameMission::~GameMission() = default;
+GameMission::~GameMission() {
+    delete Objective;
+}
+
+void GameMission::SetObjective(::Objective* next) {
+    if (next == Objective) return;
+    delete Objective;
+    Objective = next;
+}
+
+bool GameMission::StepReady(int stepCount) {
+    if (Objective == nullptr) return false;
+    const bool met = Objective->IsMet();
+    if (Step < 1 || Step > stepCount) return false;
+    return met;
+}
 
 CampaignMission::CampaignMission(MyEngine* app)
     : GameMission(app),
@@ -79,28 +129,166 @@ CampaignMission::CampaignMission(MyEngine* app)
       Level(app ? app->CurrentLevel : nullptr),
       MasterWitches() {
     AccomplishedSecond = true;
+    AccomplishedFirst = false;
+    BookPage = MakeItem(PickupKind::BookPage);
+    if (BookPage != nullptr) BookPage->MissionTarget = true;
 }
 
-CampaignMission::~CampaignMission() = default;
+CampaignMission::~CampaignMission() {
+    if (Level != nullptr) return;  // the level frees what it was handed
+    for (int kind = 0; kind < PoolKindCount; ++kind)
+        for (int i = 0; i < PoolCount[kind]; ++i) delete Pools[kind][i];
+    for (MasterWitch* witch : MasterWitches) delete witch;
+}
+
+::Item* CampaignMission::MakeItem(int kind) {
+    if (Level == nullptr) return nullptr;
+    ::Item* item = dynamic_cast<::Item*>(Level->SpawnPickup(kind));
+    Level->Adopt(item);
+    return item;
+}
 
 void CampaignMission::Start() {
-    // not built yet
+    for (MasterWitch*& witch : MasterWitches) {
+        if (witch == nullptr) {
+            witch = new MasterWitch(App);
+            if (Level != nullptr) Level->Adopt(witch);
+        }
+    }
 }
 
 void CampaignMission::FillPool(int kind, int count) {
-    (void)kind;  // not built yet
-    (void)count;
+    if (kind < 0 || kind >= PoolKindCount) return;
+    if (count < 0) count = 0;
+    if (count > PoolSize) {
+        Log("Pool too large: kind ");
+        LogInt(kind);
+        Log(" cut to 100\n");
+        count = PoolSize;
+    }
+    PoolCount[kind] = count;
+    PoolNext[kind] = 0;
+    for (int i = 0; i < count; ++i) {
+        Character* member = nullptr;
+        switch (kind) {
+        case PoolKind::Witch: member = new Witch(App); break;
+        case PoolKind::Pumpkin: member = new Pumpkin(App); break;
+        case PoolKind::Ghost: member = new Ghost(App); break;
+        case PoolKind::Leprechaun: member = new Leprechaun(App); break;
+        case PoolKind::FlyingGoblin: member = new FlyingGoblin(App); break;
+        case PoolKind::GoblinTurret: member = new GoblinTurret(App); break;
+        case PoolKind::Skull: member = new Skull(App); break;
+        case PoolKind::Dragon: member = new Dragon(App); break;
+        case PoolKind::MasterWitch: member = new MasterWitch(App); break;
+        default: break;
+        }
+        Pools[kind][i] = member;
+        if (member != nullptr && Level != nullptr) Level->Adopt(member);
+    }
 }
 
 Character* CampaignMission::TakeFromPool(int kind) {
-    (void)kind;  // not built yet
+    if (kind >= 0 && kind < PoolKindCount && PoolNext[kind] != PoolCount[kind])
+        return Pools[kind][PoolNext[kind]++];
+    // A used-up pool: handing its first member out again would put one object into the level twice.
+    Log("Critical Object Error\n");
+    LogInt(kind);
+    Log("\n");
     return nullptr;
 }
 
 void CampaignMission::SpawnGroup(float x, float z, int kind, int count, KillAllObjective* objective) {
-    (void)x;  // not built yet
-    (void)z;
-    (void)kind;
-    (void)count;
-    (void)objective;
+    for (int i = 0; i < count; ++i) {
+        Character* member = TakeFromPool(kind);
+        if (member == nullptr) continue;
+        const int dz = Random() % 20;
+        const int dx = Random() % 20;
+        member->Placement.position.Set(x + static_cast<float>(dx) - 10.0f, 10.0f,
+                                       z + static_cast<float>(dz) - 10.0f);
+        member->Placement.Yaw(static_cast<float>(Random() % 360));
+        if (Level != nullptr) Level->AddObject(member);
+        if (objective != nullptr) {
+            member->MissionTarget = true;
+            objective->Add(member);
+        }
+    }
+}
+
+void CampaignMission::Say(const LocalText& text) {
+    if (App != nullptr) App->ShowMasterText(text);
+}
+
+void CampaignMission::Reward(int points, const char* text) {
+    ::Player* player = App != nullptr ? App->Player : nullptr;
+    if (player != nullptr) player->AddExperience(points, text);
+}
+
+void CampaignMission::Burst() {
+    if (App != nullptr) App->StartBurst = true;
+}
+
+void CampaignMission::PlaceMasterWitch(int index, float x, float y, float z) {
+    KillAllObjective* objective = NewKillAll();
+    if (index < 0 || index >= MasterWitchCount || MasterWitches[index] == nullptr) return;
+    MasterWitch* witch = MasterWitches[index];
+    witch->Placement.position.Set(x, y, z);
+    witch->Placement.Yaw(static_cast<float>(Random() % 360));
+    if (Level != nullptr) Level->AddObject(witch);
+    witch->MissionTarget = true;
+    objective->Add(witch);
+}
+
+void CampaignMission::PlacePage(float x, float z) {
+    CollectAllObjective* objective = NewCollectAll();
+    if (BookPage == nullptr) return;
+    if (Level != nullptr) Level->AddPickup(BookPage);
+    BookPage->Placement.position.x = x;
+    BookPage->Placement.position.z = z;
+    BookPage->PlaceOnGround();
+    objective->Add(BookPage);
+}
+
+void CampaignMission::ReturnToStart() {
+    ReachPointObjective* objective = new ReachPointObjective(App);
+    objective->Target = StartPoint;
+    SetObjective(objective);
+}
+
+KillAllObjective* CampaignMission::NewKillAll() {
+    KillAllObjective* objective = new KillAllObjective(App);
+    SetObjective(objective);
+    return objective;
+}
+
+CollectAllObjective* CampaignMission::NewCollectAll() {
+    CollectAllObjective* objective = new CollectAllObjective(App);
+    SetObjective(objective);
+    return objective;
+}
+
+void CampaignMission::ClearPage() {
+    if (App != nullptr && App->Player != nullptr) App->Player->BookPage = 0;
+}
+
+void CampaignMission::ClearChickens() {
+    if (App != nullptr && App->Player != nullptr) App->Player->Chickens = 0;
+}
+
+void CampaignMission::ClearPots() {
+    if (App != nullptr && App->Player != nullptr) App->Player->Pots = 0;
+}
+
+void CampaignMission::ClearFaeries() {
+    if (App != nullptr && App->Player != nullptr) App->Player->Faeries = 0;
+}
+
+void CampaignMission::ClearFrogs() {
+    if (App != nullptr && App->Player != nullptr) App->Player->Frogs = 0;
+}
+
+void CampaignMission::Finish() {
+    ++Step;
+    AccomplishedFirst = true;
+    AccomplishedSecond = true;
+    if (App != nullptr) App->EndTime = GameClock::Now() + EndDelay;
 }

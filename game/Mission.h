@@ -1,6 +1,7 @@
 // The mission framework: objectives that a mission step waits for, the game's mission base with its step
 // counter and accomplished flags, and the campaign mission with its enemy pools and spawning.
 #pragma once
+#include "engine/Language.h"
 #include "engine/Mission.h"
 #include "engine/Vector.h"
 #include "world/EnemyKinds.h"
@@ -74,6 +75,8 @@ public:
 
 class ReachPointObjective : public LevelObjective {
 public:
+    static constexpr float ReachRadiusSquared = 9.0f;   // nearer than 3 units
+
     explicit ReachPointObjective(MyEngine* app);
     ~ReachPointObjective() override;
 
@@ -85,6 +88,8 @@ public:
 
 class AlliesUnhurtObjective : public LevelObjective {
 public:
+    static constexpr float HurtFraction = 0.8f;         // below this share of the maximum health is hurt
+
     explicit AlliesUnhurtObjective(MyEngine* app);
     ~AlliesUnhurtObjective() override;
 
@@ -99,7 +104,16 @@ public:
 class GameMission : public ::Mission {
 public:
     explicit GameMission(MyEngine* app);
+    // Frees the objective still waiting (the replaced ones went when they were replaced).
     ~GameMission() override;
+    GameMission(const GameMission&) = delete;
+    GameMission& operator=(const GameMission&) = delete;
+
+    // Makes next the objective the waiting step tests; the replaced one is freed (nothing tests it any more).
+    void SetObjective(::Objective* next);
+    // The script's frame: tests the objective (every frame, whatever the step) and returns true when step 1..
+    // stepCount waits and its objective is met, so the caller runs that step's actions and moves on.
+    bool StepReady(int stepCount);
 
     MyEngine* App;
     ::Objective* Objective;     // what the waiting step tests; null at construction
@@ -113,21 +127,61 @@ public:
     static constexpr int PoolKindCount = PoolKind::Count;
     static constexpr int PoolSize = 100;
     static constexpr int MasterWitchCount = 7;
+    static constexpr std::uint32_t EndDelay = 5000;     // ms from the last step to the end of the frame loop
 
-    // Empty pools, no weather, start point (230, 7, 251); the second accomplished flag set.
+    // Empty pools, no weather, start point (230, 7, 251); the second accomplished flag set; the book page
+    // made (null when the level cannot make it).
     explicit CampaignMission(MyEngine* app);
+    // Without a level the pooled enemies and master witches were never handed to one: freed here.
     ~CampaignMission() override;
 
-    // Slot 0: makes the master witches and sets up the mission's common parts.
+    // Slot 0: makes the seven master witches (kept for the level, not placed yet).
     void Start() override;
 
-    // Makes count members of the pool kind (at most 100); kinds without a class make nothing.
+    // Makes count members of the pool kind (cut to 0..100); kinds without a class make null members and a
+    // kind outside 0..19 makes nothing. The members wait in the pool; the level frees them with itself.
     void FillPool(int kind, int count);
-    // The next member of the pool not yet handed out; null when the pool is used up.
+    // The next member of the pool not yet handed out; null (after "Critical Object Error\n", the kind and
+    // "\n" in the log) when the pool is used up or the kind is outside the table.
     Character* TakeFromPool(int kind);
-    // Puts count pool members into play around (x, z), listed in the objective when one is given.
+    // Puts count pool members into play around (x, z) at height 10, each turned at random; with an objective
+    // each is a mission target listed in it. A used-up pool places nothing more.
     void SpawnGroup(float x, float z, int kind, int count, KillAllObjective* objective);
 
+    // The step actions of the mission scripts.
+    // The master speaks the text.
+    void Say(const LocalText& text);
+    // points experience with the given message, or the player's standard one for null; nothing without a
+    // player.
+    void Reward(int points, const char* text = nullptr);
+    // The start point shows its sparkle burst once.
+    void Burst();
+    // Master witch index at (x, y, z), turned at random, in play as the new objective's only target; nothing
+    // but an empty objective when the index is outside 0..6.
+    void PlaceMasterWitch(int index, float x, float y, float z);
+    // The book page into the level on the ground at (x, z) as the new objective's only item.
+    void PlacePage(float x, float z);
+    // The player must fly back to the start point: a reach-point objective at a copy of StartPoint.
+    void ReturnToStart();
+    // A new empty kill-all objective, made the objective: the step's groups go into it.
+    KillAllObjective* NewKillAll();
+    // A new empty collect-all objective, made the objective.
+    CollectAllObjective* NewCollectAll();
+    // The things the player carries for the scripts; nothing without a player.
+    void ClearPage();
+    void ClearChickens();
+    void ClearPots();
+    void ClearFaeries();
+    void ClearFrogs();
+    // The last step: step + 1, both accomplished flags, the frame loop ends 5000 ms of game time later.
+    void Finish();
+
+protected:
+    // A mission item of the pick-up kind, made by the level (not put into it) and handed to it; null without
+    // a level or when the level makes nothing of the kind.
+    ::Item* MakeItem(int kind);
+
+public:
     std::int32_t PoolNext[PoolKindCount];
     std::int32_t PoolCount[PoolKindCount];
     Character* Pools[PoolKindCount][PoolSize];

@@ -1,6 +1,56 @@
-// The application object: construction, start-up, shared resources, particle pools, mission start and the
-// campaign loop.
+// The application object: construction, start-up, shared resources, mission start, the campaign loop, the
+// per-frame keys, the fading message list and the master's speech.
 #include "game/MyEngine.h"
+
+#include "engine/Colour.h"
+#include "engine/Font.h"
+#include "engine/GameClock.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/ModelInstance.h"
+#include "engine/Renderer.h"
+#include "engine/ScreenMessage.h"
+#include "engine/Settings.h"
+#include "engine/Sound.h"
+#include "engine/SoundSystem.h"
+#include "engine/Texture.h"
+#include "game/InterfaceText.h"
+#include "game/Menu.h"
+#include "game/Mission.h"
+#include "game/Mission01.h"
+#include "game/Mission02.h"
+#include "game/Mission03.h"
+#include "game/Mission04.h"
+#include "game/Mission05.h"
+#include "game/SaveGame.h"
+#include "platform/AudioDevice.h"
+#include "platform/InputDevice.h"
+#include "platform/Window.h"
+#include "world/GameLevel.h"
+#include "world/Player.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char* const kTextureNames[] = {
+    "fadenkr.bmp", "welle.bmp", "magewave.bmp", "hudmage.bmp", "flamme.bmp", "heart.bmp", "mapsheep.bmp",
+    "HUDGlow.bmp", "mapgold.bmp", "mapfrog.bmp", "compassneu.bmp", "cneedle.bmp", "zsglass.bmp", "bar02.bmp",
+    "bar01.bmp", "bar04.bmp", "page_hud.bmp", "chickenhud.bmp", "mapfee.bmp",
+};
+const char* const kItemIconNames[MyEngine::ItemIconCount] = {
+    "hudegg.bmp", "hudjuwel.bmp", "hudpilz.bmp", "hudpulver.bmp", "hudowl.bmp", "hudstar.bmp",
+};
+const std::uint32_t kGameOverDelay = 7000;   // ms from the last life lost to the end of the frame loop
+const int kFirstMission = 1;
+const int kLastMission = 5;
+
+void StopBuffer(SoundBuffer* buffer) {
+    if (buffer != nullptr)
+        buffer->Stop();
+}
+} // namespace
+
 
 MyEngine::MyEngine(PlatformBackends* backends, void* instance)
     : Engine(backends, instance),
@@ -64,52 +114,295 @@ MyEngine::MyEngine(PlatformBackends* backends, void* instance)
       NewOrders(false),
       DifficultyFactor(1.0f),
       FollowCameraOffset(0.0f, 0.0f, 0.0f),
-      AreaDamageShot(nullptr) {}
+      AreaDamageShot(nullptr) {
+    CameraOrbit.Reset();
+    GameClock::SetScale(1.0f);
+    MessageLogEcho = true;
+}
 
 MyEngine::~MyEngine() {
-    // not built yet
+    Settings->SetBool("DrawShadow", DrawShadow);
+    Settings->SetBool("DrawGras", DrawGras);
+    Settings->SetInt("Language", GetLanguage());
+    Log("Release MyEngine\n");
+    delete Menu;
+    Menu = nullptr;
 }
 
 bool MyEngine::Init() {
-    return false;  // not built yet
-}
-
-void MyEngine::Update() {
-    // not built yet
-}
-
-void MyEngine::RenderFrame(Orientation* camera) {
-    Engine::RenderFrame(camera);  // not built yet
-}
-
-void MyEngine::RenderWorld() {
-    Engine::RenderWorld();  // not built yet
-}
-
-void MyEngine::RenderOverlay() {
-    // not built yet
-}
-
-void MyEngine::DrawMessages() {
-    // not built yet
+    if (!Engine::Init())
+        return false;
+    DrawGras = false;
+    DrawShadow = false;
+    Settings->GetBool("DrawGras", &DrawGras);
+    Settings->GetBool("DrawShadow", &DrawShadow);
+    if (Renderer->VertexShaderVersion[0] == 0)
+        Platform().Windows().MessageBox(Window, "No shaders supported on this graphic adapter!", "Error",
+                                        MessageBoxIcon::Error);
+    LoadResources();
+    CreateParticlePools();
+    Player = new ::Player(this);
+    return true;
 }
 
 void MyEngine::LoadResources() {
-    // not built yet
+    Texture** const shared[] = {
+        &CrosshairTexture, &WaveTexture,       &MageWaveTexture, &MageIconTexture,    &FlameIconTexture,
+        &HeartTexture,     &SheepIconTexture,  &HudGlowTexture,  &GoldIconTexture,    &FrogIconTexture,
+        &CompassTexture,   &NeedleTexture,     &GaugeFrameTexture, &Bar02Texture,     &Bar01Texture,
+        &Bar04Texture,     &PageIconTexture,   &ChickenIconTexture, &FaeryIconTexture,
+    };
+    static_assert(sizeof(shared) / sizeof(shared[0]) == sizeof(kTextureNames) / sizeof(kTextureNames[0]),
+                  "one name per shared texture");
+    for (std::size_t i = 0; i < sizeof(shared) / sizeof(shared[0]); ++i)
+        *shared[i] = Renderer->GetTexture(kTextureNames[i], true, true);
+    for (int i = 0; i < ItemIconCount; ++i)
+        ItemIcons[i] = Renderer->GetTexture(kItemIconNames[i], true, true);
+    ArrowTexture = Renderer->GetTexture("arrow.bmp", true, true);
+    LogoTexture = Renderer->GetTexture("logo.bmp", true, true);
+    MapBackTexture = Renderer->GetTexture("mapback.bmp", true, true);
+
+    RavenModel = Renderer->GetModel("rabe.3do", 1.0f);
+    if (RavenModel != nullptr)
+        RavenModel->PlayAnimation("raabe01", true);
+    OwlModel = Renderer->GetModel("owl.3do", 4.0f);
+    if (OwlModel != nullptr)
+        OwlModel->PlayAnimation("owl", true);
+    CannonballModel = Renderer->GetModel("cannonball.3do", 2.0f);
+    BigCannonballModel = Renderer->GetModel("cannonball.3do", 4.0f);
+
+    WindSound = Sound->GetSound("WindLoop Stereo.WAV", false);
+    ImpactSound = Sound->GetSound("explo.wav", true);
+    ExplosionSound = Sound->GetSound("explo01.wav", true);
+    OwlSound = Sound->GetSound("owl.wav", true);
+    VolcanoSound = Sound->GetSound("GrollenVulkanLevel Loop.WAV", false);
+    ItemSound = Sound->GetSound("MagicItem Activate.WAV", false);
+    DenialSound = Sound->GetSound("MagicDenial01.WAV", false);
+    BoostSound = Sound->GetSound("Besen KickIn EQ.WAV", false);
+    FrogSound = Sound->GetSound("Frosch02.WAV", false);
+    MissionLoop = Sound->GetSound("game.wav", false);
 }
 
 void MyEngine::StartLevel(int mission) {
-    (void)mission;  // not built yet
+    char name[64];
+    std::snprintf(name, sizeof(name), "load0%d%s.bmp", mission, GetLanguage() == 1 ? "_e" : "");
+    Texture* loading = Renderer->GetTexture(name, true, true);
+    if (Renderer->Device != nullptr)
+        Renderer->Device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    Renderer->Draw2DQuad(-1.0f, 1.0f, 1.0f, -1.0f, loading, 0xFFFFFFFFu);
+    Renderer->ReleaseTexture(loading);
+    DrawLogo();
+    Renderer->Present(nullptr);
+
+    DifficultyFactor = static_cast<float>(mission) / 10.0f + 1.0f;
+
+    GameLevel* level = new GameLevel(this);
+    World = level;
+    CurrentLevel = level;
+    if (mission >= kFirstMission && mission <= kLastMission) {
+        char file[32];
+        std::snprintf(file, sizeof(file), "mission0%d.lvl", mission);
+        level->Load(file);
+    }
+    level->LoadResources();
+    Terrain = level->Terrain;
+    if (Player != nullptr)
+        level->AddObject(Player);
+
+    // The last mission's objective goes first (its level is gone; only the player's count read it).
+    delete AlliesObjective;
+    AlliesObjective = new AlliesUnhurtObjective(this);
+
+    CampaignMission* script = nullptr;
+    switch (mission) {
+    case 1: script = new Mission01(this); break;
+    case 2: script = new Mission02(this); break;
+    case 3: script = new Mission03(this); break;
+    case 4: script = new Mission04(this); break;
+    case 5: script = new Mission05(this); break;
+    default:
+        // A mission number from outside the campaign (a damaged slot) gets a mission without a script.
+        Log("No mission script for mission ");
+        LogInt(mission);
+        Log("\n");
+        script = new CampaignMission(this);
+        break;
+    }
+    Mission = script;
+    script->Start();
+
+    if (Player != nullptr) {
+        ::Player* player = Player;
+        player->RespawnPoint.Set(script->StartPoint.x, script->StartPoint.y, script->StartPoint.z);
+        player->Placement.position.Set(player->RespawnPoint.x, player->RespawnPoint.y, player->RespawnPoint.z);
+        player->ResetForMission();
+    }
+    level->RainOn = script->Rain;
+    level->StormOn = script->Storm;
 }
 
 void MyEngine::RunCampaign() {
-    // not built yet
+    if (Menu == nullptr)
+        Menu = new ::Menu(this);
+    for (;;) {
+        if (WindowDestroyed || Menu->RunMainMenu() == 0)
+            return;
+        ContinueCampaign = true;
+        while (ContinueCampaign && !WindowDestroyed && Player != nullptr)
+            PlayMission();
+    }
+}
+
+void MyEngine::PlayMission() {
+    ::Player* player = Player;
+    StartLevel(player->Mission);
+    Reset();
+
+    SoundBuffer* wind = WindSound != nullptr ? WindSound->Play(true) : nullptr;
+    SoundBuffer* volcano = nullptr;
+    if (player->Mission == 5 && VolcanoSound != nullptr)
+        volcano = VolcanoSound->Play(true);
+    InMission = true;
+    GameMusic = MissionLoop != nullptr ? MissionLoop->Play(true) : nullptr;
+
+    Run();
+
+    InMission = false;
+    StopBuffer(GameMusic);
+    GameMusic = nullptr;
+    StopBuffer(wind);
+    StopBuffer(volcano);
+    ContinueCampaign = false;
+
+    GameMission* script = static_cast<GameMission*>(Mission);
+    if (script != nullptr && script->AccomplishedFirst && script->AccomplishedSecond) {
+        ++player->Mission;
+        if (ActiveSaveSlot != nullptr) {
+            ActiveSaveSlot->Capture(player);
+            ActiveSaveSlot->Write();
+        }
+        ContinueCampaign = true;
+        if (player->Mission == 6) {
+            Menu->RunEndScreen();
+            Menu->RunCredits();
+            ContinueCampaign = false;
+        }
+    }
+    QuitFlag = false;
+
+    if (Mission != nullptr) {
+        Mission->End();
+        delete Mission;
+        Mission = nullptr;
+    }
+    if (World != nullptr) {
+        World->Release();
+        delete World;
+        World = nullptr;
+    }
+    CurrentLevel = nullptr;
+    Terrain = nullptr;
+}
+
+void MyEngine::Update() {
+    Engine::Update();
+    if (Input == nullptr)
+        return;
+
+    // A gone window cannot answer: the mission ends without the question.
+    if (QuitFlag && !WindowDestroyed && Menu != nullptr) {
+        GameClock::Pause();
+        const bool quit = Menu->Confirm(UiText(UiQuitMission));
+        GameClock::Resume();
+        if (!quit && !WindowDestroyed)
+            QuitFlag = false;
+    }
+
+    if (Player != nullptr) {
+        ::Player* player = Player;
+        player->HandleInput();
+        if (player->Health <= 0.0f && Input->KeyPressed(DIK_RETURN))
+            player->Revive();
+        if (player->Health <= 0.0f && player->Lives == 0 && EndTime == 0)
+            EndTime = GameClock::Now() + kGameOverDelay;
+    }
+
+    if (Input->KeyPressed(DIK_M)) {
+        HudVisible = !HudVisible;
+        MessagesOn = HudVisible;
+    }
+    if (Input->KeyPressed(DIK_O)) {
+        GameClock::Pause();
+        RunOptionsMenu();
+        GameClock::Resume();
+    }
+    if (Input->KeyPressed(DIK_P)) {
+        // Nothing is drawn and no window message is taken until P comes again.
+        GameClock::Pause();
+        do {
+            Input->Poll();
+        } while (!Input->KeyPressed(DIK_P));
+        GameClock::Resume();
+    }
+    if (Input->KeyPressed(DIK_G))
+        DrawGras = !DrawGras;
+    if (Input->KeyPressed(DIK_H))
+        DrawShadow = !DrawShadow;
+    if (Input->KeyDown(DIK_D))
+        CameraOrbit.Reset();
+    MapScreen = Input->KeyDown(DIK_TAB);
+}
+
+void MyEngine::RenderFrame(Orientation* camera) {
+    if (MapScreen)
+        DrawMapScreen();
+    else
+        Engine::RenderFrame(camera);
+}
+
+void MyEngine::RenderWorld() {
+    Engine::RenderWorld();
+}
+
+void MyEngine::RenderOverlay() {
+    Engine::RenderOverlay();
+    DrawMessages();
+    DrawHud();
+}
+
+void MyEngine::DrawMessages() {
+    if (MessageCount <= 0 || !MessagesOn)
+        return;
+    const std::uint32_t now = GameClock::Now();
+    while (MessageCount > 0 && Messages[0].Expiry < now) {
+        for (int i = 1; i < MessageCount; ++i)
+            Messages[i - 1] = Messages[i];
+        --MessageCount;
+    }
+    if (Renderer == nullptr || Renderer->Font == nullptr)
+        return;
+    for (int i = 0; i < MessageCount; ++i) {
+        const ScreenMessage& message = Messages[MessageCount - 1 - i];
+        float fade = static_cast<float>(message.Expiry - now) * 0.001f;
+        if (fade > 1.0f)
+            fade = 1.0f;
+        if (fade < 0.0f)
+            fade = 0.0f;
+        float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+        UnpackArgb(message.Colour, &r, &g, &b, &a);
+        Renderer->Font->DrawTextShadowed(-1.0f, -0.93f + 0.065f * static_cast<float>(i), message.Text, 0.05f,
+                                         PackArgb(r, g, b, a * fade), 1);
+    }
 }
 
 void MyEngine::ShowMasterMessage(const char* text) {
-    (void)text;  // not built yet
+    char line[OrderSize];
+    std::snprintf(line, sizeof(line), "%s'%s'", UiText(UiMasterPrefix), text != nullptr ? text : "");
+    std::memcpy(LastOrder, line, sizeof(LastOrder));
+    AddMessage(line, 0xFFFFFFFFu);
+    NewOrders = true;
 }
 
 void MyEngine::ShowMasterText(LocalText text) {
-    ShowMasterMessage(text.Get());  // not built yet
+    ShowMasterMessage(text.Get());
 }

@@ -58,6 +58,9 @@ public:
     // The campaign loop; returns when the player leaves the main menu.
     void RunCampaign();
 
+    // The modal options dialog, until Ok, Cancel or Escape (or until the window is gone).
+    void RunOptionsMenu();
+
     // The master's speech: the text with its prefix into LastOrder and the messages.
     void ShowMasterMessage(const char* text);
     void ShowMasterText(LocalText text);
@@ -72,6 +75,10 @@ public:
     void DrawLogo();
     // The map and orders screen in place of the 3D view.
     void DrawMapScreen();
+
+    // One mission of the campaign loop: start, loops on, the frame loop, the outcome (advance and save when
+    // won, the end screen and credits after the fifth), then the mission and the level freed.
+    void PlayMission();
 
     // World effects requested by game objects (defined with the game world).
     void SpawnExplosion(Orientation frame, int kind);

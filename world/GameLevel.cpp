@@ -12,6 +12,7 @@
 #include "game/MyEngine.h"
 #include "platform/D3DX.h"
 #include "platform/Random.h"
+#include "world/GameGround.h"
 #include "world/Rain.h"
 
 namespace {
@@ -50,7 +51,7 @@ GameLevel::GameLevel(MyEngine* app)
       Terrain(nullptr) {
     ObjectCount = 0;
     RainEffect = new Rain(app);
-    Terrain = new Ground(this);
+    Terrain = new GameGround(this, app);
     Sky = new SkyBox(app);
 }
 

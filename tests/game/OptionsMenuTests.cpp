@@ -1,0 +1,255 @@
+// Tests of the options dialog, clicked through on the null backends: the resolution shown and applied (and
+// the device reset only when the display changed), particle steps, the language switch and its relabelling,
+// switches applied only by Ok or Apply, the music in and out of a mission, and the way in from the main menu.
+#include "game/MyEngine.h"
+
+#include "engine/Input.h"
+#include "engine/Language.h"
+#include "engine/Renderer.h"
+#include "engine/Sound.h"
+#include "engine/SoundSystem.h"
+#include "platform/AudioDevice.h"
+#include "platform/Window.h"
+#include "tests/support/FrontendHarness.h"
+#include "tests/support/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Control centres.
+constexpr float ResolutionDown[] = {-0.85f, 0.7f};
+constexpr float ResolutionUp[] = {-0.45f, 0.7f};
+constexpr float OkButton[] = {0.7f, 0.7f};
+constexpr float ApplyButton[] = {0.7f, 0.58f};
+constexpr float CancelButton[] = {0.7f, 0.46f};
+constexpr float ParticlesUp[] = {-0.45f, 0.58f};
+constexpr float ParticlesDown[] = {-0.85f, 0.58f};
+constexpr float InvertBox[] = {0.0f, 0.7f};
+constexpr float LanguageUp[] = {0.35f, 0.58f};
+constexpr float LanguageDown[] = {-0.05f, 0.58f};
+constexpr float VSyncBox[] = {-0.85f, 0.46f};
+constexpr float MeadowBox[] = {-0.85f, 0.1f};
+constexpr float ShadowsBox[] = {-0.85f, -0.02f};
+constexpr float MusicBox[] = {-0.85f, -0.14f};
+
+class OptionsMenuTest : public FrontendTest {
+protected:
+    void SetUp() override
+    {
+        FrontendTest::SetUp();
+        backends.Stepping.Step = 10;  // the dialog takes a click once the clock has passed it
+    }
+
+public:
+    // A click on the control, released in the next frame (which the dialog waits for); the dialog takes the
+    // next click only after a pass that saw the button up.
+    OptionsMenuTest& Press(const float* at)
+    {
+        script->Click(at[0], at[1]).Idle(2);
+        return *this;
+    }
+    OptionsMenuTest& Escape()
+    {
+        script->Key(DIK_ESCAPE).Idle(1);
+        return *this;
+    }
+    std::size_t DisplayRequests() const { return backends.Stepping.DisplayRequests().size(); }
+    int Resets() { return Calls().Count(DeviceCall::Reset); }
+};
+
+TEST_F(OptionsMenuTest, ShowsTheBackBufferResolutionAndOkWithoutChangesLeavesTheDisplay)
+{
+    struct Case {
+        UINT Width;
+        UINT Height;
+        const char* Shown;
+    };
+    const Case cases[] = {{1024, 768, "1024x768"}, {1920, 1080, "800x600"}, {640, 480, "640x480"}};
+    for (const Case& c : cases) {
+        app.Renderer->PresentParameters.BackBufferWidth = c.Width;
+        app.Renderer->PresentParameters.BackBufferHeight = c.Height;
+        const std::size_t from = Calls().Draws.size();
+        const std::size_t requests = DisplayRequests();
+        const int resets = Resets();
+        Press(OkButton);
+        app.RunOptionsMenu();
+        EXPECT_EQ(TextAt(-0.9f, -0.4f, 0.7f, from).substr(0, std::string(c.Shown).size()), c.Shown);
+        EXPECT_EQ(DisplayRequests(), requests) << c.Shown;
+        EXPECT_EQ(Resets(), resets) << c.Shown;
+        EXPECT_EQ(app.Renderer->Width, 800) << c.Shown;
+        EXPECT_EQ(app.Renderer->PresentParameters.BackBufferWidth, c.Width) << c.Shown;
+    }
+}
+
+TEST_F(OptionsMenuTest, ResolutionButtonsChangeTheDisplayOnApply)
+{
+    // Down from 800 x 600 to 640 x 480, applied with Ok.
+    Press(ResolutionDown).Press(OkButton);
+    app.RunOptionsMenu();
+    ASSERT_EQ(DisplayRequests(), 1u);
+    const DisplayModeRequest& request = backends.Stepping.DisplayRequests().back();
+    EXPECT_EQ(request.mode.Size, 148u);
+    EXPECT_EQ(request.mode.Fields, DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT);
+    EXPECT_EQ(request.mode.PelsWidth, 640u);
+    EXPECT_EQ(request.mode.PelsHeight, 480u);
+    EXPECT_EQ(request.mode.BitsPerPel, 32u);
+    EXPECT_EQ(request.flags, CDS_FULLSCREEN);
+    EXPECT_EQ(app.Renderer->Width, 640);
+    EXPECT_EQ(app.Renderer->Height, 480);
+    EXPECT_EQ(app.Renderer->PresentParameters.BackBufferWidth, 640u);
+    EXPECT_GE(Resets(), 1);
+
+    // ">" at 1600 x 1200 stays there but still counts as a change: Apply resets again.
+    app.Renderer->PresentParameters.BackBufferWidth = 1600;
+    const int resets = Resets();
+    Press(ResolutionUp).Press(ApplyButton).Escape();
+    app.RunOptionsMenu();
+    ASSERT_EQ(DisplayRequests(), 2u);
+    EXPECT_EQ(backends.Stepping.DisplayRequests().back().mode.PelsWidth, 1600u);
+    EXPECT_EQ(app.Renderer->Height, 1200);
+    EXPECT_GT(Resets(), resets);
+
+    // Vsync toggled on and off again is a change too, and stays on.
+    Press(VSyncBox).Press(VSyncBox).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_EQ(DisplayRequests(), 3u);
+    EXPECT_TRUE(app.Renderer->VSync);
+    EXPECT_EQ(app.Renderer->PresentParameters.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+
+    // Vsync off.
+    Press(VSyncBox).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_FALSE(app.Renderer->VSync);
+    EXPECT_EQ(app.Renderer->PresentParameters.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+}
+
+TEST_F(OptionsMenuTest, ParticlesStepByTwentyFiveWithinTheirBounds)
+{
+    struct Case {
+        int Start;
+        std::vector<const float*> Clicks;
+        int Result;
+    };
+    const Case cases[] = {
+        {100, {ParticlesUp, ParticlesUp}, 150},
+        {190, {ParticlesUp}, 215},  // the remainder is kept
+        {200, {ParticlesUp}, 200},
+        {30, {ParticlesDown}, 5},
+        {25, {ParticlesDown}, 25},
+    };
+    for (const Case& c : cases) {
+        app.ParticleDetail = c.Start;
+        for (const float* at : c.Clicks)
+            Press(at);
+        Press(OkButton);
+        const std::size_t from = Calls().Draws.size();
+        app.RunOptionsMenu();
+        EXPECT_EQ(app.ParticleDetail, c.Result) << c.Start;
+        const std::string shown = TextAt(-0.95f, -0.4f, 0.58f, from);
+        EXPECT_NE(shown.find(std::to_string(c.Result) + "% Particles"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(OptionsMenuTest, LanguageButtonsFlipGermanAndEnglishAndApplyRelabels)
+{
+    ASSERT_EQ(GetLanguage(), 1);
+    // "<" and ">" both turn English into German and back; only Apply switches the language.
+    Press(LanguageDown).Press(LanguageUp).Press(LanguageUp);
+    const std::size_t from = Calls().Draws.size();
+    Press(ApplyButton).Escape();
+    app.RunOptionsMenu();
+    EXPECT_EQ(GetLanguage(), 0);
+    // Before Apply the title was English; the frames after it show the German one.
+    EXPECT_NE(TextAt(-1.0f, 0.9f, from).find("Options Menu"), std::string::npos);
+    EXPECT_NE(TextAt(-1.0f, 0.9f, from).find("Brumwick Optionsmen\xFC"), std::string::npos);
+    EXPECT_NE(TextAt(-1.0f, 0.58f, from).find("Deutsch"), std::string::npos);
+
+    Press(LanguageDown).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_EQ(GetLanguage(), 1);
+}
+
+TEST_F(OptionsMenuTest, SwitchesTakeEffectOnlyWithOkOrApply)
+{
+    const bool invert = app.Input->Invert;
+    app.DrawGras = true;
+    app.DrawShadow = false;
+    // Toggled and cancelled: nothing changes; Escape right after opening neither.
+    Press(InvertBox).Press(MeadowBox).Press(ShadowsBox).Press(CancelButton);
+    app.RunOptionsMenu();
+    Escape();
+    app.RunOptionsMenu();
+    EXPECT_EQ(app.Input->Invert, invert);
+    EXPECT_TRUE(app.DrawGras);
+    EXPECT_FALSE(app.DrawShadow);
+    EXPECT_EQ(DisplayRequests(), 0u);
+
+    // Applied, then toggled again and cancelled: the applied values stay.
+    Press(InvertBox).Press(MeadowBox).Press(ShadowsBox).Press(ApplyButton).Press(MeadowBox).Press(CancelButton);
+    app.RunOptionsMenu();
+    EXPECT_EQ(app.Input->Invert, !invert);
+    EXPECT_FALSE(app.DrawGras);
+    EXPECT_TRUE(app.DrawShadow);
+}
+
+TEST_F(OptionsMenuTest, MusicSwitchStopsTheMenuMusicOrTheMissionLoop)
+{
+    // Outside a mission it is the music setting itself.
+    app.Sound->PlayMusic("sounds\\menu.mp3");
+    ASSERT_TRUE(app.Sound->MusicOn);
+    Press(MusicBox).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_FALSE(app.Sound->MusicOn);
+    EXPECT_FALSE(backends.Sound.Music->Running);
+    Press(MusicBox).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_TRUE(app.Sound->MusicOn);
+
+    // During a mission it stops and starts the mission loop and leaves the setting alone.
+    SoundFiles::WaveSpec spec;
+    ASSERT_TRUE(SoundFiles::WriteWave("sounds/game.wav", spec));
+    Sound* loop = app.Sound->GetSound("game.wav", false);
+    app.GameMusic = loop->Play(true);
+    ASSERT_NE(app.GameMusic, nullptr);
+    app.InMission = true;
+    Press(MusicBox).Press(OkButton);
+    app.RunOptionsMenu();
+    std::uint32_t status = 0;
+    app.GameMusic->GetStatus(&status);
+    EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
+    EXPECT_TRUE(app.Sound->MusicOn);
+    // The box opens from the setting, checked: Ok plays the loop again.
+    Press(OkButton);
+    app.RunOptionsMenu();
+    app.GameMusic->GetStatus(&status);
+    EXPECT_NE(status & DSBSTATUS_PLAYING, 0u);
+    app.InMission = false;
+    app.GameMusic = nullptr;
+}
+
+TEST_F(OptionsMenuTest, MainMenuOptionsItemOpensTheDialog)
+{
+    script->Click(0.0f, 0.05f).Idle(1);  // Options
+    const std::size_t from = Calls().Draws.size();
+    Escape();
+    script->Key(DIK_ESCAPE).Key(DIK_RETURN);  // then leave the game
+    EXPECT_EQ(menu->RunMainMenu(), 0);
+    EXPECT_NE(TextAt(-1.0f, 0.9f, from).find("Options Menu"), std::string::npos);
+}
+
+TEST_F(OptionsMenuTest, ClosingTheWindowEndsTheDialog)
+{
+    expectWindowOpen = false;
+    Calls().Paused = true;
+    app.ParticleDetail = 100;
+    Press(ParticlesUp);  // changed but never applied
+    app.RunOptionsMenu();
+    EXPECT_TRUE(app.WindowDestroyed);
+    EXPECT_EQ(app.ParticleDetail, 100);
+}
+
+} // namespace

@@ -1,0 +1,729 @@
+// The data builder end to end: the manifest covers every name the program asks for, every file is written,
+// and what is written loads through the engine's own readers, devices and the music decoder.
+#include "engine/AnimationClip.h"
+#include "engine/BitmapFile.h"
+#include "engine/Font.h"
+#include "engine/Ground.h"
+#include "engine/Log.h"
+#include "engine/ModelInstance.h"
+#include "engine/Sound.h"
+#include "engine/SoundSystem.h"
+#include "engine/Texture.h"
+#include "platform/null/NullAudio.h"
+#include "tests/support/ModelFixtures.h"
+#include "tests/support/RendererHarness.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/BitmapFont.h"
+#include "tools/BitmapWriter.h"
+#include "tools/DataBuilder.h"
+#include "tools/DataManifest.h"
+#include "tools/LevelGenerator.h"
+#include "tools/LevelWriter.h"
+#include "tools/ModelGenerator.h"
+
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadLogText()
+{
+    const std::vector<unsigned char> bytes = ReadBytes("log.txt");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool OfKind(const DataEntry& e, std::initializer_list<DataKind> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), e.Kind) != kinds.end();
+}
+
+void BuildNames(const std::string& folder, const std::set<std::string>& names)
+{
+    const DataBuildReport report =
+        DataBuilder::Build(folder, [&](const DataEntry& e) { return names.count(e.Name) != 0; });
+    for (const std::string& failure : report.Failed)
+        ADD_FAILURE() << failure;
+    ASSERT_EQ(report.Written, int(names.size()));
+}
+
+void BuildInto(const std::string& folder, std::initializer_list<DataKind> kinds)
+{
+    const DataBuildReport report = DataBuilder::Build(folder, [&](const DataEntry& e) { return OfKind(e, kinds); });
+    for (const std::string& failure : report.Failed)
+        ADD_FAILURE() << failure;
+    ASSERT_GT(report.Written, 0);
+}
+
+// Names the game's code asks for by name (textures, models, sounds, music and level files).
+const char* const ProgramNames[] = {
+    "dummy.bmp",
+    "font.bmp",
+    "flare01.bmp",
+    "flame.bmp",
+    "startup.bmp",
+    "startup_e.bmp",
+    "ground02.bmp",
+    "gras.bmp",
+    "std_gui.bmp",
+    "std_gui_a.bmp",
+    "welle.bmp",
+    "magewave.bmp",
+    "feather.bmp",
+    "HUDGlow.bmp",
+    "flamme.bmp",
+    "mapsheep.bmp",
+    "heart.bmp",
+    "fadenkr.bmp",
+    "compassneu.bmp",
+    "cneedle.bmp",
+    "zsglass.bmp",
+    "bar01.bmp",
+    "bar02.bmp",
+    "bar04.bmp",
+    "page_hud.bmp",
+    "chickenhud.bmp",
+    "mapgold.bmp",
+    "mapfee.bmp",
+    "mapfrog.bmp",
+    "logo.bmp",
+    "hudegg.bmp",
+    "hudjuwel.bmp",
+    "hudpilz.bmp",
+    "hudpulver.bmp",
+    "hudowl.bmp",
+    "hudstar.bmp",
+    "hudmage.bmp",
+    "arrow.bmp",
+    "mapback.bmp",
+    "zstufe1_hud.bmp",
+    "zstufe2_hud.bmp",
+    "zstufe3_hud.bmp",
+    "zstufe4_hud.bmp",
+    "zstufe5_hud.bmp",
+    "zstufe6_hud.bmp",
+    "zstufe7_hud.bmp",
+    "maphenge.bmp",
+    "mapgnomhut.bmp",
+    "mappig.bmp",
+    "mapwitchnormal.bmp",
+    "mapwitch02.bmp",
+    "mapmpumpkin.bmp",
+    "mapgeist.bmp",
+    "mapskull.bmp",
+    "mapgrotor.bmp",
+    "mapgturret.bmp",
+    "mapkobold.bmp",
+    "mapdrache.bmp",
+    "title.bmp",
+    "title_e.bmp",
+    "menu.bmp",
+    "zeiger.bmp",
+    "parchment01.bmp",
+    "loadbk.bmp",
+    "mnewgame.bmp",
+    "emnewgame.bmp",
+    "moptions.bmp",
+    "emoptions.bmp",
+    "mcredits.bmp",
+    "mexit.bmp",
+    "emexit.bmp",
+    "end_d.bmp",
+    "end_e.bmp",
+    "load01.bmp",
+    "load01_e.bmp",
+    "load02.bmp",
+    "load02_e.bmp",
+    "load03.bmp",
+    "load03_e.bmp",
+    "load04.bmp",
+    "load04_e.bmp",
+    "load05.bmp",
+    "load05_e.bmp",
+    "zozi.3do",
+    "mage.3do",
+    "witch.3do",
+    "bigwitch.3do",
+    "mrpumpkin.3do",
+    "geist.3do",
+    "skulli.3do",
+    "fluggoblin.3do",
+    "grotor.3do",
+    "gkey.3do",
+    "gturretbase.3do",
+    "gturrettop.3do",
+    "gturretwheel01.3do",
+    "kobold.3do",
+    "drache1.3do",
+    "sheep.3do",
+    "wschwein.3do",
+    "rabe.3do",
+    "owl.3do",
+    "cannonball.3do",
+    "mill.3do",
+    "millwings.3do",
+    "start.3do",
+    "turm01.3do",
+    "sthenge.3do",
+    "drachenei.3do",
+    "feenjuwel.3do",
+    "speedpilz.3do",
+    "Zauberpulver.3do",
+    "sternschnuppe.3do",
+    "friedchicken.3do",
+    "ltopf.3do",
+    "fee.3do",
+    "frogger.3do",
+    "bookpage.3do",
+    "WindLoop Stereo.WAV",
+    "explo.wav",
+    "explo01.wav",
+    "owl.wav",
+    "GrollenVulkanLevel Loop.WAV",
+    "MagicItem Activate.WAV",
+    "MagicDenial01.WAV",
+    "Besen KickIn EQ.WAV",
+    "Frosch02.WAV",
+    "game.wav",
+    "donner01.wav",
+    "ambient01.wav",
+    "ambient02.wav",
+    "ambient03.wav",
+    "ambient04.wav",
+    "bonus.wav",
+    "oom.wav",
+    "schusswasser.wav",
+    "schusskristall.wav",
+    "schussluft.wav",
+    "schusspflanze.wav",
+    "schusserde.wav",
+    "schusslicht.wav",
+    "schussfeuerball.wav",
+    "kürbisgeschoss.wav",
+    "KanoneGoblin01.WAV",
+    "geist angriff 01.wav",
+    "skull angriff01.wav",
+    "wi_lol01.wav",
+    "wi_lol02.wav",
+    "sheep01.wav",
+    "sheep02.wav",
+    "sheep03.wav",
+    "sheep04.wav",
+    "sheep05.wav",
+    "sheep06.wav",
+    "Wildschwein Grunz1.WAV",
+    "Wildschwein Grunz2.WAV",
+    "Wildschwein Grunz3.WAV",
+    "Wildschwein Grunz4.WAV",
+    "menu.mp3",
+    "victory.mp3",
+    "mission01.lvl",
+    "mission02.lvl",
+    "mission03.lvl",
+    "mission04.lvl",
+    "mission05.lvl",
+};
+
+// Samples the game plays placed in the world: they must be mono.
+const char* const PositionalSounds[] = {
+    "explo.wav",
+    "explo01.wav",
+    "owl.wav",
+    "KanoneGoblin01.WAV",
+    "geist angriff 01.wav",
+    "skull angriff01.wav",
+    "wi_lol01.wav",
+    "wi_lol02.wav",
+    "sheep01.wav",
+    "sheep06.wav",
+    "Wildschwein Grunz1.WAV",
+    "Wildschwein Grunz4.WAV",
+};
+
+struct ModelNeeds {
+    const char* File;
+    std::vector<const char*> Nodes;
+    std::vector<const char*> Clips;
+};
+
+// Nodes the game finds by name and clips it plays by name.
+const ModelNeeds Needs[] = {
+    {"zozi.3do",
+     {},
+     {"louiboost", "zozi-speedup", "zozi-langsamfliegen", "zozi-starten", "zozi-speeddown", "zozi-sitzen",
+      "zozi-anhalten"}},
+    {"mage.3do", {}, {"magesleep"}},
+    {"witch.3do", {}, {"witchanim"}},
+    {"bigwitch.3do", {}, {"uberwitch"}},
+    {"geist.3do", {}, {"geistfliegen"}},
+    {"skulli.3do", {}, {"totenkoppbeissen"}},
+    {"fluggoblin.3do", {"grotor", "gkey"}, {}},
+    {"gturretbase.3do", {"turret"}, {}},
+    {"gturrettop.3do", {"wheel01", "wheel02"}, {}},
+    {"kobold.3do", {}, {"leprorun", "leporcast"}},
+    {"drache1.3do", {"bone15"}, {"drachefliegen", "drachefeuern3"}},
+    {"sheep.3do", {"bone07"}, {"schaaffood", "shaafrun"}},
+    {"wschwein.3do", {"bone07"}, {"wschweinfuttern", "wschweinsgalopp"}},
+    {"rabe.3do", {}, {"raabe01"}},
+    {"owl.3do", {}, {"owl"}},
+    {"fee.3do", {}, {"fee-stelle", "fee-heben"}},
+    {"frogger.3do", {}, {"froschzappeln2"}},
+    {"mill.3do", {"rotorhalter"}, {}},
+    {"feuer01.3do", {"fire01"}, {}},
+    {"haus01.3do", {"schornstein1"}, {}},
+};
+
+} // namespace
+
+TEST(DataManifestTest, CoversEveryNameTheProgramAsksForOnceEach)
+{
+    std::set<std::string> seen;
+    for (const DataEntry& e : DataManifest::Entries())
+        EXPECT_TRUE(seen.insert(Lower(DataManifest::RelativePath(e))).second) << "twice: " << e.Name;
+    for (const char* name : ProgramNames) {
+        const bool found = std::any_of(DataManifest::Entries().begin(), DataManifest::Entries().end(),
+                                       [&](const DataEntry& e) { return Lower(e.Name) == Lower(name); });
+        EXPECT_TRUE(found) << "missing: " << name;
+    }
+    // Each alpha map follows the image it belongs to.
+    const std::vector<DataEntry>& all = DataManifest::Entries();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].Kind == DataKind::AlphaMap) {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(all[i - 1].Name.substr(0, all[i - 1].Name.size() - 4) + "_a.bmp", all[i].Name);
+        }
+    // The textures the models name exist in the set.
+    for (const std::string& texture : ModelGenerator::TexturesUsed())
+        EXPECT_NE(DataManifest::Find(texture, DataKind::Texture), nullptr) << texture;
+    for (const std::string& recipe : ModelGenerator::Recipes()) {
+        const bool listed = std::any_of(all.begin(), all.end(), [&](const DataEntry& e) {
+            return e.Kind == DataKind::Model && e.Recipe == recipe;
+        });
+        EXPECT_TRUE(listed) << "model recipe not in the set: " << recipe;
+    }
+}
+
+TEST(DataBuilderTest, WritesEveryEntryAndTheSameBytesEveryTime)
+{
+    ScratchFolder folder;
+    const DataBuildReport report = DataBuilder::Build("first");
+    EXPECT_TRUE(report.Failed.empty()) << report.Failed.front();
+    EXPECT_EQ(report.Written, int(DataManifest::Entries().size()));
+    for (const DataEntry& e : DataManifest::Entries()) {
+        std::FILE* f = std::fopen(("first/" + DataManifest::RelativePath(e)).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << e.Name;
+        std::fseek(f, 0, SEEK_END);
+        EXPECT_GT(std::ftell(f), 40L) << e.Name;
+        std::fclose(f);
+    }
+    // A second run (one of each kind) writes identical files.
+    const std::set<std::string> again = {"font.bmp",    "font_a.bmp", "zozi.3do",
+                                         "sheep01.wav", "menu.mp3",   "mission03.lvl"};
+    DataBuilder::Build("second", [&](const DataEntry& e) { return again.count(e.Name) != 0; });
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (again.count(e.Name) != 0) {
+            EXPECT_EQ(ReadBytes("first/" + DataManifest::RelativePath(e)),
+                      ReadBytes("second/" + DataManifest::RelativePath(e)))
+                << e.Name;
+        }
+    }
+}
+
+TEST(DataBuilderTest, ImagesLoadAsBitmapsAndAsTexturesOnTheNullDevice)
+{
+    RendererHarness::Options options;
+    options.Init = false;
+    RendererHarness harness(options);
+    BuildInto(".", {DataKind::Texture, DataKind::AlphaMap});
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (!OfKind(e, {DataKind::Texture, DataKind::AlphaMap}))
+            continue;
+        BitmapFile image;
+        ASSERT_TRUE(image.LoadBmp(("TEXTURES/" + e.Name).c_str())) << e.Name;
+        EXPECT_EQ(image.BitsPerPixel(), e.Kind == DataKind::AlphaMap ? 8 : 24) << e.Name;
+        EXPECT_EQ(image.Width % 4, 0) << e.Name;
+        EXPECT_EQ(image.Height % 4, 0) << e.Name;
+    }
+    ASSERT_TRUE(harness.Init());
+    LogRestart();
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (e.Kind != DataKind::Texture)
+            continue;
+        Texture* texture = harness.Render->GetTexture(e.Name.c_str(), true, true);
+        ASSERT_NE(texture, nullptr) << e.Name;
+        EXPECT_NE(texture->DeviceTexture, nullptr) << e.Name;
+        EXPECT_GT(texture->Width, 0) << e.Name;
+    }
+    const std::string log = ReadLogText();
+    EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Alpha Error"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading 2D Texture :"), std::string::npos);
+}
+
+TEST(DataBuilderTest, TheFontHasAWidthForEveryPrintableCharacter)
+{
+    RendererHarness::Options options;
+    options.Init = false;
+    RendererHarness harness(options);
+    BuildNames(".", {"dummy.bmp", "font.bmp", "font_a.bmp"});
+    ASSERT_TRUE(harness.Init());
+    ASSERT_NE(harness.Render->Font, nullptr);
+    const float* widths = harness.Render->Font->Widths;
+    for (int c = 32; c < 127; ++c) {
+        EXPECT_GT(widths[c], 0.0f) << "character " << c;
+        EXPECT_LT(widths[c], 1.0f) << "character " << c;
+    }
+    for (unsigned char c : {0xC4, 0xD6, 0xDC, 0xE4, 0xF6, 0xFC, 0xDF})
+        EXPECT_GT(widths[c], 0.0f) << "character " << int(c);
+    EXPECT_LT(widths['i'], widths['m']);
+    EXPECT_LT(widths[' '], widths['W']);
+    EXPECT_EQ(widths[1], 0.0f); // no glyph
+    // The text width of a line is what the font measures from the drawn glyphs.
+    EXPECT_GT(harness.Render->Font->TextWidth("Neues Spiel"), harness.Render->Font->TextWidth("Exit"));
+}
+
+TEST(DataBuilderTest, GlyphPatternsAreRectangular)
+{
+    for (int c = 0; c < 256; ++c) {
+        const char* dots = BitmapFont::Pattern(static_cast<unsigned char>(c));
+        if (dots == nullptr)
+            continue;
+        const std::string text = dots;
+        const int columns = BitmapFont::Columns(static_cast<unsigned char>(c));
+        EXPECT_GT(columns, 0);
+        EXPECT_LE(columns, BitmapFont::MaxColumns);
+        EXPECT_EQ(int(text.size()), BitmapFont::Rows * (columns + 1) - 1) << "glyph " << c;
+    }
+}
+
+TEST(DataBuilderTest, ModelsLoadWithTheirNodesAndClips)
+{
+    RendererHarness::Options options;
+    options.Init = false;
+    RendererHarness harness(options);
+    BuildInto(".", {DataKind::Model});
+    std::set<std::string> textures = {"dummy.bmp", "font.bmp", "font_a.bmp"};
+    for (const std::string& texture : ModelGenerator::TexturesUsed())
+        textures.insert(texture);
+    BuildNames(".", textures);
+    ASSERT_TRUE(harness.Init());
+    LogRestart();
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (e.Kind != DataKind::Model)
+            continue;
+        ModelInstance* instance = harness.Render->GetModel(e.Name.c_str(), 1.0f);
+        ASSERT_NE(instance, nullptr) << e.Name;
+        EXPECT_GT(instance->FaceCount, 0) << e.Name;
+        EXPECT_GT(instance->VertexCount, 0) << e.Name;
+        EXPECT_GE(instance->MaterialCount, 1) << e.Name;
+        for (const ModelNeeds& need : Needs) {
+            if (e.Name != need.File)
+                continue;
+            for (const char* node : need.Nodes)
+                EXPECT_NE(instance->FindBone(node), nullptr) << e.Name << " node " << node;
+            for (const char* clip : need.Clips) {
+                bool found = false;
+                for (int i = 0; i < instance->ClipCount; ++i)
+                    found = found || Lower(instance->Clips[i]->Name) == Lower(clip);
+                EXPECT_TRUE(found) << e.Name << " clip " << clip;
+                instance->PlayAnimation(clip, true);
+            }
+        }
+        delete instance;
+    }
+    const std::string log = ReadLogText();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
+}
+
+TEST(DataBuilderTest, SoundsLoadThroughTheSoundSystemAndPositionalOnesAreMono)
+{
+    ScratchFolder folder;
+    BuildInto(".", {DataKind::Sound, DataKind::Music});
+    NullAudio backend;
+    SoundSystem sound(&backend);
+    ASSERT_TRUE(sound.Init(nullptr));
+    LogRestart();
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (e.Kind != DataKind::Sound)
+            continue;
+        Sound* sample = sound.GetSound(e.Name.c_str(), false);
+        ASSERT_NE(sample, nullptr) << e.Name;
+        EXPECT_NE(sample->Buffers[0], nullptr) << e.Name;
+    }
+    for (const char* name : PositionalSounds) {
+        Sound positional(&sound);
+        EXPECT_TRUE(positional.Create(name, true)) << name;
+    }
+    const std::string log = ReadLogText();
+    EXPECT_EQ(log.find("not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("have to be mono"), std::string::npos) << log;
+    // The music files are MPEG audio: a frame sync (or an ID3 tag) at the start, and some seconds long.
+    for (const char* music : {"sounds/menu.mp3", "sounds/victory.mp3"}) {
+        const std::vector<unsigned char> bytes = ReadBytes(music);
+        ASSERT_GT(bytes.size(), 20000u) << music;
+        const bool sync = bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
+        const bool tag = bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
+        EXPECT_TRUE(sync || tag) << music;
+    }
+    sound.Release();
+}
+
+TEST(DataBuilderTest, TheMusicDecodesToSecondsOfSound)
+{
+    ScratchFolder folder;
+    BuildNames(".", {"menu.mp3", "victory.mp3"});
+    mpg123_init();
+    for (const char* music : {"sounds/menu.mp3", "sounds/victory.mp3"}) {
+        int error = 0;
+        mpg123_handle* decoder = mpg123_new(nullptr, &error);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_EQ(mpg123_open(decoder, music), MPG123_OK) << music;
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        ASSERT_EQ(mpg123_getformat(decoder, &rate, &channels, &encoding), MPG123_OK) << music;
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(channels, 2);
+        std::vector<unsigned char> buffer(65536);
+        std::size_t bytes = 0, total = 0;
+        double energy = 0.0;
+        int result;
+        while ((result = mpg123_read(decoder, buffer.data(), buffer.size(), &bytes)) == MPG123_OK ||
+               result == MPG123_NEW_FORMAT || (result == MPG123_DONE && bytes > 0)) {
+            const short* pcm = reinterpret_cast<const short*>(buffer.data());
+            for (std::size_t i = 0; i < bytes / 2; ++i)
+                energy += double(pcm[i]) * double(pcm[i]);
+            total += bytes;
+            if (result == MPG123_DONE)
+                break;
+        }
+        const double seconds = double(total) / double(rate * channels * 2);
+        EXPECT_GT(seconds, 20.0) << music;
+        EXPECT_LT(seconds, 60.0) << music;
+        EXPECT_GT(energy / double(total / 2 + 1), 1.0e5) << music << " is nearly silent";
+        mpg123_close(decoder);
+        mpg123_delete(decoder);
+    }
+}
+
+TEST(DataBuilderTest, LevelFilesPlaceWhatTheMissionsNeedAndTheirTerrainReadsBack)
+{
+    ScratchFolder folder;
+    BuildInto(".", {DataKind::Level});
+    for (int mission = 1; mission <= 5; ++mission) {
+        const std::string file = "mission0" + std::to_string(mission) + ".lvl";
+        LevelFileData data;
+        TerrainBlockInfo terrain;
+        ASSERT_TRUE(LevelWriter::Read(file, &data, &terrain)) << file;
+        EXPECT_EQ(terrain.GridSize, LevelGenerator::GridSize);
+        EXPECT_EQ(terrain.ColourMapSize, LevelGenerator::ColourMapSize);
+        for (const std::string& face : data.SkyFaces)
+            EXPECT_NE(DataManifest::Find(face, DataKind::Texture), nullptr) << file << " sky " << face;
+        int starts = 0, mages = 0, chickenStalls = 0, mills = 0;
+        for (const LevelObjectRecord& r : data.Objects) {
+            EXPECT_NE(DataManifest::Find(r.ModelFile, DataKind::Model), nullptr) << file << " " << r.ModelFile;
+            EXPECT_GE(r.TypeId, 4097);
+            EXPECT_LE(r.TypeId, 4108);
+            EXPECT_GT(r.Position[0], 40.0f);
+            EXPECT_LT(r.Position[0], 472.0f);
+            EXPECT_GT(r.Position[2], 40.0f);
+            EXPECT_LT(r.Position[2], 472.0f);
+            starts += r.TypeId == 4098;
+            mages += r.TypeId == 4108;
+            mills += r.TypeId == 4099 && r.ModelFile == "mill.3do";
+            chickenStalls += Lower(r.ModelFile).rfind("kfc.", 0) == 0;
+        }
+        EXPECT_EQ(starts, 1) << file;
+        EXPECT_EQ(mages, 1) << file;
+        EXPECT_LT(data.Objects.size(), 1023u) << file;
+        if (mission == 1) {
+            EXPECT_GE(chickenStalls, 5) << "mission 1 puts five chickens on the stalls";
+        }
+        if (mission == 2 || mission == 4) {
+            EXPECT_GE(mills, 2) << file;
+        }
+
+        // The terrain block reads back through the ground and writes back the same bytes.
+        std::FILE* in = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(std::fseek(in, LevelWriter::HeaderSize, SEEK_SET), 0);
+        Ground ground(nullptr);
+        ASSERT_TRUE(ground.Load(in)) << file;
+        EXPECT_EQ(std::uint64_t(std::ftell(in)), std::uint64_t(LevelWriter::HeaderSize) + terrain.Bytes);
+        std::fclose(in);
+        float sx, sy, sz;
+        LevelGenerator::StartPoint(mission, &sx, &sy, &sz);
+        const float h = ground.HeightAt(sx, sz);
+        EXPECT_GE(h, 0.0f) << file;
+        EXPECT_LT(h, sy) << file << ": the player starts above the ground";
+        EXPECT_STREQ(ground.TextureName, "ground02.bmp");
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(ground.Save(out));
+        std::rewind(out);
+        std::vector<unsigned char> saved(terrain.Bytes);
+        ASSERT_EQ(std::fread(saved.data(), 1, saved.size(), out), saved.size());
+        std::fclose(out);
+        const std::vector<unsigned char> bytes = ReadBytes(file);
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), bytes.begin() + LevelWriter::HeaderSize)) << file;
+        ground.Release();
+    }
+}
+
+TEST(LevelWriterTest, RecordsReadBackAndALastRecordCutAfterItsHealthIsAccepted)
+{
+    ScratchFolder folder;
+    Ground ground(nullptr);
+    ground.Init(33);
+    ground.ColourMapSize = 2;
+    ground.ColourMap = new std::uint8_t[16]();
+    ground.IntensityMap = new std::uint8_t[4]();
+    LevelFileData data;
+    data.FogTableMode = 3;
+    data.FogStart = 10.5f;
+    data.FogEnd = 99.0f;
+    data.FogDensity = 0.25f;
+    data.FogColour = 0xFF123456u;
+    for (int f = 0; f < 5; ++f)
+        data.SkyFaces[f] = "face" + std::to_string(f) + ".bmp";
+    LevelObjectRecord a;
+    a.TypeId = 4097;
+    a.Position[0] = 1.5f;
+    a.Position[1] = 2.5f;
+    a.Position[2] = 3.5f;
+    a.ModelFile = "turm01.3do";
+    a.Scale = 2.0f;
+    a.Yaw = 45.0f;
+    a.Name = std::string(300, 'n'); // longer than its field: cut with its terminator kept
+    a.Flags = 1;
+    LevelObjectRecord b = a;
+    b.TypeId = 4108;
+    b.Name = "Quorvin";
+    data.Objects = {a, b};
+    ASSERT_TRUE(LevelWriter::Save("test.lvl", ground, data));
+    ground.Release();
+
+    std::vector<unsigned char> bytes = ReadBytes("test.lvl");
+    const std::size_t block = 2056 + 2 * 33 * 33 + 5 * 2 * 2;
+    ASSERT_EQ(bytes.size(), 1024 + block + 1304 + 2 * LevelObjectRecord::Size);
+    // Cut the reserved bytes of the last record, as the game's own writer leaves them.
+    bytes.resize(bytes.size() - (LevelObjectRecord::Size - LevelObjectRecord::FilledSize));
+    std::FILE* cut = std::fopen("cut.lvl", "wb");
+    ASSERT_NE(cut, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), cut);
+    std::fclose(cut);
+
+    for (const char* file : {"test.lvl", "cut.lvl"}) {
+        LevelFileData back;
+        TerrainBlockInfo terrain;
+        ASSERT_TRUE(LevelWriter::Read(file, &back, &terrain)) << file;
+        EXPECT_EQ(terrain.GridSize, 33);
+        EXPECT_EQ(terrain.ColourMapSize, 2);
+        EXPECT_EQ(back.FogTableMode, 3u);
+        EXPECT_EQ(back.FogStart, 10.5f);
+        EXPECT_EQ(back.FogEnd, 99.0f);
+        EXPECT_EQ(back.FogDensity, 0.25f);
+        EXPECT_EQ(back.FogColour, 0xFF123456u);
+        EXPECT_EQ(back.SkyFaces[4], "face4.bmp");
+        ASSERT_EQ(back.Objects.size(), 2u) << file;
+        EXPECT_EQ(back.Objects[0].TypeId, 4097);
+        EXPECT_EQ(back.Objects[0].Position[2], 3.5f);
+        EXPECT_EQ(back.Objects[0].ModelFile, "turm01.3do");
+        EXPECT_EQ(back.Objects[0].Scale, 2.0f);
+        EXPECT_EQ(back.Objects[0].Yaw, 45.0f);
+        EXPECT_EQ(back.Objects[0].Name, std::string(255, 'n'));
+        EXPECT_EQ(back.Objects[0].Flags, 1u);
+        EXPECT_EQ(back.Objects[1].Name, "Quorvin");
+    }
+    // A file cut inside a record is refused after the records read whole.
+    bytes.resize(bytes.size() - 100);
+    cut = std::fopen("short.lvl", "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), cut);
+    std::fclose(cut);
+    LevelFileData back;
+    TerrainBlockInfo terrain;
+    EXPECT_FALSE(LevelWriter::Read("short.lvl", &back, &terrain));
+    EXPECT_EQ(back.Objects.size(), 1u);
+}
+
+TEST(BitmapWriterTest, BmpAndGrfOfAPaddedPictureReadBackPixelForPixel)
+{
+    ScratchFolder folder;
+    Picture picture(3, 5); // rows of 9 bytes padded to 12
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.At(x, y) = Argb(float(x) / 2.0f, float(y) / 4.0f, 0.5f, float(x + y) / 6.0f);
+    ASSERT_TRUE(BitmapWriter::SaveBmp24("p.bmp", picture));
+    ASSERT_TRUE(BitmapWriter::SaveGrf("p.grf", picture));
+    ASSERT_TRUE(BitmapWriter::SaveAlpha8("p_a.bmp", picture));
+    BitmapFile bmp, grf, alpha;
+    ASSERT_TRUE(bmp.LoadBmp("p.bmp"));
+    ASSERT_TRUE(grf.LoadGrf("p.grf"));
+    ASSERT_TRUE(alpha.LoadBmp("p_a.bmp"));
+    ASSERT_EQ(bmp.Width, 3);
+    ASSERT_EQ(bmp.Height, 5);
+    EXPECT_EQ(alpha.BitsPerPixel(), 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const std::uint32_t want = picture.Get(x, y);
+            const std::size_t i = std::size_t(y * 3 + x);
+            EXPECT_EQ(bmp.Pixels[i], want | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(grf.Pixels[i], want | 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(alpha.Pixels[i] & 0xFF, want >> 24) << x << "," << y;
+        }
+}
+
+TEST(ModelGeneratorTest, FacesPointAwayFromThePartsTheyCloseAndBonesAreOrdered)
+{
+    for (const std::string& recipe : ModelGenerator::Recipes()) {
+        const ModelWriter model = ModelGenerator::Make(recipe);
+        ASSERT_FALSE(model.Faces.empty()) << recipe;
+        // Parents come before their children, as the loader attaches them in file order.
+        for (std::size_t b = 0; b < model.Bones.size(); ++b)
+            EXPECT_LT(model.Bones[b].Parent, int(b)) << recipe << " bone " << model.Bones[b].Name;
+        // Over the whole model most faces look outwards from the centre of the vertices.
+        float centre[3] = {0, 0, 0};
+        for (const ModelWriterVertex& v : model.Vertices)
+            for (int k = 0; k < 3; ++k)
+                centre[k] += v.Position[k] / float(model.Vertices.size());
+        int outward = 0;
+        for (const ModelWriterFace& f : model.Faces) {
+            const float* p0 = model.Vertices[std::size_t(f.Vertices[0])].Position;
+            const float* p1 = model.Vertices[std::size_t(f.Vertices[1])].Position;
+            const float* p2 = model.Vertices[std::size_t(f.Vertices[2])].Position;
+            const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            const float d[3] = {p0[0] - centre[0], p0[1] - centre[1], p0[2] - centre[2]};
+            outward += n[0] * d[0] + n[1] * d[1] + n[2] * d[2] > 0.0f;
+        }
+        EXPECT_GT(outward * 10, int(model.Faces.size()) * 6) << recipe;
+        // Every face uses a material set of the model and every vertex hangs on a bone of it.
+        for (const ModelWriterFace& f : model.Faces)
+            EXPECT_LT(f.Material, int(model.MaterialSets.size())) << recipe;
+        for (const ModelWriterVertex& v : model.Vertices)
+            EXPECT_LT(v.Influences[0].Bone, int(model.Bones.size())) << recipe;
+    }
+}

@@ -1,0 +1,24 @@
+// Makes the data set: every file of the data manifest written into a data folder in the folder layout the
+// program reads (TEXTURES/, OBJECTS/, sounds/ and the level files at the top).
+#pragma once
+
+#include "tools/DataManifest.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct DataBuildReport {
+    int Written = 0;
+    std::vector<std::string> Failed; // relative paths that could not be made or written, with the reason
+};
+
+class DataBuilder {
+public:
+    // Writes every manifest entry the filter accepts (all when it is empty) below the folder, creating the
+    // folders; an entry that cannot be made is listed in the report and the rest go on.
+    static DataBuildReport Build(const std::string& folder,
+                                 const std::function<bool(const DataEntry&)>& filter = nullptr);
+    // Writes one entry; false (with the reason) when it cannot be made or written.
+    static bool BuildEntry(const std::string& folder, const DataEntry& entry, std::string* reason);
+};
