@@ -53,10 +53,8 @@ SoundSystem::~SoundSystem()
     for (int i = 0; i < SampleCount; ++i)
         delete Samples[i];
     delete SilentSample;
-    if (Primary != nullptr)
-        Primary->Release();
-    if (Device != nullptr)
-        Device->Release();
+    SafeRelease(Primary);
+    SafeRelease(Device);
     delete Graph;
 }
 
