@@ -521,7 +521,7 @@ TEST_F(DrawTest, APickupSparklesOnlyWhileInTheLevel)
 TEST_F(DrawTest, ALaunchSoundPlaysInThreeDimensions)
 {
     SoundFiles::MakeFolder("sounds");
-    SoundFiles::WaveSpec mono;
+    SoundFiles::WaveShape mono;
     ASSERT_TRUE(SoundFiles::WriteWave("sounds/shot.wav", mono));
     Projectile shot(engine.get());
     shot.LaunchSound = engine->Sound->GetSound("shot.wav", true);

@@ -193,9 +193,9 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
 TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
 {
     std::string folder = Scratch("none");
-    SoundFiles::WaveSpec spec;
-    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", spec));
-    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/menu.mp3", spec));  // no MP3: never decoded here
+    SoundFiles::WaveShape shape;
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", shape));
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/menu.mp3", shape));  // no MP3: never decoded here
     std::string message = SoundFiles::RunInChild([&]() -> std::string {
         EnterWithCapture(folder);
         ::setenv("ALSOFT_DRIVERS", "no-such-driver", 1);

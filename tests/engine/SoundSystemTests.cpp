@@ -18,7 +18,7 @@
 
 namespace {
 
-using SoundFiles::WaveSpec;
+using SoundFiles::WaveShape;
 
 class SoundSystemTest : public ::testing::Test {
 protected:
@@ -34,9 +34,9 @@ protected:
         SystemClock::UseReal();
     }
 
-    static void WriteSample(const char* name, const WaveSpec& spec = WaveSpec())
+    static void WriteSample(const char* name, const WaveShape& shape = WaveShape())
     {
-        ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
+        ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, shape));
     }
     static void WriteFile(const char* name, const std::string& bytes)
     {
@@ -199,7 +199,7 @@ TEST_F(SoundSystemTest, ThreeDPlaysWithinFiftyUnitsInTheMirroredSpace)
 
 TEST_F(SoundSystemTest, AStereoSampleIsRefusedFor3D)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.Channels = 2;
     WriteSample("music.wav", stereo);
     SoundSystem sound(&backend);
@@ -247,18 +247,18 @@ TEST_F(SoundSystemTest, TheListenerFollowsTheCameraInTheMirroredSpace)
 
 TEST_F(SoundSystemTest, DamagedWaveFilesPlayNothing)
 {
-    WaveSpec tooLong;
+    WaveShape tooLong;
     tooLong.Frames = 100;
     tooLong.StatedDataSize = 1000000;
-    WaveSpec empty;
+    WaveShape empty;
     empty.Frames = 0;
-    WaveSpec floats;
+    WaveShape floats;
     floats.FormatTag = 3;
     floats.Bits = 32;
     floats.Frames = 100;
-    WaveSpec longFormat;
+    WaveShape longFormat;
     longFormat.FormatChunkSize = 18;
-    WaveSpec listFirst;
+    WaveShape listFirst;
     listFirst.ChunkBeforeFormat = true;
     listFirst.Bits = 8;
     listFirst.Channels = 2;

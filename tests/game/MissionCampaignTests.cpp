@@ -26,9 +26,9 @@ class MissionCampaign : public ::testing::Test {
 protected:
     void SetUp() override {
         SoundFiles::MakeFolder("sounds");
-        SoundFiles::WriteWave("sounds/game.wav", SoundFiles::WaveSpec());
-        SoundFiles::WriteWave("sounds/WindLoop Stereo.WAV", SoundFiles::WaveSpec());
-        SoundFiles::WriteWave("sounds/GrollenVulkanLevel Loop.WAV", SoundFiles::WaveSpec());
+        SoundFiles::WriteWave("sounds/game.wav", SoundFiles::WaveShape());
+        SoundFiles::WriteWave("sounds/WindLoop Stereo.WAV", SoundFiles::WaveShape());
+        SoundFiles::WriteWave("sounds/GrollenVulkanLevel Loop.WAV", SoundFiles::WaveShape());
         ASSERT_TRUE(Harness.Start());
         App().Menu = new Menu(&App());
         SetLanguage(1);

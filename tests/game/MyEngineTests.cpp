@@ -204,8 +204,8 @@ class CampaignTest : public AppTest {
 protected:
     void SetUp() override {
         SoundFiles::MakeFolder("sounds");
-        SoundFiles::WriteWave("sounds/game.wav", SoundFiles::WaveSpec());
-        SoundFiles::WriteWave("sounds/WindLoop Stereo.WAV", SoundFiles::WaveSpec());
+        SoundFiles::WriteWave("sounds/game.wav", SoundFiles::WaveShape());
+        SoundFiles::WriteWave("sounds/WindLoop Stereo.WAV", SoundFiles::WaveShape());
         ASSERT_TRUE(Harness.Start());
         App().Menu = new Menu(&App());
     }

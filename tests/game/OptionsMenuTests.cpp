@@ -210,8 +210,8 @@ TEST_F(OptionsMenuTest, MusicSwitchStopsTheMenuMusicOrTheMissionLoop)
     EXPECT_TRUE(app.Sound->MusicOn);
 
     // During a mission it stops and starts the mission loop and leaves the setting alone.
-    SoundFiles::WaveSpec spec;
-    ASSERT_TRUE(SoundFiles::WriteWave("sounds/game.wav", spec));
+    SoundFiles::WaveShape shape;
+    ASSERT_TRUE(SoundFiles::WriteWave("sounds/game.wav", shape));
     Sound* loop = app.Sound->GetSound("game.wav", false);
     app.GameMusic = loop->Play(true);
     ASSERT_NE(app.GameMusic, nullptr);

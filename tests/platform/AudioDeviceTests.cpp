@@ -17,7 +17,7 @@
 
 namespace {
 
-using SoundFiles::WaveSpec;
+using SoundFiles::WaveShape;
 
 WaveFormat Pcm(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)
 {
@@ -56,10 +56,10 @@ void Sleep(int milliseconds)
 
 TEST(RiffFile, FindsChunksPastOthersAndStopsAtTheFileEnd)
 {
-    WaveSpec spec;
-    spec.ChunkBeforeFormat = true;
-    spec.Frames = 3;  // 6 data bytes
-    ASSERT_TRUE(SoundFiles::WriteWave("riff_walk.wav", spec));
+    WaveShape shape;
+    shape.ChunkBeforeFormat = true;
+    shape.Frames = 3;  // 6 data bytes
+    ASSERT_TRUE(SoundFiles::WriteWave("riff_walk.wav", shape));
     RiffFile file;
     ASSERT_TRUE(file.Open("riff_walk.wav"));
     RiffChunk riff, chunk;
@@ -241,12 +241,12 @@ TEST(AlAudio, PlaysABufferIntoTheOutputAndSeesItsEnd)
         AudioDevice* device = nullptr;
         if (OpenAlBackend().CreateDevice(&device) != DS_OK)
             return "no OpenAL device on the wave driver";
-        WaveSpec spec;
-        spec.Frames = 22050 * 3 / 10;  // 0.3 s
+        WaveShape shape;
+        shape.Frames = 22050 * 3 / 10;  // 0.3 s
         std::string wav = folder + "/tone.wav";
-        SoundFiles::WriteWave(wav, spec);
+        SoundFiles::WriteWave(wav, shape);
         WaveFormat format = Pcm(1, 22050, 16);
-        SoundBuffer* buffer = MakeBuffer(device, format, spec.Frames * 2);
+        SoundBuffer* buffer = MakeBuffer(device, format, shape.Frames * 2);
         void* part1 = nullptr;
         std::uint32_t bytes1 = 0;
         buffer->Lock(0, 0, &part1, &bytes1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);

@@ -35,41 +35,41 @@ std::uint32_t Get32(const unsigned char* p) { return Get16(p) | Get16(p + 2) << 
 
 } // namespace
 
-bool WriteWave(const std::string& path, const WaveSpec& spec)
+bool WriteWave(const std::string& path, const WaveShape& shape)
 {
-    std::uint32_t align = spec.Channels * spec.Bits / 8;
+    std::uint32_t align = shape.Channels * shape.Bits / 8;
     std::string data;
-    for (std::uint32_t frame = 0; frame < spec.Frames; ++frame) {
-        double value = spec.Tone ? 0.5 * std::sin(2.0 * 3.14159265 * 440.0 * frame / spec.Rate) : 0.0;
-        for (int channel = 0; channel < spec.Channels; ++channel) {
-            if (spec.Bits == 8)
+    for (std::uint32_t frame = 0; frame < shape.Frames; ++frame) {
+        double value = shape.Tone ? 0.5 * std::sin(2.0 * 3.14159265 * 440.0 * frame / shape.Rate) : 0.0;
+        for (int channel = 0; channel < shape.Channels; ++channel) {
+            if (shape.Bits == 8)
                 data += static_cast<char>(static_cast<int>(128 + value * 127));
-            else if (spec.Bits == 16)
+            else if (shape.Bits == 16)
                 Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(value * 32767)));
             else
-                for (int b = 0; b < spec.Bits / 8; ++b)
+                for (int b = 0; b < shape.Bits / 8; ++b)
                     data += '\0';
         }
     }
     std::string body = "WAVE";
-    if (spec.ChunkBeforeFormat) {
+    if (shape.ChunkBeforeFormat) {
         body += "LIST";
         Put32(body, 5);
         body += "INFOx";
         body += '\0';  // the pad byte of an odd-sized chunk
     }
     body += "fmt ";
-    Put32(body, static_cast<std::uint32_t>(spec.FormatChunkSize));
-    Put16(body, spec.FormatTag);
-    Put16(body, spec.Channels);
-    Put32(body, spec.Rate);
-    Put32(body, spec.Rate * align);
+    Put32(body, static_cast<std::uint32_t>(shape.FormatChunkSize));
+    Put16(body, shape.FormatTag);
+    Put16(body, shape.Channels);
+    Put32(body, shape.Rate);
+    Put32(body, shape.Rate * align);
     Put16(body, align);
-    Put16(body, spec.Bits);
-    if (spec.FormatChunkSize >= 18)
+    Put16(body, shape.Bits);
+    if (shape.FormatChunkSize >= 18)
         Put16(body, 0);
     body += "data";
-    Put32(body, spec.StatedDataSize >= 0 ? static_cast<std::uint32_t>(spec.StatedDataSize)
+    Put32(body, shape.StatedDataSize >= 0 ? static_cast<std::uint32_t>(shape.StatedDataSize)
                                          : static_cast<std::uint32_t>(data.size()));
     body += data;
     if (data.size() % 2 != 0)

@@ -10,7 +10,7 @@
 
 namespace SoundFiles {
 
-struct WaveSpec {
+struct WaveShape {
     std::uint16_t FormatTag = 1;
     std::uint16_t Channels = 1;
     std::uint32_t Rate = 22050;
@@ -23,7 +23,7 @@ struct WaveSpec {
 };
 
 // Writes a WAV file; false when it cannot be written.
-bool WriteWave(const std::string& path, const WaveSpec& spec);
+bool WriteWave(const std::string& path, const WaveShape& shape);
 
 // The path of a program on PATH, "" when it is not installed.
 std::string FindTool(const char* name);

@@ -772,7 +772,7 @@ protected:
         SoundFiles::MakeFolder("sounds");
         for (const char* name : {"donner01.wav", "ambient01.wav", "ambient02.wav", "ambient03.wav",
                                  "ambient04.wav"}) {
-            SoundFiles::WaveSpec wave;
+            SoundFiles::WaveShape wave;
             wave.Frames = 2205;  // 100 ms
             ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, wave));
         }

@@ -895,12 +895,12 @@ TEST_F(PlayerTest, TheTrailSparklesFollowTheSpeedAndTheAvatarSwitch) {
 
 TEST_F(PlayerTest, PickUpsItemsCastsAndTheBoostPlayTheirSounds) {
     SoundFiles::MakeFolder("sounds");
-    SoundFiles::WaveSpec spec;
-    spec.Frames = 2205;
+    SoundFiles::WaveShape shape;
+    shape.Frames = 2205;
     NullAudio& audio = Harness.Backends.Sound;
     std::vector<std::pair<int, std::string>> firstSerials;  // the first buffer serial of each sound
     auto load = [&](const char* name) {
-        EXPECT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
+        EXPECT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, shape));
         firstSerials.emplace_back(audio.NextSerial, name);
         return App().Sound->GetSound(name, false);
     };
