@@ -312,6 +312,9 @@ public:
     std::function<bool(int, int)> UseSpells;
     float AimHeight = 1.0f;
 
+    // Runs first in every frame of a mission; when it answers true it has played the frame itself.
+    std::function<bool(GameMission&, MissionRecord&)> Interfere;
+
     std::vector<MissionRecord> Missions;
     std::vector<std::string> FrontEndMusic;   // the music playing at each front-end poll, when it changes
     int Polls = 0;
@@ -411,6 +414,8 @@ private:
 
         GameMission* mission = static_cast<GameMission*>(app->Mission);
         if (mission == nullptr)
+            return;
+        if (Interfere && Interfere(*mission, record))
             return;
         if (mission->Step > record.HighestStep)
             record.HighestStep = mission->Step;
@@ -770,6 +775,160 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
     EXPECT_NE(music[1].find("victory.mp3"), std::string::npos) << music[1];
     EXPECT_NE(music[2].find("menu.mp3"), std::string::npos) << music[2];
     EXPECT_NE(ReadWhole("log.txt").find("end_e.bmp"), std::string::npos) << "the English end picture was shown";
+}
+
+TEST_F(CampaignPlay, ThePlayerDiesIsRevivedPausesLooksAtTheMapAndStillWins) {
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    run.NewGameIn(1);
+    PlayerInput& keys = run.Backends().Input();
+    enum class Phase { Playing, Killed, Reviving, Revived, Pausing, Paused, Unpausing, MapShown, Done };
+    Phase phase = Phase::Playing;
+    int pausePolls = 0;
+    int mapFrames = 0;
+    bool removedWhileDead = false;
+    bool backInLevel = false;
+    int livesAfterRevival = -1;
+    std::uint32_t pausedAt = 0;
+    std::uint32_t resumedAt = 0;
+    run.Interfere = [&](GameMission& mission, MissionRecord&) {
+        ::Player& hero = run.Hero();
+        auto listed = [&] {
+            const Level* level = run.App().World;
+            for (int i = 0; i < level->ObjectCount; ++i)
+                if (level->Objects[i] == &hero)
+                    return true;
+            return false;
+        };
+        switch (phase) {
+        case Phase::Playing:
+            if (mission.Step != 5)
+                return false;
+            // A witch's spell takes the last of the player's health.
+            hero.LastAttacker = static_cast<CampaignMission&>(mission).Pools[PoolKind::Witch][13];
+            hero.Health = 0.0f;
+            phase = Phase::Killed;
+            return true;
+        case Phase::Killed:
+            // The level has let the dead player go; Return revives.
+            removedWhileDead = !listed();
+            keys.SetKey(DIK_RETURN, true);
+            phase = Phase::Reviving;
+            return true;
+        case Phase::Reviving:
+            keys.SetKey(DIK_RETURN, false);
+            backInLevel = listed() && hero.Health > 0.0f;
+            livesAfterRevival = hero.Lives;
+            phase = Phase::Revived;
+            return true;
+        case Phase::Revived:
+            if (mission.Step != 10)
+                return false;
+            // P pauses: the key handling polls on its own until P comes again.
+            pausedAt = GameClock::Now();
+            keys.SetKey(DIK_P, true);
+            phase = Phase::Pausing;
+            return true;
+        case Phase::Pausing:
+            keys.SetKey(DIK_P, false);
+            phase = Phase::Paused;
+            return true;
+        case Phase::Paused:
+            if (++pausePolls == 20) {
+                keys.SetKey(DIK_P, true);
+                phase = Phase::Unpausing;
+            }
+            return true;
+        case Phase::Unpausing:
+            keys.SetKey(DIK_P, false);
+            resumedAt = GameClock::Now();
+            keys.SetKey(DIK_TAB, true);
+            phase = Phase::MapShown;
+            return true;
+        case Phase::MapShown:
+            // TAB held: the frames show the map screen with the real level.
+            if (run.App().MapScreen)
+                ++mapFrames;
+            if (mapFrames == 3) {
+                keys.SetKey(DIK_TAB, false);
+                phase = Phase::Done;
+            }
+            return false;
+        case Phase::Done:
+            return false;
+        }
+        return false;
+    };
+    run.QuitMissionAfter[2] = 2;
+    run.LeaveGame();
+    run.Play();
+
+    EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
+    EXPECT_EQ(phase, Phase::Done);
+    EXPECT_TRUE(removedWhileDead) << "the dead player left the level";
+    EXPECT_TRUE(backInLevel) << "the revived player is in play again";
+    EXPECT_EQ(livesAfterRevival, Player::StartLives - 1);
+    EXPECT_EQ(resumedAt, pausedAt + GameRun::FrameMs) << "no game time passed in the pause, one frame after it";
+    EXPECT_EQ(pausePolls, 20);
+    EXPECT_EQ(mapFrames, 3);
+    ASSERT_EQ(run.Missions.size(), 2u);
+    const MissionRecord& first = run.Missions[0];
+    EXPECT_TRUE(first.Finished);
+    EXPECT_EQ(first.HighestStep, Mission01::StepCount + 1);
+    EXPECT_EQ(first.PlayerLives, Player::StartLives - 1);
+    bool found = false;
+    EXPECT_EQ(ReadSlot(1, &found).Mission, 2);
+}
+
+TEST_F(CampaignPlay, ALostMissionGoesBackToTheMainMenuAndLeavesTheSlotAsItWas) {
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    run.NewGameIn(4);
+    std::uint32_t lostAt = 0;
+    bool ended = false;
+    run.Interfere = [&](GameMission& mission, MissionRecord&) {
+        ::Player& hero = run.Hero();
+        if (mission.Step < 3)
+            return false;
+        if (lostAt == 0) {
+            // The last life lost: nobody can revive it.
+            hero.Lives = 0;
+            hero.LastAttacker = static_cast<CampaignMission&>(mission).Pools[PoolKind::Pumpkin][0];
+            hero.Health = 0.0f;
+            lostAt = GameClock::Now();
+            run.Backends().Input().SetKey(DIK_RETURN, true);
+        } else {
+            run.Backends().Input().SetKey(DIK_RETURN, false);
+            ended = run.App().EndTime != 0;
+            SystemClock::AdvanceFake(250);
+        }
+        return true;
+    };
+    // Back in the main menu the game is started again from the same slot, which is still empty.
+    run.NewGameIn(4);
+    run.QuitMissionAfter[1] = 0;
+    run.LeaveGame();
+    int starts = 0;
+    run.OnMissionStart = [&](int mission) {
+        EXPECT_EQ(mission, 1);
+        if (++starts == 2)
+            run.QuitMissionAfter[1] = 2;
+        bool found = false;
+        ReadSlot(4, &found);
+        EXPECT_FALSE(found) << "nothing was saved";
+    };
+    run.Play();
+
+    EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(run.Missions.size(), 2u);
+    EXPECT_FALSE(run.Missions[0].Finished);
+    EXPECT_FALSE(run.Missions[0].Quit) << "lost, not quit";
+    EXPECT_TRUE(run.Missions[1].Quit);
+    EXPECT_EQ(run.Hero().Mission, 1);
+    bool found = false;
+    ReadSlot(4, &found);
+    EXPECT_FALSE(found);
 }
 
 // The models of every object a mission makes in advance: its pools, master witches, book page and items.
