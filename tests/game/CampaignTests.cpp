@@ -9,6 +9,7 @@
 #include "engine/Level.h"
 #include "engine/Log.h"
 #include "engine/ModelInstance.h"
+#include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/SoundSystem.h"
 #include "game/Menu.h"
@@ -201,6 +202,8 @@ struct MissionRecord {
     bool Quit = false;             // left through the quit question
     int SpellKills = 0;            // enemies killed by the spells the player cast
     int PlayerLives = 0;           // when it finished
+    int Deaths = 0;                // times the player was killed (and revived)
+    int EnemyShots = 0;            // shots fired by the enemies
     // The objective each step waited for: its kind ('K' kill, 'C' collect, 'R' reach, '-' other) and count.
     struct Wait {
         int Step;
@@ -310,6 +313,8 @@ public:
     // When it answers true for a mission and step, the enemies of its kill objective are fought with spells
     // the player casts instead of losing their health at once.
     std::function<bool(int, int)> UseSpells;
+    // Frames each kill step leaves its enemies to fight before they are taken.
+    int FightDelay = 0;
     float AimHeight = 1.0f;
 
     // Runs first in every frame of a mission; when it answers true it has played the frame itself.
@@ -385,6 +390,8 @@ private:
             wasInMission = true;
             ReleaseAll();
             fought.clear();
+            seenShots.clear();
+            deadBefore = false;
             Missions.push_back(MissionRecord());
             Missions.back().Number = number;
             stepSince = 0;
@@ -438,12 +445,40 @@ private:
             SystemClock::AdvanceFake(500);
             return;
         }
-        if (auto* kill = dynamic_cast<KillAllObjective*>(mission->Objective))
+        // A dead player with lives left is revived with Return, as a player would.
+        if (hero.Health <= 0.0f) {
+            const bool down = (input.KeyBytes()[DIK_RETURN] & 0x80) != 0;
+            if (!down && !deadBefore)
+                ++record.Deaths;
+            deadBefore = true;
+            input.SetKey(DIK_RETURN, !down);
+            return;
+        }
+        deadBefore = false;
+        input.SetKey(DIK_RETURN, false);
+        record.EnemyShots += CountEnemyShots();
+        if (auto* kill = dynamic_cast<KillAllObjective*>(mission->Objective)) {
+            // The enemies have the step's first frames to themselves.
+            if (stepSince < FightDelay)
+                return;
             Fight(*kill, UseSpells && UseSpells(number, mission->Step));
+        }
         else if (auto* collect = dynamic_cast<CollectAllObjective*>(mission->Objective))
             Gather(*collect);
         else if (auto* reach = dynamic_cast<ReachPointObjective*>(mission->Objective))
             FlyTo(reach->Target.x, reach->Target.y, reach->Target.z);
+    }
+
+    // Shots in the level fired by anyone but the player that were not counted before.
+    int CountEnemyShots() {
+        const Level* level = app->World;
+        int fresh = 0;
+        for (int i = 0; level != nullptr && i < level->ProjectileCount; ++i) {
+            const Projectile* shot = level->Projectiles[i];
+            if (shot != nullptr && shot->Owner != app->Player && seenShots.insert(shot).second)
+                ++fresh;
+        }
+        return fresh;
     }
 
     static MissionRecord::Wait Shape(int step, ::Objective* objective) {
@@ -551,6 +586,8 @@ private:
     int idlePolls = 0;
     int lastStep = -1;
     int stepSince = 0;
+    std::set<const Projectile*> seenShots;
+    bool deadBefore = false;
     std::set<const Actor*> fought;   // fought with spells in this mission (the level keeps them)
 };
 
@@ -596,7 +633,7 @@ void ExpectPlayedThrough(const MissionRecord& record) {
     ASSERT_EQ(record.Waits.size(), static_cast<std::size_t>(steps + 1));
     for (int i = 0; i <= steps; ++i)
         EXPECT_EQ(record.Waits[static_cast<std::size_t>(i)].Step, i + 1);
-    EXPECT_EQ(record.PlayerLives, Player::StartLives) << "the player was never killed";
+    EXPECT_EQ(record.PlayerLives, Player::StartLives - record.Deaths) << "each death cost a life";
 }
 
 TEST_F(CampaignPlay, NewGamePlaysMissionOneToItsEndSavesAndGoesOnToMissionTwo) {
@@ -732,6 +769,8 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
     GameRun run;
     ASSERT_TRUE(run.Start());
     run.NewGameIn(5);
+    // Every kill step leaves its enemies two seconds to fight before they fall.
+    run.FightDelay = 120;
     int savedBefore[7] = {};
     float difficulty[7] = {};
     run.OnMissionStart = [&](int mission) {
@@ -756,14 +795,17 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
 
     EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
     ASSERT_EQ(run.Missions.size(), 5u);
+    int enemyShots = 0;
     for (int mission = 1; mission <= 5; ++mission) {
         const MissionRecord& record = run.Missions[static_cast<std::size_t>(mission - 1)];
         EXPECT_EQ(record.Number, mission);
         ExpectPlayedThrough(record);
+        enemyShots += record.EnemyShots;
         EXPECT_FLOAT_EQ(difficulty[mission], 1.0f + static_cast<float>(mission) / 10.0f);
         // Each mission began right after the last one was saved.
         EXPECT_EQ(savedBefore[mission], mission == 1 ? 0 : mission) << mission;
     }
+    EXPECT_GT(enemyShots, 0) << "the enemies fought back while they were left alone";
     EXPECT_TRUE(endSaved);
     EXPECT_EQ(endMission, 6) << "the won fifth mission is saved before the end screen";
     EXPECT_EQ(run.Hero().Mission, 6);
