@@ -3,6 +3,7 @@
 #include "engine/BitmapFile.h"
 
 #include "engine/Log.h"
+#include "platform/LittleEndian.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,21 +16,6 @@ void ScrambleGrf(std::uint8_t* bytes, std::size_t count)
 }
 
 namespace {
-
-std::int32_t ReadI32(const std::uint8_t* p)
-{
-    std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-                      (std::uint32_t(p[3]) << 24);
-    std::int32_t result;
-    std::memcpy(&result, &v, sizeof result);
-    return result;
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
 
 void LogBad(const char* path, const char* reason)
 {
@@ -65,7 +51,7 @@ void BitmapFile::Free()
 
 int BitmapFile::BitsPerPixel() const
 {
-    return int(InfoHeader[14]) | (int(InfoHeader[15]) << 8);
+    return int(ReadLe16(InfoHeader + 14));
 }
 
 bool BitmapFile::LoadBmp(const char* path)
@@ -107,9 +93,9 @@ bool BitmapFile::Load(const char* path, std::uint8_t key)
         for (std::uint8_t& b : InfoHeader)
             b ^= key;
 
-        const std::uint32_t offset = ReadU32(FileHeader + 10);
-        const std::int32_t width = ReadI32(InfoHeader + 4);
-        const std::int32_t storedHeight = ReadI32(InfoHeader + 8);
+        const std::uint32_t offset = ReadLe32(FileHeader + 10);
+        const std::int32_t width = ReadLeI32(InfoHeader + 4);
+        const std::int32_t storedHeight = ReadLeI32(InfoHeader + 8);
         const int bits = BitsPerPixel();
         if (width <= 0 || width > MaxImageSide || storedHeight == 0 || storedHeight < -MaxImageSide ||
             storedHeight > MaxImageSide) {
@@ -121,7 +107,7 @@ bool BitmapFile::Load(const char* path, std::uint8_t key)
             break;
         }
         // Run-length compressed files would read as noise; bit fields are only the plain layout of 32-bit files.
-        const std::uint32_t compression = ReadU32(InfoHeader + 16);
+        const std::uint32_t compression = ReadLe32(InfoHeader + 16);
         if (compression != 0 && !(compression == 3 && bits == 32)) {
             LogBad(path, "compressed images are not read");
             break;

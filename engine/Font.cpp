@@ -4,6 +4,7 @@
 
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "platform/TextureAddressing.h"
 
 #include <cstring>
 
@@ -106,8 +107,7 @@ void Font::DrawText(float x, float y, const char* text, float size, std::uint32_
     if (Texture == nullptr || Texture->Pixels == nullptr || text == nullptr)
         return;
     IDirect3DDevice9* device = Renderer->Device;
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_CLAMP);
     if ((align & 3) == 2)
         x -= TextWidth(text) * size * 0.5f;
     else if ((align & 3) == 3)
@@ -158,8 +158,7 @@ void Font::DrawText(float x, float y, const char* text, float size, std::uint32_
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_WRAP);
 }
 
 void Font::DrawTextShadowed(float x, float y, const char* text, float size, std::uint32_t argb, std::int32_t align)

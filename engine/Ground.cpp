@@ -10,6 +10,8 @@
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/LittleEndian.h"
+#include "platform/TextureAddressing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +46,7 @@ bool ReadInt32(std::FILE* file, std::int32_t* value)
     unsigned char bytes[4];
     if (!ReadExact(file, bytes, 4))
         return false;
-    *value = std::int32_t(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-                          std::uint32_t(bytes[3]) << 24);
+    *value = ReadLeI32(bytes);
     return true;
 }
 
@@ -66,9 +67,8 @@ bool WriteExact(std::FILE* file, const void* buffer, std::size_t size)
 
 bool WriteInt32(std::FILE* file, std::int32_t value)
 {
-    std::uint32_t v = std::uint32_t(value);
-    unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned char bytes[4];
+    WriteLeI32(bytes, value);
     return WriteExact(file, bytes, 4);
 }
 
@@ -90,6 +90,25 @@ std::uint8_t AddSaturated(std::uint32_t byte, float amount)
 {
     std::uint32_t sum = byte + std::uint32_t(amount);
     return std::uint8_t(sum > 255 ? 255 : sum);
+}
+
+// Frees the ground's per-vertex arrays, strip indices, colour map and intensity map, leaving null pointers.
+void FreeGridData(Ground* ground)
+{
+    delete[] ground->Heights;
+    delete[] ground->Normals;
+    delete[] ground->Colours;
+    delete[] ground->BaseColours;
+    delete[] ground->StripIndices;
+    delete[] ground->ColourMap;
+    delete[] ground->IntensityMap;
+    ground->Heights = nullptr;
+    ground->Normals = nullptr;
+    ground->Colours = nullptr;
+    ground->BaseColours = nullptr;
+    ground->StripIndices = nullptr;
+    ground->ColourMap = nullptr;
+    ground->IntensityMap = nullptr;
 }
 
 } // namespace
@@ -140,13 +159,7 @@ Ground::Ground(::Level* level)
 Ground::~Ground()
 {
     ReleaseChunks();
-    delete[] Heights;
-    delete[] Normals;
-    delete[] Colours;
-    delete[] BaseColours;
-    delete[] StripIndices;
-    delete[] ColourMap;
-    delete[] IntensityMap;
+    FreeGridData(this);
 }
 
 bool Ground::Load(std::FILE* file)
@@ -187,18 +200,7 @@ bool Ground::Load(std::FILE* file)
 
     // The block is sound: it replaces whatever this ground held.
     ReleaseChunks();
-    delete[] Heights;
-    delete[] Normals;
-    delete[] Colours;
-    delete[] BaseColours;
-    delete[] StripIndices;
-    delete[] ColourMap;
-    delete[] IntensityMap;
-    Heights = nullptr;
-    Normals = nullptr;
-    Colours = nullptr;
-    BaseColours = nullptr;
-    StripIndices = nullptr;
+    FreeGridData(this);
     Ready = false;
 
     std::memcpy(HeightName, heightName, sizeof HeightName);
@@ -600,8 +602,7 @@ void Ground::Render()
     if (DetailTexture != nullptr)
         DetailTexture->Bind(1);
     for (DWORD stage : {0u, 2u}) {
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        SetTextureAddressing(device, stage, D3DTADDRESS_CLAMP);
     }
     device->SetRenderState(D3DRS_LIGHTING, 0);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -633,8 +634,7 @@ void Ground::Render()
         }
     }
     for (DWORD stage : {0u, 2u}) {
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        SetTextureAddressing(device, stage, D3DTADDRESS_WRAP);
     }
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);

@@ -3,6 +3,7 @@
 #include "engine/Input.h"
 
 #include "engine/Log.h"
+#include "platform/SafeRelease.h"
 
 namespace {
 
@@ -277,8 +278,5 @@ void Input::Release()
         Mouse->Release();
         Mouse = nullptr;
     }
-    if (DirectInput) {
-        DirectInput->Release();
-        DirectInput = nullptr;
-    }
+    SafeRelease(DirectInput);
 }

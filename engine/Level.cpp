@@ -15,6 +15,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// Updates the live entries of a list; one whose Update answers false is handed to finish, then the last live
+// entry (counted after finish) takes its slot and the freed slot is emptied, so the moved entry is updated
+// next.
+template <class Entry, class Finish>
+void UpdateAndDrop(Entry** list, std::int32_t& count, Finish finish)
+{
+    for (int i = 0; i < count;) {
+        Entry* entry = list[i];
+        if (entry->Update()) {
+            ++i;
+            continue;
+        }
+        finish(entry);
+        --count;
+        list[i] = list[count];
+        list[count] = nullptr;
+    }
+}
+
+} // namespace
+
 Level::Level(::Engine* engine)
     : ObjectCount(0), AddedCount(0), Objects(), Queue(nullptr), Grid(), PickupCount(0), Pickups(), Projectiles(),
       ProjectileCount(0), Engine(engine), Renderer(engine != nullptr ? engine->Renderer : nullptr),
@@ -190,32 +213,12 @@ void Level::UpdateObjects()
 
 void Level::UpdatePickups()
 {
-    for (int i = 0; i < PickupCount;) {
-        Pickup* pickup = Pickups[i];
-        if (pickup->Update()) {
-            ++i;
-            continue;
-        }
-        pickup->LeaveLevel();
-        --PickupCount;
-        Pickups[i] = Pickups[PickupCount];
-        Pickups[PickupCount] = nullptr;
-    }
+    UpdateAndDrop(Pickups, PickupCount, [](Pickup* pickup) { pickup->LeaveLevel(); });
 }
 
 void Level::UpdateProjectiles()
 {
-    for (int i = 0; i < ProjectileCount;) {
-        Projectile* shot = Projectiles[i];
-        if (shot->Update()) {
-            ++i;
-            continue;
-        }
-        shot->OnDeath();
-        --ProjectileCount;
-        Projectiles[i] = Projectiles[ProjectileCount];
-        Projectiles[ProjectileCount] = nullptr;
-    }
+    UpdateAndDrop(Projectiles, ProjectileCount, [](Projectile* shot) { shot->OnDeath(); });
 }
 
 void Level::RenderObjects()

@@ -6,6 +6,7 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
+#include "platform/SafeRelease.h"
 
 #include <cstring>
 
@@ -148,10 +149,7 @@ void Material::Create()
     IDirect3DDevice9* device = Renderer->Device;
     if (device == nullptr)
         return;
-    if (PixelShader != nullptr) {
-        PixelShader->Release();
-        PixelShader = nullptr;
-    }
+    SafeRelease(PixelShader);
     if (PixelShaderText != nullptr) {
         ID3DXBuffer* tokens = nullptr;
         HRESULT result = D3DXAssembleShader(PixelShaderText, static_cast<UINT>(std::strlen(PixelShaderText)),
@@ -161,10 +159,7 @@ void Material::Create()
         if (tokens != nullptr)
             tokens->Release();
     }
-    if (VertexShader != nullptr) {
-        VertexShader->Release();
-        VertexShader = nullptr;
-    }
+    SafeRelease(VertexShader);
     if (VertexShaderText != nullptr) {
         ID3DXBuffer* tokens = nullptr;
         HRESULT result = D3DXAssembleShader(VertexShaderText, static_cast<UINT>(std::strlen(VertexShaderText)),

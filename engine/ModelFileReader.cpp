@@ -2,6 +2,8 @@
 // Numbers are assembled from bytes, so the reader does not depend on the machine's byte order.
 #include "engine/ModelFileReader.h"
 
+#include "platform/LittleEndian.h"
+
 #include <cstring>
 
 ModelFileReader::ModelFileReader(std::FILE* file) : File(file), Left(0), HasFailed(file == nullptr)
@@ -43,8 +45,7 @@ bool ModelFileReader::ReadU32(std::uint32_t* value)
 {
     unsigned char bytes[4];
     bool ok = ReadBytes(bytes, 4);
-    *value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-             (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    *value = ReadLe32(bytes);
     return ok;
 }
 

@@ -9,8 +9,11 @@
 #include "engine/Orientation.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
+#include "platform/BoundedText.h"
 #include "platform/D3DX.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeRelease.h"
+#include "platform/TextureAddressing.h"
 
 #include <cctype>
 #include <cstring>
@@ -33,26 +36,6 @@ D3DMATRIX* AsD3D(Matrix& m)
 {
     static_assert(sizeof(Matrix) == sizeof(D3DMATRIX), "Matrix is 16 floats");
     return reinterpret_cast<D3DMATRIX*>(&m);
-}
-
-// dest = the text, when it fits in size bytes with its terminating zero; otherwise dest = "" and false.
-bool CopyBounded(char* dest, std::size_t size, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    if (length >= size) {
-        dest[0] = '\0';
-        return false;
-    }
-    std::memcpy(dest, text, length + 1);
-    return true;
-}
-
-// dest = the text cut to size - 1 characters.
-void CopyCut(char* dest, std::size_t size, const char* text)
-{
-    std::size_t length = strnlen(text, size - 1);
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
 }
 
 struct ErrorEntry {
@@ -95,6 +78,18 @@ const ErrorEntry kErrors[] = {
     {E_INVALIDARG, "An invalid parameter was passed to the returning function."},
     {E_FAIL, "An undetermined error occurred inside the Direct3D subsystem."},
 };
+
+// Splits a device shader version into major and minor and logs it as "label<major>.<minor>".
+void ReadShaderVersion(const char* label, DWORD version, std::uint8_t majorMinor[2])
+{
+    majorMinor[0] = std::uint8_t((version >> 8) & 0xFF);
+    majorMinor[1] = std::uint8_t(version & 0xFF);
+    Log(label);
+    LogInt(majorMinor[0]);
+    Log(".");
+    LogInt(majorMinor[1]);
+    Log("\n");
+}
 
 } // namespace
 
@@ -153,9 +148,9 @@ Renderer::Renderer()
     for (char& c : folder)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     folder += "\\";
-    DataPathsValid = CopyBounded(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
-                     CopyBounded(TextureDirectory, sizeof TextureDirectory, (folder + "TEXTURES\\").c_str()) &&
-                     CopyBounded(ObjectDirectory, sizeof ObjectDirectory, (folder + "OBJECTS\\").c_str());
+    DataPathsValid = CopyWhole(BaseDirectory, sizeof BaseDirectory, folder.c_str()) &&
+                     JoinWhole(TextureDirectory, sizeof TextureDirectory, folder.c_str(), "TEXTURES\\") &&
+                     JoinWhole(ObjectDirectory, sizeof ObjectDirectory, folder.c_str(), "OBJECTS\\");
     if (!DataPathsValid) {
         BaseDirectory[0] = '\0';
         TextureDirectory[0] = '\0';
@@ -305,20 +300,8 @@ void Renderer::LogDeviceCaps()
         Log("x\n");
     }
 
-    VertexShaderVersion[0] = std::uint8_t((Caps.VertexShaderVersion >> 8) & 0xFF);
-    VertexShaderVersion[1] = std::uint8_t(Caps.VertexShaderVersion & 0xFF);
-    Log("-Vertex Shader: ");
-    LogInt(VertexShaderVersion[0]);
-    Log(".");
-    LogInt(VertexShaderVersion[1]);
-    Log("\n");
-    PixelShaderVersion[0] = std::uint8_t((Caps.PixelShaderVersion >> 8) & 0xFF);
-    PixelShaderVersion[1] = std::uint8_t(Caps.PixelShaderVersion & 0xFF);
-    Log("-Pixel Shader: ");
-    LogInt(PixelShaderVersion[0]);
-    Log(".");
-    LogInt(PixelShaderVersion[1]);
-    Log("\n");
+    ReadShaderVersion("-Vertex Shader: ", Caps.VertexShaderVersion, VertexShaderVersion);
+    ReadShaderVersion("-Pixel Shader: ", Caps.PixelShaderVersion, PixelShaderVersion);
     Log("-MaxVertexBlendMatrices: ");
     LogInt(int(Caps.MaxVertexBlendMatrices));
     Log("\n");
@@ -395,10 +378,7 @@ void Renderer::ResetDevice()
     if (Device == nullptr)
         return;
     Log("\n RESET Direct 3D!!!! \n");
-    if (BackBuffer != nullptr) {
-        BackBuffer->Release();
-        BackBuffer = nullptr;
-    }
+    SafeRelease(BackBuffer);
     if (Direct3D != nullptr && SUCCEEDED(Direct3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &DisplayMode)))
         PresentParameters.BackBufferFormat = DisplayMode.Format;
     // The device lets go of the textures bound to it, so that render targets still bound to a stage are
@@ -458,18 +438,9 @@ void Renderer::Release()
     TextureCount = 0;
     DummyTexture = nullptr;
     std::memset(BoundTextures, 0, sizeof BoundTextures);
-    if (BackBuffer != nullptr) {
-        BackBuffer->Release();
-        BackBuffer = nullptr;
-    }
-    if (Device != nullptr) {
-        Device->Release();
-        Device = nullptr;
-    }
-    if (Direct3D != nullptr) {
-        Direct3D->Release();
-        Direct3D = nullptr;
-    }
+    SafeRelease(BackBuffer);
+    SafeRelease(Device);
+    SafeRelease(Direct3D);
 }
 
 const char* Renderer::ErrorText(HRESULT code)
@@ -575,8 +546,7 @@ ModelInstance* Renderer::GetModel(const char* name, float scale)
 
 void Renderer::Draw2DQuad(float left, float top, float right, float bottom, Texture* texture, std::uint32_t colour)
 {
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetTextureAddressing(Device, 0, D3DTADDRESS_CLAMP);
     PushTransform(D3DTS_VIEW);
     Device->SetTransform(D3DTS_VIEW, AsD3D(Identity));
     Device->SetTransform(D3DTS_PROJECTION, AsD3D(Identity));
@@ -600,8 +570,7 @@ void Renderer::Draw2DQuad(float left, float top, float right, float bottom, Text
     Device->SetTransform(D3DTS_PROJECTION, AsD3D(Projection));
     Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetTextureAddressing(Device, 0, D3DTADDRESS_WRAP);
 }
 
 void Renderer::DrawSprite2D(float x, float y, float size, Texture* texture, std::uint32_t colour, float angle)

@@ -5,9 +5,9 @@
 #include "engine/Engine.h"
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
+#include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -54,7 +54,7 @@ void SceneObject::DrawShadow()
 
 ModelInstance* SceneObject::SetModel(const char* file, float scale)
 {
-    std::snprintf(ModelFile, sizeof ModelFile, "%s", file != nullptr ? file : "");
+    CopyCut(ModelFile, sizeof ModelFile, file);
     Scale = scale;
     Model = Renderer != nullptr ? Renderer->GetModel(file, scale) : nullptr;
     return Model;

@@ -2,6 +2,7 @@
 // file only once it is completely written, so a failed or interrupted save never loses the settings.
 #include "engine/Settings.h"
 
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -16,15 +17,6 @@
 
 namespace {
 int failAfterLines = -1;
-
-// Copies text into a fixed buffer, cut to fit.
-void CopyBounded(char* out, std::size_t size, const char* text, std::size_t length)
-{
-    if (length >= size)
-        length = size - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
 
 // Leading whitespace, an optional sign and decimal digits up to the first other character; no digits give 0.
 // Values beyond the int range are held at its ends.
@@ -62,7 +54,7 @@ SettingsEntry::SettingsEntry() : IntValue(0), BoolValue(false), TypeFlags(0)
 Settings::Settings(const char* fileName) : EntryCount(0)
 {
     const char* name = fileName != nullptr ? fileName : "settings.cfg";
-    CopyBounded(FileName, sizeof FileName, name, std::strlen(name));
+    CopyCut(FileName, sizeof FileName, name, std::strlen(name));
     for (SettingsEntry*& entry : Entries)
         entry = nullptr;
 }
@@ -83,7 +75,7 @@ void Settings::FilePath(char* out, std::size_t size) const
     std::string path = FileSystem::NewFilePath(FileName);
     if (path.empty())  // an absolute name is used as given
         path = FileName;
-    CopyBounded(out, size, path.c_str(), path.size());
+    CopyCut(out, size, path.c_str(), path.size());
 }
 
 void Settings::Load()
@@ -170,7 +162,7 @@ bool Settings::ParseLine(char* line)
     } else if (value[0] == '"') {
         const std::size_t length = std::strlen(value);
         char text[1024];
-        CopyBounded(text, sizeof text, value + 1, length >= 2 ? length - 2 : 0);
+        CopyCut(text, sizeof text, value + 1, length >= 2 ? length - 2 : 0);
         SetString(key, text);
     } else {
         SetInt(key, ReadInteger(value));
@@ -188,7 +180,7 @@ SettingsEntry* Settings::Find(const char* name, bool create)
     if (!create || EntryCount >= kMaxEntries)
         return nullptr;
     SettingsEntry* entry = new SettingsEntry();
-    CopyBounded(entry->Name, sizeof entry->Name, name, std::strlen(name));
+    CopyCut(entry->Name, sizeof entry->Name, name, std::strlen(name));
     Entries[EntryCount++] = entry;
     return entry;
 }
@@ -199,7 +191,7 @@ bool Settings::SetString(const char* name, const char* text)
     if (entry == nullptr)
         return false;
     const char* value = text != nullptr ? text : "";
-    CopyBounded(entry->TextValue, sizeof entry->TextValue, value, std::strlen(value));
+    CopyCut(entry->TextValue, sizeof entry->TextValue, value, std::strlen(value));
     entry->TypeFlags |= SettingsEntry::HasText;
     return true;
 }

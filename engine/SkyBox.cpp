@@ -6,8 +6,9 @@
 #include "engine/Orientation.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
+#include "platform/BoundedText.h"
+#include "platform/TextureAddressing.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,7 @@ void SkyBox::SetFaceTexture(int face, const char* file)
 {
     if (face < 0 || face > 5 || file == nullptr)
         return;
-    std::snprintf(FaceNames[face], sizeof FaceNames[face], "%s", file);
+    CopyCut(FaceNames[face], sizeof FaceNames[face], file);
     FaceTextures[face] = Renderer->GetTexture(file, true, true);
 }
 
@@ -58,8 +59,7 @@ void SkyBox::Draw()
 
     IDirect3DDevice9* device = Renderer->Device;
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_CLAMP);
     device->BeginScene();
     device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     for (int face = 0; face < 5; ++face) {
@@ -68,8 +68,7 @@ void SkyBox::Draw()
         device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices[face], sizeof(SkyVertex));
     }
     device->EndScene();
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    SetTextureAddressing(device, 0, D3DTADDRESS_WRAP);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
 }
 

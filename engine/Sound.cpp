@@ -4,8 +4,11 @@
 
 #include "engine/Log.h"
 #include "engine/SoundSystem.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
+#include "platform/LittleEndian.h"
 #include "platform/RiffFile.h"
+#include "platform/SafeRelease.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,23 +19,6 @@ namespace {
 
 const float kAudibleRangeSquared = 2500.0f;  // 50 units
 const float kMinDistance = 10.0f;
-
-std::uint16_t Le16(const unsigned char* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t Le32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-// Copies text into a field of the given size, cut to fit.
-void CopyCut(char* field, std::size_t size, const char* text)
-{
-    std::snprintf(field, size, "%s", text != nullptr ? text : "");
-}
 
 void LogLine(const std::string& path, const char* problem)
 {
@@ -83,13 +69,13 @@ bool Sound::LoadWave(const char* name, WaveFormat* format, std::uint32_t* size, 
         LogLine(path, " has a damaged format chunk!\n");
         return false;
     }
-    format->FormatTag = Le16(raw);
-    format->Channels = Le16(raw + 2);
-    format->SamplesPerSec = Le32(raw + 4);
-    format->AvgBytesPerSec = Le32(raw + 8);
-    format->BlockAlign = Le16(raw + 12);
-    format->BitsPerSample = Le16(raw + 14);
-    format->ExtraSize = want == 18 ? Le16(raw + 16) : 0;
+    format->FormatTag = ReadLe16(raw);
+    format->Channels = ReadLe16(raw + 2);
+    format->SamplesPerSec = ReadLe32(raw + 4);
+    format->AvgBytesPerSec = ReadLe32(raw + 8);
+    format->BlockAlign = ReadLe16(raw + 12);
+    format->BitsPerSample = ReadLe16(raw + 14);
+    format->ExtraSize = want == 18 ? ReadLe16(raw + 16) : 0;
     // The data: the whole "data" chunk, which must lie within the file.
     if (!file.Rewind() || !file.DescendRiff("WAVE", &riff) || !file.DescendChunk(riff, "data", &chunk)) {
         LogLine(path, " has no data chunk!\n");
@@ -228,9 +214,7 @@ void Sound::Release()
     Log(Name);
     Log("\n");
     for (int i = 0; i < kBufferCount; ++i) {
-        if (Buffers[i] != nullptr)
-            Buffers[i]->Release();
-        Buffers[i] = nullptr;
+        SafeRelease(Buffers[i]);
         Buffers3D[i] = nullptr;
     }
 }

@@ -4,10 +4,11 @@
 #include "engine/SoundSystem.h"
 
 #include "engine/Log.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeRelease.h"
 #include "platform/null/NullAudio.h"
 
-#include <cstdio>
 #include <string>
 #include <strings.h>
 
@@ -23,11 +24,6 @@ NullAudio& SilentBackend()
         return made;
     }();
     return *backend;
-}
-
-void CopyCut(char* field, std::size_t size, const char* text)
-{
-    std::snprintf(field, size, "%s", text != nullptr ? text : "");
 }
 
 } // namespace
@@ -57,10 +53,8 @@ SoundSystem::~SoundSystem()
     for (int i = 0; i < SampleCount; ++i)
         delete Samples[i];
     delete SilentSample;
-    if (Primary != nullptr)
-        Primary->Release();
-    if (Device != nullptr)
-        Device->Release();
+    SafeRelease(Primary);
+    SafeRelease(Device);
     delete Graph;
 }
 
@@ -256,12 +250,8 @@ void SoundSystem::Release()
     Log("Releasing Soundsystem\n");
     for (int i = 0; i < SampleCount; ++i)
         Samples[i]->Release();
-    if (Primary != nullptr)
-        Primary->Release();
-    Primary = nullptr;
+    SafeRelease(Primary);
     Listener = nullptr;
-    if (Device != nullptr)
-        Device->Release();
-    Device = nullptr;
+    SafeRelease(Device);
     ReleaseGraph();
 }

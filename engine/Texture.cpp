@@ -5,7 +5,9 @@
 #include "engine/BitmapFile.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "platform/BoundedText.h"
 #include "platform/D3DX.h"
+#include "platform/SafeRelease.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,17 +16,6 @@
 namespace {
 
 const std::size_t kPathSize = 2048;  // TextureDirectory (512) + Name (1024) + "_a.bmp"
-
-// dest = first + second; false (dest "") when it does not fit.
-bool JoinPath(char* dest, std::size_t size, const char* first, const char* second)
-{
-    const int written = std::snprintf(dest, size, "%s%s", first, second);
-    if (written < 0 || std::size_t(written) >= size) {
-        dest[0] = '\0';
-        return false;
-    }
-    return true;
-}
 
 // dest = source with its last four characters replaced by ending; false when source is shorter than four
 // characters or the result does not fit.
@@ -39,6 +30,31 @@ bool ReplaceExtension(char* dest, std::size_t size, const char* source, const ch
         return false;
     std::memmove(dest, source, stem);
     std::memcpy(dest + stem, ending, endingLength + 1);
+    return true;
+}
+
+// Makes the texture's device texture (one level, Width x Height) and takes its level-0 surface; a failing
+// step logs its error text with the device's reason and leaves that pointer null.
+bool MakeDeviceTexture(Texture* texture, DWORD usage, D3DFORMAT format, D3DPOOL pool, const char* createError,
+                       const char* surfaceError)
+{
+    HRESULT result = texture->Device->CreateTexture(UINT(texture->Width), UINT(texture->Height), 1, usage, format,
+                                                    pool, &texture->DeviceTexture, nullptr);
+    if (FAILED(result)) {
+        texture->DeviceTexture = nullptr;
+        Log(createError);
+        Log(::Renderer::ErrorText(result));
+        Log("\n");
+        return false;
+    }
+    result = texture->DeviceTexture->GetSurfaceLevel(0, &texture->Surface);
+    if (FAILED(result)) {
+        texture->Surface = nullptr;
+        Log(surfaceError);
+        Log(::Renderer::ErrorText(result));
+        Log("\n");
+        return false;
+    }
     return true;
 }
 
@@ -89,14 +105,14 @@ bool Texture::LoadFromFile()
     char alphaBmp[kPathSize];
     char alphaGrf[kPathSize];
     const bool pathsFit = std::strlen(Name) >= 4 && Renderer->DataPathsValid &&
-                          JoinPath(bmpPath, kPathSize, Renderer->TextureDirectory, Name) &&
+                          JoinWhole(bmpPath, kPathSize, Renderer->TextureDirectory, Name) &&
                           ReplaceExtension(grfPath, kPathSize, bmpPath, ".grf") &&
                           ReplaceExtension(alphaBmp, kPathSize, bmpPath, "_a.bmp") &&
                           ReplaceExtension(alphaGrf, kPathSize, alphaBmp, ".grf");
     if (!pathsFit) {
         // A name without a four-character extension, or a path that does not fit, names no file.
         char shown[kPathSize];
-        JoinPath(shown, kPathSize, Renderer->TextureDirectory, Name);
+        JoinWhole(shown, kPathSize, Renderer->TextureDirectory, Name);
         Log("Loading 2D Texture :");
         Log(shown);
         Log(" - Not Found!\n");
@@ -181,23 +197,9 @@ bool Texture::Create(D3DFORMAT format)
     if (Device == nullptr)
         return false;
     ReleaseDeviceObjects();
-    HRESULT result = Device->CreateTexture(UINT(Width), UINT(Height), 1, D3DUSAGE_AUTOGENMIPMAP, format,
-                                           D3DPOOL_MANAGED, &DeviceTexture, nullptr);
-    if (FAILED(result)) {
-        DeviceTexture = nullptr;
-        Log("\n Error while creating Texture:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
+    if (!MakeDeviceTexture(this, D3DUSAGE_AUTOGENMIPMAP, format, D3DPOOL_MANAGED, "\n Error while creating Texture:",
+                           "\n Error while Getting Surface Level:"))
         return false;
-    }
-    result = DeviceTexture->GetSurfaceLevel(0, &Surface);
-    if (FAILED(result)) {
-        Surface = nullptr;
-        Log("\n Error while Getting Surface Level:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
-        return false;
-    }
     IsRenderTarget = false;
     return true;
 }
@@ -207,23 +209,9 @@ bool Texture::CreateRenderTarget()
     if (Device == nullptr)
         return false;
     ReleaseDeviceObjects();
-    HRESULT result = Device->CreateTexture(UINT(Width), UINT(Height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                           D3DPOOL_DEFAULT, &DeviceTexture, nullptr);
-    if (FAILED(result)) {
-        DeviceTexture = nullptr;
-        Log("-Error while creating rendertarget:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
+    if (!MakeDeviceTexture(this, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                           "-Error while creating rendertarget:", "-Error while creating surface:"))
         return false;
-    }
-    result = DeviceTexture->GetSurfaceLevel(0, &Surface);
-    if (FAILED(result)) {
-        Surface = nullptr;
-        Log("-Error while creating surface:");
-        Log(::Renderer::ErrorText(result));
-        Log("\n");
-        return false;
-    }
     IsRenderTarget = true;
     return true;
 }
@@ -284,14 +272,8 @@ void Texture::ReleaseDeviceObjects()
         for (Texture*& bound : Renderer->BoundTextures)
             if (bound == this)
                 bound = nullptr;
-    if (Surface != nullptr) {
-        Surface->Release();
-        Surface = nullptr;
-    }
-    if (DeviceTexture != nullptr) {
-        DeviceTexture->Release();
-        DeviceTexture = nullptr;
-    }
+    SafeRelease(Surface);
+    SafeRelease(DeviceTexture);
 }
 
 void Texture::Release()

@@ -7,25 +7,12 @@
 #include "engine/GuiSkin.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
-
-#include <cstring>
+#include "platform/BoundedText.h"
 
 namespace {
 
 constexpr std::uint32_t kPressedMs = 50;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-
-// dest = text cut to size - 1 characters; "" for null.
-void CopyText(char* dest, std::size_t size, const char* text)
-{
-    if (text == nullptr)
-        text = "";
-    std::size_t length = std::strlen(text);
-    if (length >= size)
-        length = size - 1;
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
-}
 
 // The skin can draw: it has a renderer with a device.
 bool CanDraw(const GuiSkin* skin)
@@ -89,7 +76,7 @@ void Widget::Draw()
 
 void Widget::SetText(const char* label, float size, std::uint32_t argbColour)
 {
-    CopyText(Label, sizeof Label, label);
+    CopyCut(Label, sizeof Label, label);
     TextSize = size;
     Colour = argbColour;
 }
@@ -108,7 +95,7 @@ void Widget::SetSize(float width, float height)
 
 void Widget::SetDescription(const char* text)
 {
-    CopyText(Description, sizeof Description, text);
+    CopyCut(Description, sizeof Description, text);
 }
 
 void Widget::SetId(int id)

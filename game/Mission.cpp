@@ -137,8 +137,16 @@ CampaignMission::CampaignMission(MyEngine* app)
 CampaignMission::~CampaignMission() {
     if (Level != nullptr) return;  // the level frees what it was handed
     for (int kind = 0; kind < PoolKindCount; ++kind)
-        for (int i = 0; i < PoolCount[kind]; ++i) delete Pools[kind][i];
-    for (MasterWitch* witch : MasterWitches) delete witch;
+        for (int i = 0; i < PoolCount[kind]; ++i) {
+            if (Pools[kind][i] == nullptr) continue;
+            Pools[kind][i]->FreeModel();
+            delete Pools[kind][i];
+        }
+    for (MasterWitch* witch : MasterWitches) {
+        if (witch == nullptr) continue;
+        witch->FreeModel();
+        delete witch;
+    }
 }
 
 ::Item* CampaignMission::MakeItem(int kind) {

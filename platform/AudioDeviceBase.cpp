@@ -12,6 +12,16 @@ bool IsZero(float x, float y, float z) { return x == 0.0f && y == 0.0f && z == 0
 
 bool IsFinite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
+// *out = value for a getter; DSERR_INVALIDPARAM for a null out.
+template <class Out, class Value>
+SoundResult HandOut(Out* out, const Value& value)
+{
+    if (out == nullptr)
+        return DSERR_INVALIDPARAM;
+    *out = value;
+    return DS_OK;
+}
+
 } // namespace
 
 // ---- secondary buffers ----
@@ -154,10 +164,7 @@ SoundResult SoundBufferBase::SetFormat(const WaveFormat*)
 
 SoundResult SoundBufferBase::GetFormat(WaveFormat* format)
 {
-    if (format == nullptr)
-        return DSERR_INVALIDPARAM;
-    *format = data_->Format;
-    return DS_OK;
+    return HandOut(format, data_->Format);
 }
 
 SoundResult SoundBufferBase::Query3DBuffer(SoundBuffer3D** buffer3D)
@@ -201,10 +208,7 @@ SoundResult SoundBufferBase::SetPosition(float x, float y, float z, std::uint32_
 
 SoundResult SoundBufferBase::GetPosition(SoundVector* position)
 {
-    if (position == nullptr)
-        return DSERR_INVALIDPARAM;
-    *position = position_;
-    return DS_OK;
+    return HandOut(position, position_);
 }
 
 SoundResult SoundBufferBase::SetMinDistance(float distance, std::uint32_t)
@@ -218,10 +222,7 @@ SoundResult SoundBufferBase::SetMinDistance(float distance, std::uint32_t)
 
 SoundResult SoundBufferBase::GetMinDistance(float* distance)
 {
-    if (distance == nullptr)
-        return DSERR_INVALIDPARAM;
-    *distance = minDistance_;
-    return DS_OK;
+    return HandOut(distance, minDistance_);
 }
 
 SoundResult SoundBufferBase::SetMaxDistance(float distance, std::uint32_t)
@@ -235,10 +236,7 @@ SoundResult SoundBufferBase::SetMaxDistance(float distance, std::uint32_t)
 
 SoundResult SoundBufferBase::GetMaxDistance(float* distance)
 {
-    if (distance == nullptr)
-        return DSERR_INVALIDPARAM;
-    *distance = maxDistance_;
-    return DS_OK;
+    return HandOut(distance, maxDistance_);
 }
 
 SoundResult SoundBufferBase::SetMode(std::uint32_t mode, std::uint32_t)
@@ -252,10 +250,7 @@ SoundResult SoundBufferBase::SetMode(std::uint32_t mode, std::uint32_t)
 
 SoundResult SoundBufferBase::GetMode(std::uint32_t* mode)
 {
-    if (mode == nullptr)
-        return DSERR_INVALIDPARAM;
-    *mode = mode_;
-    return DS_OK;
+    return HandOut(mode, mode_);
 }
 
 // ---- the primary buffer and the listener ----
@@ -280,10 +275,7 @@ PrimaryBufferBase::~PrimaryBufferBase()
 
 SoundResult PrimaryBufferBase::GetStatus(std::uint32_t* status)
 {
-    if (status == nullptr)
-        return DSERR_INVALIDPARAM;
-    *status = 0;
-    return DS_OK;
+    return HandOut(status, 0u);
 }
 
 SoundResult PrimaryBufferBase::Play(std::uint32_t) { return DSERR_INVALIDCALL; }
@@ -321,10 +313,7 @@ SoundResult PrimaryBufferBase::SetFormat(const WaveFormat* format)
 
 SoundResult PrimaryBufferBase::GetFormat(WaveFormat* format)
 {
-    if (format == nullptr)
-        return DSERR_INVALIDPARAM;
-    *format = format_;
-    return DS_OK;
+    return HandOut(format, format_);
 }
 
 SoundResult PrimaryBufferBase::Query3DBuffer(SoundBuffer3D** buffer3D)
@@ -359,10 +348,7 @@ SoundResult PrimaryBufferBase::SetPosition(float x, float y, float z, std::uint3
 
 SoundResult PrimaryBufferBase::GetPosition(SoundVector* position)
 {
-    if (position == nullptr)
-        return DSERR_INVALIDPARAM;
-    *position = position_;
-    return DS_OK;
+    return HandOut(position, position_);
 }
 
 SoundResult PrimaryBufferBase::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
@@ -397,10 +383,7 @@ SoundResult PrimaryBufferBase::SetRolloffFactor(float factor, std::uint32_t)
 
 SoundResult PrimaryBufferBase::GetRolloffFactor(float* factor)
 {
-    if (factor == nullptr)
-        return DSERR_INVALIDPARAM;
-    *factor = rolloff_;
-    return DS_OK;
+    return HandOut(factor, rolloff_);
 }
 
 // ---- the device ----

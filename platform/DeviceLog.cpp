@@ -14,26 +14,29 @@ bool Matches(const CallRecord& record, DeviceCall call, DWORD a, DWORD b, DWORD 
            (c == DeviceLog::Any || record.C == c);
 }
 
+// The four-byte value at offset in the vertex of stride bytes; 0 when it lies beyond the copied vertices.
+template <class Word>
+Word VertexWord(const std::vector<BYTE>& vertices, UINT stride, UINT vertex, UINT offset)
+{
+    static_assert(sizeof(Word) == 4, "vertex words are four bytes");
+    const std::size_t at = std::size_t(vertex) * stride + offset;
+    if (at + 4 > vertices.size())
+        return Word(0);
+    Word value;
+    std::memcpy(&value, vertices.data() + at, 4);
+    return value;
+}
+
 } // namespace
 
 float DrawRecord::VertexFloat(UINT vertex, UINT offset) const
 {
-    std::size_t at = std::size_t(vertex) * Stride + offset;
-    if (at + 4 > Vertices.size())
-        return 0.0f;
-    float value;
-    std::memcpy(&value, Vertices.data() + at, 4);
-    return value;
+    return VertexWord<float>(Vertices, Stride, vertex, offset);
 }
 
 DWORD DrawRecord::VertexDword(UINT vertex, UINT offset) const
 {
-    std::size_t at = std::size_t(vertex) * Stride + offset;
-    if (at + 4 > Vertices.size())
-        return 0;
-    DWORD value;
-    std::memcpy(&value, Vertices.data() + at, 4);
-    return value;
+    return VertexWord<DWORD>(Vertices, Stride, vertex, offset);
 }
 
 std::vector<DWORD> TextureRecord::Pixels() const

@@ -28,17 +28,28 @@ T& Writable(std::shared_ptr<T>& section)
     return *section;
 }
 
-UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
+// Makes object (a shader or texture, or null) the bound one: the new one is referenced before the old one is
+// let go, so binding the bound object again keeps it alive.
+template <class Object>
+void Bind(Object*& bound, Object* object)
 {
-    switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    }
-    return 0;
+    if (object)
+        object->AddRef();
+    if (bound)
+        bound->Release();
+    bound = object;
+}
+
+// Hands the bound object out with a reference of its own; D3DERR_INVALIDCALL for a null out.
+template <class Object>
+HRESULT HandOut(Object* bound, Object** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = bound;
+    if (*out)
+        (*out)->AddRef();
+    return D3D_OK;
 }
 
 // The id a log and the state block use for a render target: the texture's for a texture's surface, the
@@ -58,6 +69,19 @@ bool VersionAtMost(DWORD version, DWORD limit)
 }
 
 } // namespace
+
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitives)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    }
+    return 0;
+}
 
 const char* DeviceCallName(DeviceCall call)
 {
@@ -435,6 +459,15 @@ HRESULT DeviceState::Record(DeviceCall call, HRESULT result, DWORD a, DWORD b, D
     return result;
 }
 
+int DeviceState::LogConstants(const float* data, UINT registerCount)
+{
+    if (!Recording())
+        return -1;
+    const int index = int(Log->Constants.size());
+    Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
+    return index;
+}
+
 ULONG DeviceState::Release()
 {
     if (RefCount() > 0)
@@ -675,23 +708,16 @@ HRESULT DeviceState::SetTexture(DWORD stage, GraphicsTexture* texture)
 {
     if (stage >= SamplerCount || (texture && texture->Owner != this))
         return Record(DeviceCall::SetTexture, D3DERR_INVALIDCALL, stage, texture ? texture->Id : 0);
-    if (texture)
-        texture->AddRef();
-    if (Textures[stage])
-        Textures[stage]->Release();
-    Textures[stage] = texture;
+    Bind(Textures[stage], texture);
     Current.SetTextureId(stage, texture ? texture->Id : 0);
     return Record(DeviceCall::SetTexture, D3D_OK, stage, texture ? texture->Id : 0);
 }
 
 HRESULT DeviceState::GetTexture(DWORD stage, GraphicsTexture** texture)
 {
-    if (stage >= SamplerCount || !texture)
+    if (stage >= SamplerCount)
         return D3DERR_INVALIDCALL;
-    *texture = Textures[stage];
-    if (*texture)
-        (*texture)->AddRef();
-    return D3D_OK;
+    return HandOut(Textures[stage], texture);
 }
 
 HRESULT DeviceState::SetMaterial(const D3DMATERIAL9* material)
@@ -1015,46 +1041,28 @@ HRESULT DeviceState::SetVertexShader(VertexShader* shader)
 {
     if (shader && shader->Owner != this)
         return Record(DeviceCall::SetVertexShader, D3DERR_INVALIDCALL, shader->Id);
-    if (shader)
-        shader->AddRef();
-    if (CurrentVertexShader)
-        CurrentVertexShader->Release();
-    CurrentVertexShader = shader;
+    Bind(CurrentVertexShader, shader);
     Current.SetVertexShaderId(shader ? shader->Id : 0);
     return Record(DeviceCall::SetVertexShader, D3D_OK, shader ? shader->Id : 0);
 }
 
 HRESULT DeviceState::GetVertexShader(VertexShader** shader)
 {
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = CurrentVertexShader;
-    if (*shader)
-        (*shader)->AddRef();
-    return D3D_OK;
+    return HandOut(CurrentVertexShader, shader);
 }
 
 HRESULT DeviceState::SetPixelShader(PixelShader* shader)
 {
     if (shader && shader->Owner != this)
         return Record(DeviceCall::SetPixelShader, D3DERR_INVALIDCALL, shader->Id);
-    if (shader)
-        shader->AddRef();
-    if (CurrentPixelShader)
-        CurrentPixelShader->Release();
-    CurrentPixelShader = shader;
+    Bind(CurrentPixelShader, shader);
     Current.SetPixelShaderId(shader ? shader->Id : 0);
     return Record(DeviceCall::SetPixelShader, D3D_OK, shader ? shader->Id : 0);
 }
 
 HRESULT DeviceState::GetPixelShader(PixelShader** shader)
 {
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = CurrentPixelShader;
-    if (*shader)
-        (*shader)->AddRef();
-    return D3D_OK;
+    return HandOut(CurrentPixelShader, shader);
 }
 
 HRESULT DeviceState::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT registerCount)
@@ -1063,12 +1071,8 @@ HRESULT DeviceState::SetVertexShaderConstantF(UINT startRegister, const float* d
     if (!data || startRegister >= limit || registerCount > limit - startRegister)
         return Record(DeviceCall::SetVertexShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetVertexConstants(startRegister, data, registerCount);
-    int index = -1;
-    if (Recording()) {
-        index = int(Log->Constants.size());
-        Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
-    }
-    return Record(DeviceCall::SetVertexShaderConstantF, D3D_OK, startRegister, registerCount, 0, index);
+    return Record(DeviceCall::SetVertexShaderConstantF, D3D_OK, startRegister, registerCount, 0,
+                  LogConstants(data, registerCount));
 }
 
 HRESULT DeviceState::GetVertexShaderConstantF(UINT startRegister, float* data, UINT registerCount)
@@ -1085,12 +1089,8 @@ HRESULT DeviceState::SetPixelShaderConstantF(UINT startRegister, const float* da
     if (!data || startRegister >= PixelShaderConstantCount || registerCount > PixelShaderConstantCount - startRegister)
         return Record(DeviceCall::SetPixelShaderConstantF, D3DERR_INVALIDCALL, startRegister, registerCount);
     Current.SetPixelConstants(startRegister, data, registerCount);
-    int index = -1;
-    if (Recording()) {
-        index = int(Log->Constants.size());
-        Log->Constants.insert(Log->Constants.end(), data, data + std::size_t(registerCount) * 4);
-    }
-    return Record(DeviceCall::SetPixelShaderConstantF, D3D_OK, startRegister, registerCount, 0, index);
+    return Record(DeviceCall::SetPixelShaderConstantF, D3D_OK, startRegister, registerCount, 0,
+                  LogConstants(data, registerCount));
 }
 
 HRESULT DeviceState::GetPixelShaderConstantF(UINT startRegister, float* data, UINT registerCount)

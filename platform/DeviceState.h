@@ -9,6 +9,10 @@
 
 class DeviceLog;
 
+// The vertices (for indexed draws, the indices) that primitiveCount primitives of the type take; 0 for a type
+// that is not a primitive type.
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT primitiveCount);
+
 // The device operations, as a call log names them.
 enum class DeviceCall : std::uint8_t {
     TestCooperativeLevel,
@@ -257,6 +261,9 @@ protected:
     DeviceLog* Recording() const;
     // Appends a call to the log (when recording) and returns result.
     HRESULT Record(DeviceCall call, HRESULT result, DWORD a = 0, DWORD b = 0, DWORD c = 0, int index = -1);
+    // Copies registerCount four-float constants into the log's constant list when recording; returns where
+    // they start there, or -1 when not recording.
+    int LogConstants(const float* data, UINT registerCount);
 
     DeviceStateBlock Current;
     D3DCAPS9 DeviceCaps;

@@ -2,6 +2,8 @@
 // the block's colours, each pixel given the nearest palette entry; and the matching decompression.
 #include "platform/Dxt5.h"
 
+#include "platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -180,12 +182,11 @@ void DecompressBlock(const BYTE block[16], DWORD pixels[16])
     std::uint64_t alphaBits = 0;
     for (int i = 0; i < 6; i++)
         alphaBits |= std::uint64_t(block[2 + i]) << (8 * i);
-    std::uint16_t c0 = std::uint16_t(block[8] | (block[9] << 8));
-    std::uint16_t c1 = std::uint16_t(block[10] | (block[11] << 8));
+    std::uint16_t c0 = ReadLe16(block + 8);
+    std::uint16_t c1 = ReadLe16(block + 10);
     Rgb palette[4];
     ColourPalette(c0, c1, palette);
-    DWORD colourBits = DWORD(block[12]) | (DWORD(block[13]) << 8) | (DWORD(block[14]) << 16) |
-                       (DWORD(block[15]) << 24);
+    DWORD colourBits = ReadLe32(block + 12);
     for (int i = 0; i < 16; i++) {
         DWORD a = DWORD(alphas[(alphaBits >> (3 * i)) & 7]);
         const Rgb& c = palette[(colourBits >> (2 * i)) & 3];

@@ -2,17 +2,9 @@
 // even length, and no stated size is followed past the end of the file.
 #include "platform/RiffFile.h"
 
+#include "platform/LittleEndian.h"
+
 #include <cstring>
-
-namespace {
-
-std::uint32_t ReadLe32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-} // namespace
 
 RiffFile::~RiffFile()
 {

@@ -153,6 +153,7 @@ private:
     bool Instruction(const std::string& mnemonic, const std::vector<std::string>& operands);
     bool Register(const std::string& text, ShaderOperand* operand, std::string* suffix);
     bool Dest(const std::string& text, ShaderOperand* operand);
+    bool WriteMask(const std::string& suffix, DWORD* mask);
     bool Source(const std::string& text, ShaderOperand* operand);
     bool CheckRange(const ShaderOperand& operand, UINT span);
 
@@ -354,6 +355,25 @@ int ComponentIndex(char c)
     return -1;
 }
 
+// *mask = the components a write-mask suffix ("xyz") names, each once and in order; *mask is left as it is
+// for an empty suffix; false (with the failure) for a bad one.
+bool Assembler::WriteMask(const std::string& suffix, DWORD* mask)
+{
+    if (suffix.empty())
+        return true;
+    DWORD named = 0;
+    int last = -1;
+    for (char c : suffix) {
+        int index = ComponentIndex(c);
+        if (index < 0 || index <= last)
+            return Fail("bad write mask '." + suffix + "'");
+        named |= 1u << index;
+        last = index;
+    }
+    *mask = named;
+    return true;
+}
+
 bool Assembler::Dest(const std::string& text, ShaderOperand* operand)
 {
     if (!text.empty() && text[0] == '-')
@@ -363,18 +383,8 @@ bool Assembler::Dest(const std::string& text, ShaderOperand* operand)
         return false;
     if (!RuleFor(operand->Type, Pixel, Major).Write)
         return Fail("register " + RegisterText(operand->Type, operand->Number) + " cannot be written");
-    if (!suffix.empty()) {
-        DWORD mask = 0;
-        int last = -1;
-        for (char c : suffix) {
-            int index = ComponentIndex(c);
-            if (index < 0 || index <= last)
-                return Fail("bad write mask '." + suffix + "'");
-            mask |= 1u << index;
-            last = index;
-        }
-        operand->Mask = mask;
-    }
+    if (!WriteMask(suffix, &operand->Mask))
+        return false;
     if (operand->Type == ShaderRegRastOut && operand->Number == 0)
         WrotePosition = true;
     if (operand->Type == ShaderRegColorOut && operand->Number == 0)
@@ -425,17 +435,8 @@ bool Assembler::Declaration(const std::string& mnemonic, const std::vector<std::
     if (!Register(operands[0], &operand, &suffix))
         return false;
     DWORD mask = 0xF;
-    if (!suffix.empty()) {
-        mask = 0;
-        int last = -1;
-        for (char c : suffix) {
-            int index = ComponentIndex(c);
-            if (index < 0 || index <= last)
-                return Fail("bad write mask '." + suffix + "'");
-            mask |= 1u << index;
-            last = index;
-        }
-    }
+    if (!WriteMask(suffix, &mask))
+        return false;
     operand.Mask = mask;
     ShaderUsage usage = ShaderUsagePosition;
     UINT usageIndex = 0;

@@ -9,6 +9,7 @@
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "game/MyEngine.h"
+#include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
 #include "world/Player.h"
@@ -33,10 +34,6 @@ const float kWingsDegreesPerMs = -0.1f;
 const std::uint32_t kFireLightColour = 0xFFA07000;
 const float kFireLightRadius = 9.0f;
 
-void CopyName(char* field, const char* text) {
-    std::strncpy(field, text, SceneObject::NameSize - 1);
-    field[SceneObject::NameSize - 1] = '\0';
-}
 
 float RandomRoll() { return static_cast<float>(Random() % 720 - 360) * 0.5f; }
 
@@ -135,7 +132,7 @@ void Building::OnHit(Projectile* shot) {
 }
 
 Windmill::Windmill(MyEngine* app) : Building(app), Wings(nullptr), RotorNode(nullptr), WingsFrame() {
-    CopyName(ModelFile, "mill.3do");
+    CopyCut(ModelFile, sizeof ModelFile, "mill.3do");
     Scale = 2.0f;
     if (Renderer != nullptr) {
         Model = Renderer->GetModel("mill.3do", 2.0f);
@@ -182,9 +179,9 @@ void Windmill::OnAdded() {}
 
 StartPoint::StartPoint(MyEngine* app) : Building(app) {
     Health = MaxHealth = BuildingHealth;
-    CopyName(ModelFile, "start.3do");
+    CopyCut(ModelFile, sizeof ModelFile, "start.3do");
     Scale = 2.0f;
-    CopyName(Name, "Startpunkt");
+    CopyCut(Name, sizeof Name, "Startpunkt");
     if (Renderer != nullptr)
         Model = Renderer->GetModel("start.3do", 2.0f);
     Radius = 4.0f;

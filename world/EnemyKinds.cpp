@@ -10,11 +10,11 @@
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "game/MyEngine.h"
+#include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
 #include "world/Player.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -213,7 +213,7 @@ Ghost::Ghost(MyEngine* app) : Enemy(app) {
     LoadModel(this, "geist.3do", 1.0f, "geistfliegen");
     MapIcon = LoadIcon(this, "mapgeist.bmp");
     MapIconSize = 0.03f;
-    std::snprintf(Name, sizeof Name, "%s", "Vergessene Seele");
+    CopyCut(Name, sizeof Name, "Vergessene Seele");
     AttackSound = Load3DSound(app, "geist angriff 01.wav");
 }
 

@@ -14,7 +14,7 @@
 #include "world/Player.h"
 #include "world/SpellKinds.h"
 
-#include <cctype>
+#include <strings.h>
 
 namespace {
 
@@ -37,13 +37,6 @@ const float kSparkleBelow = 0.7f;
 // Shots never kill: the health stops here.
 const float kShotFloor = 10.0f;
 const float kPuffsPerSecond = 10.0f;
-
-bool StartsWithSheep(const char* name) {
-    const char* sheep = "sheep";
-    for (int i = 0; i < 5; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != sheep[i]) return false;
-    return true;
-}
 
 float Draw100() { return static_cast<float>(Random() % 100); }
 
@@ -81,7 +74,7 @@ void FarmAnimal::Draw() {
 void FarmAnimal::OnAdded() {
     // The loader's model for the record gives way to the animal's own; it carries no item and has no
     // chimneys.
-    Kind = StartsWithSheep(ModelFile) ? KindSheep : KindBoar;
+    Kind = ::strncasecmp(ModelFile, "sheep", 5) == 0 ? KindSheep : KindBoar;
     FreeModel();
     const bool sheep = Kind == KindSheep;
     MapIcon = Renderer != nullptr ? Renderer->GetTexture(sheep ? "mapsheep.bmp" : "mappig.bmp", true, true) : nullptr;

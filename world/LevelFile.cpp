@@ -8,7 +8,9 @@
 #include "engine/Renderer.h"
 #include "engine/SkyBox.h"
 #include "game/MyEngine.h"
+#include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
+#include "platform/LittleEndian.h"
 #include "world/Building.h"
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
@@ -17,6 +19,7 @@
 #include "world/MasterMage.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -45,60 +48,8 @@ const char* const InvulnerablePrefixes[] = {
     "well", "cart", "kfc", "mist", "tanne", "sthenge", "hgrab", "zaun", "hhauf", "lavastein", "trog01",
 };
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(const char* text, const char* other) {
-    for (; *text != '\0' && *other != '\0'; ++text, ++other)
-        if (LowerAscii(*text) != LowerAscii(*other))
-            return false;
-    return *text == *other;
-}
-
 bool StartsWithIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix != '\0'; ++text, ++prefix)
-        if (*text == '\0' || LowerAscii(*text) != LowerAscii(*prefix))
-            return false;
-    return true;
-}
-
-std::uint32_t ReadU32(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
-           (std::uint32_t(bytes[3]) << 24);
-}
-
-std::int32_t ReadI32(const unsigned char* bytes) {
-    const std::uint32_t value = ReadU32(bytes);
-    std::int32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-float ReadF32(const unsigned char* bytes) {
-    const std::uint32_t value = ReadU32(bytes);
-    float result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-void WriteU32(unsigned char* bytes, std::uint32_t value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-    bytes[2] = static_cast<unsigned char>((value >> 16) & 0xFF);
-    bytes[3] = static_cast<unsigned char>((value >> 24) & 0xFF);
-}
-
-void WriteI32(unsigned char* bytes, std::int32_t value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteU32(bytes, bits);
-}
-
-void WriteF32(unsigned char* bytes, float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteU32(bytes, bits);
+    return ::strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // Copies a name field of the file into a buffer of the same size: up to the first NUL, never further than
@@ -158,8 +109,8 @@ SceneObject* GameLevel::CreateObject(int typeId) {
     case TypeTower:
     case TypeInvulnerableTower: {
         Building* tower = new Building(App);
-        std::snprintf(tower->Name, sizeof tower->Name, "%s", "Unnamed Object");
-        std::snprintf(tower->ModelFile, sizeof tower->ModelFile, "%s", "turm01.3do");
+        CopyCut(tower->Name, sizeof tower->Name, "Unnamed Object");
+        CopyCut(tower->ModelFile, sizeof tower->ModelFile, "turm01.3do");
         tower->Scale = 3.0f;
         tower->Radius = 4.0f;
         if (typeId == TypeInvulnerableTower)
@@ -177,14 +128,14 @@ SceneObject* GameLevel::CreateObject(int typeId) {
     case TypeFarmAnimal: object = new FarmAnimal(App); break;
     case TypeSkull:
         object = new Skull(App);
-        std::snprintf(object->Name, sizeof object->Name, "%s", "Schlaumikopf des Grauens");
+        CopyCut(object->Name, sizeof object->Name, "Schlaumikopf des Grauens");
         break;
     case TypeGhost: object = new Ghost(App); break;
     case TypeFlyingGoblin: object = new FlyingGoblin(App); break;
     case TypeGoblinTurret: object = new GoblinTurret(App); break;
     case TypeMasterMage:
         object = new MasterMage(App);
-        std::snprintf(object->Name, sizeof object->Name, "%s", "Quorvin");
+        CopyCut(object->Name, sizeof object->Name, "Quorvin");
         break;
     default: return nullptr;
     }
@@ -241,11 +192,11 @@ bool GameLevel::LoadEnvironment(std::FILE* file) {
         Log("Level file: the file ends inside the fog values\n");
         return false;
     }
-    FogTableMode = ReadU32(fog);
-    FogStart = ReadF32(fog + 4);
-    FogEnd = ReadF32(fog + 8);
-    FogDensity = ReadF32(fog + 12);
-    FogColour = ReadU32(fog + 16);
+    FogTableMode = ReadLe32(fog);
+    FogStart = ReadLeF32(fog + 4);
+    FogEnd = ReadLeF32(fog + 8);
+    FogDensity = ReadLeF32(fog + 12);
+    FogColour = ReadLe32(fog + 16);
 
     unsigned char sky[SkyNamesSize];
     if (!ReadExact(file, sky, sizeof sky)) {
@@ -265,11 +216,11 @@ bool GameLevel::SaveEnvironment(std::FILE* file) {
     if (file == nullptr || Terrain == nullptr || !Terrain->Save(file))
         return false;
     unsigned char fog[FogSize];
-    WriteU32(fog, FogTableMode);
-    WriteF32(fog + 4, FogStart);
-    WriteF32(fog + 8, FogEnd);
-    WriteF32(fog + 12, FogDensity);
-    WriteU32(fog + 16, FogColour);
+    WriteLe32(fog, FogTableMode);
+    WriteLeF32(fog + 4, FogStart);
+    WriteLeF32(fog + 8, FogEnd);
+    WriteLeF32(fog + 12, FogDensity);
+    WriteLe32(fog + 16, FogColour);
     unsigned char sky[SkyNamesSize];
     for (int face = 0; face < LevelFile::SkyFaceCount; ++face)
         PutName(sky + face * LevelFile::SkyNameSize, Sky != nullptr ? Sky->FaceNames[face] : nullptr,
@@ -286,7 +237,7 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         Log("Level file: the file ends before the object count\n");
         return false;
     }
-    std::int32_t count = ReadI32(countBytes);
+    std::int32_t count = ReadLeI32(countBytes);
     if (count < 0) {
         Log("Level file: the object count ");
         LogInt(count);
@@ -320,7 +271,7 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         // The reserved tail is stepped over; after the last record it may be missing.
         std::fseek(file, LevelFile::RecordReservedSize, SEEK_CUR);
 
-        const std::int32_t typeId = ReadI32(record + OffsetType);
+        const std::int32_t typeId = ReadLeI32(record + OffsetType);
         SceneObject* object = CreateObject(typeId);
         if (object == nullptr) {
             Log("Level file: object record ");
@@ -331,13 +282,13 @@ bool GameLevel::LoadObjects(std::FILE* file) {
             continue;
         }
 
-        object->Placement.position.Set(ReadF32(record + OffsetPosition), ReadF32(record + OffsetPosition + 4),
-                                       ReadF32(record + OffsetPosition + 8));
+        object->Placement.position.Set(ReadLeF32(record + OffsetPosition), ReadLeF32(record + OffsetPosition + 4),
+                                       ReadLeF32(record + OffsetPosition + 8));
         CopyName(object->ModelFile, record + OffsetModelFile, FieldSize);
-        object->Scale = ReadF32(record + OffsetScale);
-        const float roll = ReadF32(record + OffsetRoll);
-        const float pitch = ReadF32(record + OffsetPitch);
-        const float yaw = ReadF32(record + OffsetYaw);
+        object->Scale = ReadLeF32(record + OffsetScale);
+        const float roll = ReadLeF32(record + OffsetRoll);
+        const float pitch = ReadLeF32(record + OffsetPitch);
+        const float yaw = ReadLeF32(record + OffsetYaw);
         object->Roll = roll;
         object->Pitch = pitch;
         object->Yaw = yaw;
@@ -352,7 +303,7 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         Actor* actor = dynamic_cast<Actor*>(object);
         Character* character = dynamic_cast<Character*>(object);
         const char* model = object->ModelFile;
-        if (character != nullptr && EqualsIgnoringCase(model, "sthenge.3do")) {
+        if (character != nullptr && ::strcasecmp(model, "sthenge.3do") == 0) {
             if (Renderer != nullptr)
                 character->MapIcon = Renderer->GetTexture("maphenge.bmp", true, true);
             character->GreenLight = true;
@@ -372,7 +323,7 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         object->Placement.Pitch(pitch);
         object->Placement.Yaw(yaw);
 
-        const std::uint32_t flags = ReadU32(record + OffsetFlags);
+        const std::uint32_t flags = ReadLe32(record + OffsetFlags);
         if (actor != nullptr && !actor->Invulnerable && (flags & LevelFile::FlagStatic) != 0)
             actor->Invulnerable = true;
         object->Flags |= flags;
@@ -384,7 +335,7 @@ bool GameLevel::SaveObjects(std::FILE* file) {
     if (file == nullptr)
         return false;
     unsigned char countBytes[4];
-    WriteI32(countBytes, ObjectCount);
+    WriteLeI32(countBytes, ObjectCount);
     if (!WriteExact(file, countBytes, sizeof countBytes))
         return false;
     for (int i = 0; i < ObjectCount; ++i) {
@@ -392,22 +343,22 @@ bool GameLevel::SaveObjects(std::FILE* file) {
         unsigned char record[RecordDataSize];
         std::memset(record, 0, sizeof record);
         if (object != nullptr) {
-            WriteI32(record + OffsetType, object->Kind);
-            WriteF32(record + OffsetPosition, object->Placement.position.x);
-            WriteF32(record + OffsetPosition + 4, object->Placement.position.y);
-            WriteF32(record + OffsetPosition + 8, object->Placement.position.z);
+            WriteLeI32(record + OffsetType, object->Kind);
+            WriteLeF32(record + OffsetPosition, object->Placement.position.x);
+            WriteLeF32(record + OffsetPosition + 4, object->Placement.position.y);
+            WriteLeF32(record + OffsetPosition + 8, object->Placement.position.z);
             PutName(record + OffsetModelFile, object->ModelFile, FieldSize);
-            WriteF32(record + OffsetScale, object->Scale);
-            WriteF32(record + OffsetRadius, object->Radius);
-            WriteF32(record + OffsetRoll, object->Roll);
-            WriteF32(record + OffsetPitch, object->Pitch);
-            WriteF32(record + OffsetYaw, object->Yaw);
+            WriteLeF32(record + OffsetScale, object->Scale);
+            WriteLeF32(record + OffsetRadius, object->Radius);
+            WriteLeF32(record + OffsetRoll, object->Roll);
+            WriteLeF32(record + OffsetPitch, object->Pitch);
+            WriteLeF32(record + OffsetYaw, object->Yaw);
             PutName(record + OffsetName, object->Name, FieldSize);
-            WriteU32(record + OffsetFlags, object->Flags);
+            WriteLe32(record + OffsetFlags, object->Flags);
             const Actor* actor = dynamic_cast<const Actor*>(object);
             if (actor != nullptr) {
-                WriteF32(record + OffsetMaxHealth, actor->MaxHealth);
-                WriteF32(record + OffsetHealth, actor->Health);
+                WriteLeF32(record + OffsetMaxHealth, actor->MaxHealth);
+                WriteLeF32(record + OffsetHealth, actor->Health);
             }
         }
         // The reserved tail is left as a hole: zero bytes where another record follows, nothing after the last.

@@ -22,20 +22,6 @@ bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b)
     return std::memcmp(&a, &b, sizeof(D3DMATRIX)) == 0;
 }
 
-UINT IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type)
-    {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
-    }
-}
-
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
 {
     switch (type)
@@ -353,18 +339,19 @@ GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
     return texture;
 }
 
-VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
+template <class Program>
+Program* GlDevice::NewProgram(bool GlApi::*supported, const char* missing, const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
     if (!Gl->MakeCurrent())
         return nullptr;
-    if (!Gl->Api().HasVertexProgram)
+    if (!(Gl->Api().*supported))
     {
-        LastShaderFailure = "the driver has no ARB vertex programs";
+        LastShaderFailure = missing;
         ShaderCompileFailed = true;
         return nullptr;
     }
-    GlVertexShader* shader = new GlVertexShader(this, Gl->Api(), tokens, count);
+    Program* shader = new Program(this, Gl->Api(), tokens, count);
     if (!shader->IsValid())
     {
         LastShaderFailure = shader->Failure();
@@ -373,31 +360,24 @@ VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
         return nullptr;
     }
     LastShaderFailure.clear();
-    Was.VertexProgramName = 0;
+    return shader;
+}
+
+VertexShader* GlDevice::NewVertexShader(const DWORD* tokens, std::size_t count)
+{
+    GlVertexShader* shader =
+        NewProgram<GlVertexShader>(&GlApi::HasVertexProgram, "the driver has no ARB vertex programs", tokens, count);
+    if (shader != nullptr)
+        Was.VertexProgramName = 0;
     return shader;
 }
 
 PixelShader* GlDevice::NewPixelShader(const DWORD* tokens, std::size_t count)
 {
-    ShaderCompileFailed = false;
-    if (!Gl->MakeCurrent())
-        return nullptr;
-    if (!Gl->Api().HasFragmentProgram)
-    {
-        LastShaderFailure = "the driver has no ARB fragment programs";
-        ShaderCompileFailed = true;
-        return nullptr;
-    }
-    GlPixelShader* shader = new GlPixelShader(this, Gl->Api(), tokens, count);
-    if (!shader->IsValid())
-    {
-        LastShaderFailure = shader->Failure();
-        ShaderCompileFailed = true;
-        shader->Release();
-        return nullptr;
-    }
-    LastShaderFailure.clear();
-    Was.FragmentProgramName = 0;
+    GlPixelShader* shader = NewProgram<GlPixelShader>(&GlApi::HasFragmentProgram,
+                                                      "the driver has no ARB fragment programs", tokens, count);
+    if (shader != nullptr)
+        Was.FragmentProgramName = 0;
     return shader;
 }
 
@@ -1205,7 +1185,7 @@ void GlDevice::SetupArrays(const BYTE* vertices, UINT stride, UINT vertexCount, 
 HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
                        UINT vertexCount, const void* indices, D3DFORMAT indexFormat)
 {
-    const UINT count = IndexCountFor(type, primitiveCount);
+    const UINT count = VerticesFor(type, primitiveCount);
     if (count == 0 || !vertices || stride == 0)
         return D3DERR_INVALIDCALL;
     if (!Gl->MakeCurrent() || !BindTarget())
@@ -1234,7 +1214,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     const HRESULT result = DeviceState::DrawPrimitiveUP(type, primitiveCount, vertices, stride);
     if (FAILED(result))
         return result;
-    return Draw(type, primitiveCount, vertices, stride, IndexCountFor(type, primitiveCount), nullptr, D3DFMT_UNKNOWN);
+    return Draw(type, primitiveCount, vertices, stride, VerticesFor(type, primitiveCount), nullptr, D3DFMT_UNKNOWN);
 }
 
 HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
@@ -1249,7 +1229,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIn
         return D3DERR_INVALIDCALL;
     // OpenGL reads the caller's memory for every index: one past the vertex range would read past the
     // vertices, so such a draw draws nothing.
-    const UINT count = IndexCountFor(type, primitiveCount);
+    const UINT count = VerticesFor(type, primitiveCount);
     const UINT end = minVertexIndex + numVertices;
     if (indexFormat == D3DFMT_INDEX16)
     {

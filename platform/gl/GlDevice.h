@@ -96,6 +96,10 @@ private:
     GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, const D3DPRESENT_PARAMETERS& parameters);
     bool MakeBackBuffer();
     void ApplyPresentInterval();
+    // A new program of the class (GlVertexShader or GlPixelShader), or null with the failure kept when the
+    // driver lacks that kind of program (the GlApi flag) or refuses this one.
+    template <class Program>
+    Program* NewProgram(bool GlApi::*supported, const char* missing, const DWORD* tokens, std::size_t count);
 
     // Draw preparation, each part compared with what was last given to OpenGL.
     GlRenderTarget* TargetOf(GraphicsSurface* surface);

@@ -2,6 +2,8 @@
 // on SDL windows. Without a display every operation fails with D3DERR_NOTAVAILABLE and a clear reason.
 #include "platform/gl/GlDirect3D.h"
 
+#include "platform/BoundedText.h"
+
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
 
@@ -11,10 +13,6 @@
 
 namespace
 {
-void CopyText(char* out, size_t size, const std::string& text)
-{
-    std::snprintf(out, size, "%s", text.c_str());
-}
 
 // Only drivers that show a picture count as a display: SDL's offscreen and dummy drivers do not.
 bool RealVideoDriver(std::string* why)
@@ -42,20 +40,25 @@ GlDirect3D::~GlDirect3D()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-HRESULT GlDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+bool GlDirect3D::StartVideo()
 {
-    if (adapter != 0 || !mode)
-        return D3DERR_INVALIDCALL;
     if (!SDL_WasInit(SDL_INIT_VIDEO))
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
             Failure = std::string("no display: ") + SDL_GetError();
-            return D3DERR_NOTAVAILABLE;
+            return false;
         }
         VideoStarted = true;
     }
-    if (!RealVideoDriver(&Failure))
+    return RealVideoDriver(&Failure);
+}
+
+HRESULT GlDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
+    if (adapter != 0 || !mode)
+        return D3DERR_INVALIDCALL;
+    if (!StartVideo())
         return D3DERR_NOTAVAILABLE;
     SDL_DisplayMode desktop = {};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
@@ -76,16 +79,7 @@ bool GlDirect3D::Probe()
     if (Probed)
         return ProbeWorked;
     Probed = true;
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
-    {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        {
-            Failure = std::string("no display: ") + SDL_GetError();
-            return false;
-        }
-        VideoStarted = true;
-    }
-    if (!RealVideoDriver(&Failure))
+    if (!StartVideo())
         return false;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
@@ -125,9 +119,9 @@ HRESULT GlDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_I
     if (!Probe())
         return D3DERR_NOTAVAILABLE;
     std::memset(identifier, 0, sizeof(*identifier));
-    CopyText(identifier->Driver, sizeof(identifier->Driver), VersionText);
-    CopyText(identifier->Description, sizeof(identifier->Description), RendererText);
-    CopyText(identifier->DeviceName, sizeof(identifier->DeviceName), VendorText);
+    CopyCut(identifier->Driver, sizeof(identifier->Driver), VersionText.c_str());
+    CopyCut(identifier->Description, sizeof(identifier->Description), RendererText.c_str());
+    CopyCut(identifier->DeviceName, sizeof(identifier->DeviceName), VendorText.c_str());
     return D3D_OK;
 }
 

@@ -43,6 +43,9 @@ private:
     // Reads the driver's strings and caps: from the last device made when it is still alive, otherwise once
     // from a hidden probe window. False when no context can be made.
     bool Probe();
+    // SDL video started (by this object when nobody had) on a driver that shows a picture; false with
+    // Failure set otherwise.
+    bool StartVideo();
 
     std::string Failure;
     GlFeatureLimits Limits;

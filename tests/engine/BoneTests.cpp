@@ -2,6 +2,8 @@
 // and the attachments that are refused (a second parent, a cycle, a seventeenth child).
 #include "engine/Bone.h"
 
+#include "tests/support/VectorChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +12,6 @@
 namespace {
 
 const float kNear = 1e-5f;
-
-void ExpectVector(const Vector& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kNear);
-    EXPECT_NEAR(v.y, y, kNear);
-    EXPECT_NEAR(v.z, z, kNear);
-}
 
 TEST(Bone, DefaultsAndName)
 {

@@ -16,6 +16,7 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemInfo.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -25,19 +26,10 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const char* name)
-{
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const char* name, const std::string& text)
 {
@@ -95,7 +87,7 @@ protected:
 TEST_F(EngineTest, InitStartsEverythingInOrderAndShowsTheEnglishPicture)
 {
     Engine& e = Start();
-    const std::string log = ReadFile("log.txt");
+    const std::string log = LogText();
     const std::size_t renderer = Find(log, "Init Direct3D 9...");
     const std::size_t input = Find(log, "Initiate DirectInput8");
     const std::size_t sound = Find(log, "Init Sound \n");
@@ -198,7 +190,7 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_EQ(e.Renderer->Width, 800);
     EXPECT_EQ(e.Renderer->Height, 600);
     EXPECT_EQ(e.ParticleDetail, 0);
-    EXPECT_NE(Find(ReadFile("log.txt"), "Bad window size"), std::string::npos);
+    EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
 }
 
 TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
@@ -206,7 +198,7 @@ TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
     WriteFile("settings.cfg", "FullScreen=TRUE;\n");
     backends.Window.SetDisplayChangeSucceeds(false);
     Start();
-    EXPECT_NE(Find(ReadFile("log.txt"), "Error while Setting new Displaymode!\n"), std::string::npos);
+    EXPECT_NE(Find(LogText(), "Error while Setting new Displaymode!\n"), std::string::npos);
 }
 
 TEST_F(EngineTest, RendererFailureShowsTheGermanBoxAndEndsStartUp)
@@ -374,7 +366,7 @@ TEST_F(FrameLoopTest, ClosedWindowEndsThisRunAndEveryLaterOne)
 
     // The normal shutdown still saves the settings.
     engine.reset();
-    EXPECT_NE(ReadFile("settings.cfg").find("WindowWidth=800;"), std::string::npos);
+    EXPECT_NE(FileText("settings.cfg").find("WindowWidth=800;"), std::string::npos);
 }
 
 TEST_F(FrameLoopTest, DestructorWritesTheSettingsInOrderThenReleases)
@@ -382,10 +374,10 @@ TEST_F(FrameLoopTest, DestructorWritesTheSettingsInOrderThenReleases)
     engine->ParticleDetail = 75;
     engine->Input->Sensitivity = 33;
     engine.reset();
-    EXPECT_EQ(ReadFile("settings.cfg"),
+    EXPECT_EQ(FileText("settings.cfg"),
               "TextureCompression=TRUE;\nVSync=TRUE;\nFullscreen=FALSE;\nBitDepth=32;\nWindowWidth=800;\n"
               "WindowHeight=600;\nParticleDetail=75;\nPlayMusic=TRUE;\nInvertMouse=FALSE;\nMouseSensitivity=33;\n");
-    const std::string log = ReadFile("log.txt");
+    const std::string log = LogText();
     const std::size_t release = Find(log, "Engine Release!\n");
     ASSERT_NE(release, std::string::npos);
     EXPECT_LT(release, Find(log, "Releasing Direct3D"));
@@ -402,7 +394,7 @@ TEST_F(FrameLoopTest, ExistingFullScreenKeyKeepsItsName)
     engine = std::make_unique<Engine>(&backends);
     ASSERT_TRUE(engine->Init());
     engine.reset();
-    const std::string saved = ReadFile("settings.cfg");
+    const std::string saved = FileText("settings.cfg");
     EXPECT_EQ(saved.rfind("FullScreen=FALSE;\nUnknownKey=7;\nTextureCompression=TRUE;\n", 0), 0u) << saved;
     EXPECT_EQ(saved.find("Fullscreen"), std::string::npos);
 }

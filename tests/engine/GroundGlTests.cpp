@@ -7,7 +7,9 @@
 #include "engine/SceneObject.h"
 #include "platform/SystemClock.h"
 #include "platform/gl/GlDevice.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
 #include "tools/ModelWriter.h"
@@ -27,11 +29,6 @@ class ShadowedGround : public Ground {
 public:
     using Ground::Ground;
     bool ShadowsOn() const override { return true; }
-};
-
-struct FakeClock {
-    FakeClock() { SystemClock::UseFake(1000); }
-    ~FakeClock() { SystemClock::UseReal(); }
 };
 
 constexpr DWORD ClearColour = 0xFF0000FFu;  // pure blue: no ground texel has it
@@ -72,12 +69,8 @@ ModelWriter Plate()
         model.Vertices.push_back(vertex);
     }
     const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        for (int i = 0; i < 3; ++i)
-            face.Vertices[i] = f[i];
-        model.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        model.Faces.push_back(ModelFixtures::Face(f[0], f[1], f[2]));
     return model;
 }
 
@@ -137,7 +130,7 @@ TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
     // Shadow casters draw with the renderer's dummy texture: a black one gives black shadows.
     ImageFiles::WriteFile("textures/dummy.bmp",
                           ImageFiles::Bmp24(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)));
-    FakeClock clock;
+    FakeClock clock(1000);
     {
         auto engine = std::make_unique<Engine>();
         if (!engine->Init())

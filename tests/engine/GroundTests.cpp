@@ -11,6 +11,7 @@
 #include "platform/null/NullBackends.h"
 #include "platform/SystemClock.h"
 #include "engine/Log.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
@@ -23,22 +24,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadLog()
-{
-    std::ifstream file("log.txt", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A ground with no level (so no renderer and no textures) loaded from the block.
 std::unique_ptr<Ground> LoadGround(const TerrainBlock& block)
@@ -201,7 +192,7 @@ TEST(GroundBlock, EveryBadBlockIsRefusedWithALogLineAndTheGroundStaysNotReady)
         EXPECT_FALSE(ground.NormalAt(10.0f, 10.0f, &n));
         Vector hit;
         EXPECT_FALSE(ground.TraceRay(Vector(10, 20, 10), Vector(0, -1, 0), &hit));
-        EXPECT_NE(ReadLog().find("Ground: terrain block refused: "), std::string::npos) << ReadLog();
+        EXPECT_NE(LogText().find("Ground: terrain block refused: "), std::string::npos) << LogText();
         EXPECT_FALSE(ground.Save(std::tmpfile()));
         ground.Release();
     }
@@ -244,7 +235,7 @@ TEST(GroundBlock, InitAndReleaseLogTheirLines)
     ScratchFolder folder;
     std::unique_ptr<Ground> ground = LoadGround(TerrainBlock::Flat(65, 4, 0));
     ground->Release();
-    EXPECT_EQ(ReadLog(), "Init Ground\n -GeoData Width:65\n -Chunks:2\nGround Release\n");
+    EXPECT_EQ(LogText(), "Init Ground\n -GeoData Width:65\n -Chunks:2\nGround Release\n");
     EXPECT_FALSE(ground->Ready);
     EXPECT_FLOAT_EQ(ground->HeightAt(1.0f, 1.0f), -1.0f);
     EXPECT_EQ(ground->ChunkAt(0, 0), nullptr);

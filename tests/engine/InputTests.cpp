@@ -3,52 +3,26 @@
 #include "engine/Input.h"
 
 #include "engine/Log.h"
-#include "platform/FileSystem.h"
 #include "platform/null/NullInput.h"
+#include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// CTest runs the cases of this program side by side in one folder: each case logs in a folder of its own.
-void StartLogInOwnFolder()
-{
-    static const std::string start = FileSystem::WorkingFolder();
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string folder = start + "/" + test->test_suite_name() + "." + test->name();
-    ::mkdir(folder.c_str(), 0755);
-    ASSERT_EQ(::chdir(folder.c_str()), 0) << folder;
-    LogRestart();
-}
-
-std::string ReadLog()
-{
-    std::string text;
-    if (std::FILE* file = std::fopen("log.txt", "rb")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
 
 // An input over a fresh script, initialised; the script stays owned by the input.
 struct InputFixture : ::testing::Test
 {
+    ScratchFolder folder;  // made first, left last: the input's release is logged there too
     NullInput* script = new NullInput();
     Input input{script};
 
     void SetUp() override
     {
-        StartLogInOwnFolder();
         ASSERT_TRUE(input.Init(nullptr, nullptr));
     }
 
@@ -66,12 +40,12 @@ const char* const InitLog = "\nInitiate DirectInput8\n"
 
 TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 {
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     auto* script = new NullInput();
     {
         Input input(script);
         EXPECT_TRUE(input.Init(reinterpret_cast<void*>(0x10), reinterpret_cast<WindowHandle>(0x20)));
-        EXPECT_EQ(ReadLog(), InitLog);
+        EXPECT_EQ(LogText(), InitLog);
         EXPECT_EQ(input.Instance, reinterpret_cast<void*>(0x10));
         EXPECT_EQ(input.Window, reinterpret_cast<WindowHandle>(0x20));
         ASSERT_NE(input.Keyboard, nullptr);
@@ -85,7 +59,7 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
         EXPECT_EQ(input.DirectInput, nullptr);
         EXPECT_EQ(script->LiveDevices(), 0);
         EXPECT_FALSE(script->IsOpen());
-        EXPECT_EQ(ReadLog(), std::string(InitLog) + "Releasing DirectInput\n - Releasing Keyboard\n"
+        EXPECT_EQ(LogText(), std::string(InitLog) + "Releasing DirectInput\n - Releasing Keyboard\n"
                                                     " - Releasing Mouse\n");
         input.Poll(); // nothing left to read
     }
@@ -93,10 +67,10 @@ TEST(InputSetUp, InitLogsEachStepAndReleaseLetsGoOfBothDevices)
 
 TEST(InputSetUp, WithoutAServiceInitFailsAndPollReadsNothing)
 {
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     Input input;
     EXPECT_FALSE(input.Init(nullptr, nullptr));
-    EXPECT_EQ(ReadLog(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
+    EXPECT_EQ(LogText(), "\nInitiate DirectInput8\n DirectInput8Create failed!\n");
     input.Poll();
     EXPECT_FALSE(input.KeyDown(DIK_ESCAPE));
     EXPECT_EQ(input.MouseX, 0.0f);
@@ -116,7 +90,7 @@ TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
 {
     const std::string start = "\nInitiate DirectInput8\n";
     const std::string keyboardOk = " Initiate Keyboard...ok\n";
-    StartLogInOwnFolder();
+    ScratchFolder folder;
     const FailureCase cases[] = {
         {InputCall::Open, InputDeviceKind::SysKeyboard, DIERR_GENERIC, " DirectInput8Create failed!\n", false, false},
         {InputCall::CreateDevice, InputDeviceKind::SysKeyboard, DIERR_DEVICENOTREG,
@@ -151,7 +125,7 @@ TEST(InputSetUp, EachFailedStepLogsItsTextAndStopsThere)
         script->FailCall(c.call, c.code, c.kind);
         Input input(script);
         EXPECT_FALSE(input.Init(nullptr, nullptr));
-        EXPECT_EQ(ReadLog(), start + c.log);
+        EXPECT_EQ(LogText(), start + c.log);
         EXPECT_EQ(input.Keyboard != nullptr, c.keyboardKept);
         EXPECT_EQ(input.Mouse != nullptr, c.mouseKept);
     }

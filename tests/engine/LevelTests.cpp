@@ -15,15 +15,14 @@
 #include "engine/SceneObject.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -153,14 +152,6 @@ protected:
     CountingLevel* level = nullptr;  // owned by the engine
 };
 
-std::string ReadLog()
-{
-    std::ifstream file("log.txt", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST_F(LevelTest, ANewLevelIsEmptyWithItsGridAndQueue)
 {
     EXPECT_EQ(level->ObjectCount, 0);
@@ -211,7 +202,7 @@ TEST_F(LevelTest, DeathDuringThePassKeepsTheDeadBehindTheLiveAndAddingMovesIt)
 
     LogRestart();
     level->Release();
-    EXPECT_EQ(ReadLog(), "Level Release\n");
+    EXPECT_EQ(LogText(), "Level Release\n");
     for (Probe* p : {a, b, c, d})
         EXPECT_EQ(p->freed, 1);
 }

@@ -2,23 +2,15 @@
 // path buffer falling back to "log.txt" in that folder.
 #include "engine/Log.h"
 
+#include "tests/support/FileText.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string ReadLog(const char* path = "log.txt")
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // CTest runs the cases side by side in one folder: each case logs in a folder of its own.
 class LogTest : public ::testing::Test {
@@ -47,7 +39,7 @@ TEST_F(LogTest, TextIsAppendedUnchanged)
     LogInt(-42);
     LogInt(7);
     Log(nullptr);
-    EXPECT_EQ(ReadLog(), "abcdef\n-427");
+    EXPECT_EQ(LogText(), "abcdef\n-427");
 }
 
 TEST_F(LogTest, ARestartEmptiesTheFile)
@@ -55,7 +47,7 @@ TEST_F(LogTest, ARestartEmptiesTheFile)
     Log("first run\n");
     LogRestart();
     Log("second run\n");
-    EXPECT_EQ(ReadLog(), "second run\n");
+    EXPECT_EQ(LogText(), "second run\n");
 }
 
 TEST_F(LogTest, LongWorkingFolderFallsBackToRelativeName)
@@ -72,7 +64,7 @@ TEST_F(LogTest, LongWorkingFolderFallsBackToRelativeName)
 
     LogRestart();
     Log("deep\n");
-    const std::string written = ReadLog("log.txt");
+    const std::string written = LogText();
     ::unlink("log.txt");
     EXPECT_EQ(written, "deep\n");
 }

@@ -10,8 +10,10 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/RendererHarness.h"
+#include "tests/support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +31,6 @@ void ExpectPosition(const ModelInstance& instance, int vertex, float x, float y,
     EXPECT_NEAR(record[0], x, kNear) << "vertex " << vertex;
     EXPECT_NEAR(record[1], y, kNear) << "vertex " << vertex;
     EXPECT_NEAR(record[2], z, kNear) << "vertex " << vertex;
-}
-
-void ExpectVector(const Vector& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kNear);
-    EXPECT_NEAR(v.y, y, kNear);
-    EXPECT_NEAR(v.z, z, kNear);
 }
 
 // A loaded model as the renderer prepares it: loaded, posed without placement, normals made.
@@ -62,11 +57,7 @@ ModelWriter Cube()
         ModelWriter::SetInfluence(v, 0, 0, 1, x, y, z);
         source.Vertices.push_back(v);
     }
-    ModelWriterFace face;
-    face.Vertices[0] = 0;
-    face.Vertices[1] = 1;
-    face.Vertices[2] = 2;
-    source.Faces.push_back(face);
+    source.Faces.push_back(ModelFixtures::Face(0, 1, 2));
     return source;
 }
 
@@ -96,7 +87,7 @@ TEST_F(ModelInstanceTest, CopiesBonesVerticesAndFacesFromTheModel)
     EXPECT_STREQ(instance->Bones[1].Name, "Arm");
     EXPECT_EQ(instance->Bones[1].Parent, &instance->Bones[0]);
     EXPECT_EQ(instance->Bones[0].Children[0], &instance->Bones[1]);
-    ExpectVector(instance->Bones[1].LocalPosition, 0, 1, 0);
+    ExpectVector(instance->Bones[1].LocalPosition, 0, 1, 0, kNear);
     EXPECT_EQ(instance->Bones[1].InfluenceCount, 0);  // counts stay with the model
     EXPECT_EQ(instance->VertexCount, 5);
     EXPECT_EQ(instance->FaceCount, 3);
@@ -248,7 +239,7 @@ TEST_F(ModelInstanceTest, BonesAndClipsAreFoundByNameWithoutCaseWhileTracksMatch
     EXPECT_EQ(instance->FindBone("ARM"), &instance->Bones[1]);
     EXPECT_EQ(instance->FindBone("root"), &instance->Bones[0]);
     EXPECT_EQ(instance->FindBone("Leg"), nullptr);
-    EXPECT_EQ(ModelFixtures::ReadLog(), "Bone 'Leg'not found!\n");
+    EXPECT_EQ(LogText(), "Bone 'Leg'not found!\n");
 
     instance->PlayAnimation("nothing", true);  // no such clip: nothing changes
     EXPECT_EQ(instance->LoopClip, nullptr);
@@ -285,7 +276,7 @@ TEST_F(ModelInstanceTest, ScaleDoublesBoneAndVertexOffsets)
     Orientation placement;
     placement.position.Set(5, 0, 0);
     instance->UpdatePose(placement);
-    ExpectVector(instance->Bones[1].World.position, 5, 2, 0);
+    ExpectVector(instance->Bones[1].World.position, 5, 2, 0, kNear);
     ExpectPosition(*instance, 2, 5, 4, 0);
     ExpectPosition(*instance, 3, 7, 4, 0);
     ExpectPosition(*instance, 1, 7, 0, 0);
@@ -353,10 +344,10 @@ TEST_F(ModelInstanceTest, RayTestTakesTheFirstFaceInTableOrderNotTheNearest)
         instance->HitPoint.Set(-9, -9, -9);
         EXPECT_EQ(instance->RayHitsBone(box, c.origin, c.direction), c.hit);
         if (c.hit) {
-            ExpectVector(instance->HitPoint, c.point.x, c.point.y, c.point.z);
-            ExpectVector(instance->HitNormal, c.normal.x, c.normal.y, c.normal.z);
+            ExpectVector(instance->HitPoint, c.point.x, c.point.y, c.point.z, kNear);
+            ExpectVector(instance->HitNormal, c.normal.x, c.normal.y, c.normal.z, kNear);
         } else {
-            ExpectVector(instance->HitPoint, -9, -9, -9);
+            ExpectVector(instance->HitPoint, -9, -9, -9, kNear);
         }
     }
 }
@@ -374,7 +365,7 @@ TEST_F(ModelInstanceTest, RayBoxesGrowWithScaleAndFollowThePlacement)
     Vector direction(0, 0, 10);
     EXPECT_EQ(small->RayPick(origin, direction), nullptr);
     EXPECT_EQ(large->RayPick(origin, direction), &large->Bones[0]);
-    ExpectVector(large->HitPoint, 10, 1.5f, 2);
+    ExpectVector(large->HitPoint, 10, 1.5f, 2, kNear);
 }
 
 TEST_F(ModelInstanceTest, RayPickReturnsTheFirstBoneInOrder)
@@ -387,7 +378,7 @@ TEST_F(ModelInstanceTest, RayPickReturnsTheFirstBoneInOrder)
     // both, and the root comes first.
     EXPECT_EQ(instance->RayPick(Vector(0.5f, 1, -5), Vector(0, 0, 10)), &instance->Bones[0]);
     EXPECT_EQ(instance->RayPick(Vector(0.5f, 1.5f, -5), Vector(0, 0, 10)), &instance->Bones[1]);
-    ExpectVector(instance->HitPoint, 0.5f, 1.5f, 0);
+    ExpectVector(instance->HitPoint, 0.5f, 1.5f, 0, kNear);
     EXPECT_EQ(instance->RayPick(Vector(0.5f, 2.5f, -5), Vector(0, 0, 10)), nullptr);
     // The caller's direction is left as it was.
     Vector direction(0, 0, 10);
@@ -512,7 +503,7 @@ TEST(ModelInstanceDraw, ShadowDrawsEveryFaceAsPositionsInTheCallersScene)
     ASSERT_NE(h.Render->DummyTexture, nullptr);
     EXPECT_EQ(h.Render->Textures[0], h.Render->DummyTexture);
     EXPECT_EQ(draw.State.TextureId(0), h.Render->DummyTexture->DeviceTexture->Id);
-    ExpectVector(instance->LastPlacement.position, 3, 0, 0);
+    ExpectVector(instance->LastPlacement.position, 3, 0, 0, kNear);
 }
 
 TEST(ModelInstanceDraw, AMissingModelFileGivesAnInstanceThatDrawsNothing)

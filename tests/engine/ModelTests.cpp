@@ -7,8 +7,10 @@
 #include "engine/Material.h"
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-const float kNear = 1e-5f;
-
-void ExpectVector(const Vector& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kNear);
-    EXPECT_NEAR(v.y, y, kNear);
-    EXPECT_NEAR(v.z, z, kNear);
-}
 
 std::vector<ModelFace*> FaceList(const Model& model)
 {
@@ -101,7 +94,7 @@ TEST_F(ModelFile, ReadsEverySectionAsWritten)
     EXPECT_EQ(model.VertexCount, 5);
     EXPECT_EQ(model.FaceCount, 3);
     ASSERT_EQ(model.ClipCount, 2);
-    EXPECT_EQ(ModelFixtures::ReadLog(), "");
+    EXPECT_EQ(LogText(), "");
 
     MaterialSet* set = model.Materials->Item;
     EXPECT_STREQ(set->Name, "skin");
@@ -155,7 +148,7 @@ TEST_F(ModelFile, MissingFileGivesEmptyModelAndLogLine)
     model.Load("fixtures/models/no-such-file.3do");
     ExpectEmpty(model);
     EXPECT_STREQ(model.Path, "fixtures/models/no-such-file.3do");
-    EXPECT_EQ(ModelFixtures::ReadLog(), "Error while loading Object fixtures/models/no-such-file.3do\n");
+    EXPECT_EQ(LogText(), "Error while loading Object fixtures/models/no-such-file.3do\n");
     ModelInstance* instance = model.CreateInstance(1.0f);
     EXPECT_EQ(instance->VertexCount, 0);
     EXPECT_EQ(instance->FaceCount, 0);
@@ -179,11 +172,7 @@ TEST_F(ModelFile, VerticesMergeWithinTwoThousandthsAndEqualTextureCoordinates)
         ModelWriter source = ModelFixtures::Triangle();
         // A fourth vertex near vertex 0 and a face that names it.
         source.Vertices.push_back(ModelWriter::MakeVertex(c.dx, 0, 0, c.du, c.dv));
-        ModelWriterFace face;
-        face.Vertices[0] = 3;
-        face.Vertices[1] = 2;
-        face.Vertices[2] = 1;
-        source.Faces.push_back(face);
+        source.Faces.push_back(ModelFixtures::Face(3, 2, 1));
         Model model(nullptr);
         model.Load(ModelFixtures::Write(source, "merge.3do").c_str());
         EXPECT_EQ(model.VertexCount, c.merged ? 3 : 4) << c.what;
@@ -211,14 +200,8 @@ TEST_F(ModelFile, FacesAreGroupedByMaterialSetInTheirOwnOrder)
         source.Vertices.push_back(ModelWriter::MakeVertex(static_cast<float>(i), static_cast<float>(i % 2), 0,
                                                           0, 0));
     const int sets[4] = {0, 0, 1, 0};
-    for (int f = 0; f < 4; ++f) {
-        ModelWriterFace face;
-        face.Vertices[0] = 3 * f;
-        face.Vertices[1] = 3 * f + 1;
-        face.Vertices[2] = 3 * f + 2;
-        face.Material = sets[f];
-        source.Faces.push_back(face);
-    }
+    for (int f = 0; f < 4; ++f)
+        source.Faces.push_back(ModelFixtures::Face(3 * f, 3 * f + 1, 3 * f + 2, sets[f]));
     Model model(nullptr);
     model.Load(ModelFixtures::Write(source, "order.3do").c_str());
     std::vector<ModelVertex*> vertices = VertexList(model);
@@ -278,13 +261,8 @@ TEST_F(ModelFile, NormalsAreSmoothedAcrossGentleEdgesOnly)
     source.Vertices.push_back(ModelWriter::MakeVertex(1, 0, 1, 1, 1));
     source.Vertices.push_back(ModelWriter::MakeVertex(0, 1, 0, 0.5f, 0.5f));
     const int faces[3][3] = {{0, 1, 2}, {2, 1, 3}, {0, 4, 1}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        face.Vertices[0] = f[0];
-        face.Vertices[1] = f[1];
-        face.Vertices[2] = f[2];
-        source.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        source.Faces.push_back(ModelFixtures::Face(f[0], f[1], f[2]));
     Model model(nullptr);
     model.Load(ModelFixtures::Write(source, "normals.3do").c_str());
     model.UpdatePose(nullptr);
@@ -328,7 +306,7 @@ TEST_F(ModelFile, EveryCutOfTheFileGivesAnEmptyModelWithALogLine)
         model.Load(ModelFixtures::WriteBytes(cut, "cut.3do").c_str());
         SCOPED_TRACE("cut at " + std::to_string(n));
         ExpectEmpty(model);
-        EXPECT_EQ(ModelFixtures::ReadLog().rfind("Error while loading Object fixtures/models/cut.3do: ", 0), 0u);
+        EXPECT_EQ(LogText().rfind("Error while loading Object fixtures/models/cut.3do: ", 0), 0u);
         if (HasFailure())
             break;
     }
@@ -364,7 +342,7 @@ TEST_F(ModelFile, CountsBeyondTheFileGiveAnEmptyModelWithALogLine)
             model.Load(ModelFixtures::WriteBytes(patched, "count.3do").c_str());
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(value));
             ExpectEmpty(model);
-            EXPECT_NE(ModelFixtures::ReadLog().find("Error while loading Object"), std::string::npos);
+            EXPECT_NE(LogText().find("Error while loading Object"), std::string::npos);
         }
     }
 }
@@ -393,7 +371,7 @@ TEST_F(ModelFile, BadParentsAndCyclesLeaveRoots)
     EXPECT_EQ(bones[3]->Parent, nullptr);
     EXPECT_EQ(bones[4]->Parent, nullptr);
     EXPECT_EQ(bones[5]->Parent, bones[0]);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("bone 'B' cannot hang on parent 0"), std::string::npos) << log;
     EXPECT_NE(log.find("bone 'D' cannot hang on parent 99"), std::string::npos) << log;
     // Posing and instancing the repaired tree terminate.
@@ -447,7 +425,7 @@ TEST_F(ModelFile, BadInfluencesLeaveTheirSlotsEmptyAndBadFacesAreSkipped)
     EXPECT_EQ(vertices[0]->RawWeights[1], 0);
     EXPECT_FLOAT_EQ(vertices[0]->Weights[0], 1.0f);
     EXPECT_EQ(vertices[1]->Bones[3], nullptr);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("2 vertex influences name no bone"), std::string::npos) << log;
     EXPECT_NE(log.find("4 faces name a vertex or material set"), std::string::npos) << log;
     ModelInstance* instance = model.CreateInstance(1.0f);
@@ -519,7 +497,7 @@ TEST_F(ModelFile, ClipsAndTracksBeyondTheTablesAreDropped)
     EXPECT_EQ(model.Clips[2]->TracksUsed, 1024);
     EXPECT_EQ(model.Clips[2]->FindTrack("Root"), -1);
     EXPECT_EQ(model.Clips[2]->LastKeyTime, 1u);
-    std::string log = ModelFixtures::ReadLog();
+    std::string log = LogText();
     EXPECT_NE(log.find("1026 animation clips, only the first 1024 are kept"), std::string::npos) << log;
     EXPECT_NE(log.find("1025 tracks in one clip"), std::string::npos) << log;
 }

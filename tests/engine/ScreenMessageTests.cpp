@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "engine/Language.h"
@@ -13,21 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadLog()
-{
-    std::ifstream file("log.txt", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class ScreenMessageTest : public ::testing::Test {
 protected:
@@ -63,7 +54,7 @@ TEST(LogIntPaddedTest, PadsWithLeadingZeros)
         LogRestart();
         Log("");
         LogIntPadded(c.value, c.width);
-        EXPECT_EQ(ReadLog(), c.text) << c.value << " width " << c.width;
+        EXPECT_EQ(LogText(), c.text) << c.value << " width " << c.width;
     }
 }
 
@@ -73,7 +64,7 @@ TEST_F(ScreenMessageTest, EchoCarriesTheLocalTimeAndTheTextWithoutColourCodes)
     const LocalTime evening = {2031, 3, 5, 7, 18, 5, 9, 0};
     SystemInfo::OverrideLocalTime(&evening);
     engine->AddMessage("~FFFF0000Red~FFFFFFFF and white", 0xFFFFFFFFu);
-    EXPECT_EQ(ReadLog(), "[01.02.2031/12:00:00] You lost a life.\n"
+    EXPECT_EQ(LogText(), "[01.02.2031/12:00:00] You lost a life.\n"
                          "[07.03.2031/18:05:09] Red and white\n");
     ASSERT_EQ(engine->MessageCount, 2);
     EXPECT_STREQ(engine->Messages[1].Text, "~FFFF0000Red~FFFFFFFF and white");  // the codes stay on screen
@@ -87,7 +78,7 @@ TEST_F(ScreenMessageTest, EleventhMessageIsLoggedButNotShown)
         engine->AddMessage(("message " + std::to_string(i)).c_str(), 0xFFFFFF80u);
     EXPECT_EQ(engine->MessageCount, 10);
     EXPECT_STREQ(engine->Messages[9].Text, "message 9");
-    EXPECT_NE(ReadLog().find("] message 10\n"), std::string::npos);
+    EXPECT_NE(LogText().find("] message 10\n"), std::string::npos);
 }
 
 TEST_F(ScreenMessageTest, NoEchoWhenTheEchoIsOff)
@@ -95,7 +86,7 @@ TEST_F(ScreenMessageTest, NoEchoWhenTheEchoIsOff)
     engine->MessageLogEcho = false;
     Log("");
     engine->AddMessage("quiet", 0);
-    EXPECT_EQ(ReadLog(), "");
+    EXPECT_EQ(LogText(), "");
     EXPECT_EQ(engine->MessageCount, 1);
 }
 
@@ -104,7 +95,7 @@ TEST_F(ScreenMessageTest, LongTextIsCutTo1023Characters)
     const std::string longText(5000, 'x');
     engine->AddMessage(longText.c_str(), 0);
     EXPECT_EQ(std::string(engine->Messages[0].Text), std::string(1023, 'x'));
-    EXPECT_NE(ReadLog().find(longText), std::string::npos);  // the log keeps all of it
+    EXPECT_NE(LogText().find(longText), std::string::npos);  // the log keeps all of it
 }
 
 TEST_F(ScreenMessageTest, LocalMessageUsesTheCurrentLanguage)

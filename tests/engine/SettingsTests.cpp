@@ -2,6 +2,8 @@
 // limit, and saving through a temporary file so a failed write leaves the old file intact.
 #include "engine/Settings.h"
 
+#include "tests/support/FileText.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -18,14 +19,6 @@ namespace {
 // CTest runs the cases of this program side by side in one folder: every case has its own file.
 std::string fileName;
 const char* kFile = "";
-
-std::string ReadFile(const char* name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const char* name, const std::string& text)
 {
@@ -169,7 +162,7 @@ TEST_F(SettingsTest, RoundTripKeepsUnknownKeysAndFullScreenEntry)
         settings.SetInt("WindowHeight", 768);
         EXPECT_TRUE(settings.Save());
     }
-    EXPECT_EQ(ReadFile(kFile), "FullScreen=FALSE;\nUnknownKey=17;\nTitle=\"My Game\";\nWindowWidth=1024;\n"
+    EXPECT_EQ(FileText(kFile), "FullScreen=FALSE;\nUnknownKey=17;\nTitle=\"My Game\";\nWindowWidth=1024;\n"
                                "InvertMouse=FALSE;\nWindowHeight=768;\n");
     EXPECT_FALSE(FileExists((std::string(kFile) + ".tmp").c_str()));
 
@@ -187,7 +180,7 @@ TEST_F(SettingsTest, EntryWithSeveralTypesWritesIntThenBoolThenText)
         settings.SetInt("Multi", -3);
         ASSERT_TRUE(settings.Save());
     }
-    EXPECT_EQ(ReadFile(kFile), "Multi=-3;\nMulti=TRUE;\nMulti=\"x\";\n");
+    EXPECT_EQ(FileText(kFile), "Multi=-3;\nMulti=TRUE;\nMulti=\"x\";\n");
     Settings settings(kFile);
     settings.Load();
     ASSERT_EQ(settings.EntryCount, 1);
@@ -203,7 +196,7 @@ TEST_F(SettingsTest, LoadCreatesAMissingFileEmpty)
     Settings settings(kFile);
     settings.Load();
     EXPECT_TRUE(FileExists(kFile));
-    EXPECT_EQ(ReadFile(kFile), "");
+    EXPECT_EQ(FileText(kFile), "");
     EXPECT_EQ(settings.EntryCount, 0);
 }
 
@@ -216,7 +209,7 @@ TEST_F(SettingsTest, LoadNeverRewritesAFileItCannotRead)
         settings.Load();
         EXPECT_EQ(settings.EntryCount, 0);
         ::chmod(kFile, 0644);
-        EXPECT_EQ(ReadFile(kFile), "Keep=1;\n");
+        EXPECT_EQ(FileText(kFile), "Keep=1;\n");
     }
     // Something that exists under the name but cannot be opened (even by root): a socket.
     const std::string socketName = std::string(kFile) + ".socket";
@@ -280,12 +273,12 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFileIntact)
     for (int failAfter : {0, 1, 3}) {
         Settings::FailWritesAfterLines(failAfter);
         EXPECT_FALSE(settings.Save()) << failAfter;
-        EXPECT_EQ(ReadFile(kFile), old) << failAfter;
+        EXPECT_EQ(FileText(kFile), old) << failAfter;
         EXPECT_FALSE(FileExists((std::string(kFile) + ".tmp").c_str()));
     }
     Settings::FailWritesAfterLines(-1);
     EXPECT_TRUE(settings.Save());
-    EXPECT_EQ(ReadFile(kFile), "WindowWidth=1600;\nWindowHeight=600;\nPlayMusic=TRUE;\nParticleDetail=50;\n");
+    EXPECT_EQ(FileText(kFile), "WindowWidth=1600;\nWindowHeight=600;\nPlayMusic=TRUE;\nParticleDetail=50;\n");
 }
 
 TEST_F(SettingsTest, FullStoreRefusesNewKeysButUpdatesKnownOnes)

@@ -3,6 +3,7 @@
 // MP3 made by lame plays and loops, and without any output driver the system starts and runs silently.
 #include "engine/Log.h"
 #include "engine/SoundSystem.h"
+#include "tests/support/FileText.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(SoundOutput, WavesMadeByIndependentToolsAreHeard)
                 return "no OpenAL output on the wave driver";
             Sound* sample = sound.GetSound("made.wav", false);
             if (sample->Play(false) == nullptr)
-                return "the sample did not play: " + SoundFiles::ReadText("log.txt");
+                return "the sample did not play: " + LogText();
             Sleep(700);
             sound.Release();
             SoundFiles::Capture capture;
@@ -175,7 +176,7 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
             Sleep(10);
         }
         sound.Release();
-        int loops = SoundFiles::CountOf(SoundFiles::ReadText("log.txt"), "MP3 Ende \n");
+        int loops = SoundFiles::CountOf(LogText(), "MP3 Ende \n");
         if (loops < 2 || loops > 3)
             return "expected the music to loop two or three times, it looped " + std::to_string(loops);
         SoundFiles::Capture capture;
@@ -210,7 +211,7 @@ TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
         sound.SetMusicEnabled(false);
         sound.SetMusicEnabled(true);
         sound.Release();
-        std::string log = SoundFiles::ReadText("log.txt");
+        std::string log = LogText();
         if (!sound.Silent)
             return "the system did not notice that there is no output";
         if (log.find("Init Sound \nError: DirectSound Create\nNo sound device: sound and music stay silent\n") ==

@@ -5,11 +5,12 @@
 #include "engine/SoundSystem.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullAudio.h"
+#include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,24 +25,15 @@ protected:
     // Each test works in a folder of its own (tests of this program may run at the same time).
     void SetUp() override
     {
-        char here[4096];
-        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-        home_ = here;
-        std::string folder = std::string("work_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        SoundFiles::MakeFolder(folder + "/sounds");
-        ASSERT_EQ(::chdir(folder.c_str()), 0);
-        LogRestart();
+        SoundFiles::MakeFolder("sounds");
         Log("");
         SystemClock::UseFake(100000);
     }
     void TearDown() override
     {
         SystemClock::UseReal();
-        EXPECT_EQ(::chdir(home_.c_str()), 0);
-        LogRestart();
     }
 
-    static std::string LogText() { return SoundFiles::ReadText("log.txt"); }
     static void WriteSample(const char* name, const WaveSpec& spec = WaveSpec())
     {
         ASSERT_TRUE(SoundFiles::WriteWave(std::string("sounds/") + name, spec));
@@ -66,7 +58,7 @@ protected:
     NullAudio backend;
 
 private:
-    std::string home_;
+    ScratchFolder folder_;
 };
 
 TEST_F(SoundSystemTest, StartUpLogsTheDeviceAndSetsTheRolloff)
@@ -438,7 +430,7 @@ TEST(SoundErrors, DescribedCodesAreLoggedAndOthersLogNothing)
     LogSoundError(DSERR_NODRIVER);
     LogSoundError(static_cast<SoundResult>(0x88780999u));
     LogSoundError(DS_OK);
-    EXPECT_EQ(SoundFiles::ReadText("log.txt"),
+    EXPECT_EQ(LogText(),
               "No sound driver is available for use, or the given GUID is not a valid DirectSound device ID."
               "The method succeeded.");
 }

@@ -3,19 +3,13 @@
 #include "engine/Matrix.h"
 #include "engine/Orientation.h"
 #include "engine/Vector.h"
+#include "tests/support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const float kNear = 1e-5f;
-
-void ExpectVector(const Vector& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kNear);
-    EXPECT_NEAR(v.y, y, kNear);
-    EXPECT_NEAR(v.z, z, kNear);
-}
 
 TEST(Vector, ConstructorsPointAtOwnComponents)
 {

@@ -6,6 +6,7 @@
 #include "platform/SystemClock.h"
 #include "platform/al/AlAudio.h"
 #include "platform/null/NullAudio.h"
+#include "tests/support/FileText.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST(AlAudio, PlaysABufferIntoTheOutputAndSeesItsEnd)
         void* part1 = nullptr;
         std::uint32_t bytes1 = 0;
         buffer->Lock(0, 0, &part1, &bytes1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
-        std::string file = SoundFiles::ReadText(wav);
+        std::string file = FileText(wav);
         std::memcpy(part1, file.data() + file.size() - bytes1, bytes1);
         buffer->Unlock(part1, bytes1, nullptr, 0);
         std::string problems;

@@ -103,10 +103,4 @@ std::string FixturePath(const std::string& name)
     return std::string(source != nullptr ? source : ".") + "/tests/fixtures/" + name;
 }
 
-std::string LogText()
-{
-    std::vector<std::uint8_t> bytes = ReadFile("log.txt");
-    return std::string(bytes.begin(), bytes.end());
-}
-
 } // namespace ImageFiles

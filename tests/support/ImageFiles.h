@@ -2,6 +2,8 @@
 // the committed fixtures and the log read back.
 #pragma once
 
+#include "tests/support/FileText.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path);
 // tests/fixtures/<name> of the source tree.
 std::string FixturePath(const std::string& name);
 
-// The text of "log.txt" in the working folder.
-std::string LogText();
+// The text of "log.txt" in the working folder (the one reader of it, kept under this name too).
+using ::LogText;
 
 } // namespace ImageFiles

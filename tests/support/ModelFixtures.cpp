@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 
 namespace ModelFixtures {
 
@@ -40,6 +39,16 @@ std::string WriteObject(const ModelWriter& model, const char* name)
     return path;
 }
 
+ModelWriterFace Face(int a, int b, int c, int material)
+{
+    ModelWriterFace face;
+    face.Vertices[0] = a;
+    face.Vertices[1] = b;
+    face.Vertices[2] = c;
+    face.Material = material;
+    return face;
+}
+
 ModelWriter Triangle()
 {
     ModelWriter model;
@@ -47,11 +56,7 @@ ModelWriter Triangle()
     model.Vertices.push_back(ModelWriter::MakeVertex(0, 0, 0, 0, 0));
     model.Vertices.push_back(ModelWriter::MakeVertex(0, 1, 0, 0, 1));
     model.Vertices.push_back(ModelWriter::MakeVertex(1, 0, 0, 1, 0));
-    ModelWriterFace face;
-    face.Vertices[0] = 0;
-    face.Vertices[1] = 1;
-    face.Vertices[2] = 2;
-    model.Faces.push_back(face);
+    model.Faces.push_back(Face(0, 1, 2));
     return model;
 }
 
@@ -82,13 +87,8 @@ ModelWriter TwoBones()
     model.Vertices = {v0, v1, v2, v3, v4};
 
     const int faces[3][3] = {{0, 1, 2}, {1, 3, 2}, {0, 1, 4}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        face.Vertices[0] = f[0];
-        face.Vertices[1] = f[1];
-        face.Vertices[2] = f[2];
-        model.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        model.Faces.push_back(Face(f[0], f[1], f[2]));
 
     ModelWriterClip wave;
     wave.Name = "Wave";
@@ -109,20 +109,6 @@ ModelWriter TwoBones()
     spin.Tracks.push_back(track);
     model.Clips.push_back(spin);
     return model;
-}
-
-std::string ReadLog()
-{
-    std::FILE* file = std::fopen("log.txt", "rb");
-    if (file == nullptr)
-        return std::string();
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
 }
 
 } // namespace ModelFixtures

@@ -1,5 +1,5 @@
 // Small ".3do" models for the model tests, written with the tools' model writer into the test's working
-// folder, and a reader for the log those tests look at.
+// folder.
 #pragma once
 
 #include "tools/ModelWriter.h"
@@ -15,6 +15,9 @@ std::string WriteBytes(const std::vector<unsigned char>& bytes, const char* name
 // Writes the model as objects/<name>, where Renderer::GetModel looks for it; returns that path.
 std::string WriteObject(const ModelWriter& model, const char* name);
 
+// A face on vertices a, b, c (in that winding) using material set material.
+ModelWriterFace Face(int a, int b, int c, int material = 0);
+
 // One material set, one triangle on three unbound vertices.
 ModelWriter Triangle();
 
@@ -24,8 +27,5 @@ ModelWriter Triangle();
 // "Wave" moves the arm from local (0,1,0) at tick 36 to (2,1,0) at tick 396 (10 ms to 110 ms at 3.6 ticks
 // a millisecond); clip "Spin" lasts 1000 ms (ticks 0 and 3600) and moves the arm from (0,1,0) to (4,1,0).
 ModelWriter TwoBones();
-
-// The text of log.txt in the working folder ("" when there is none).
-std::string ReadLog();
 
 } // namespace ModelFixtures

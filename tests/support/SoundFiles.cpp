@@ -2,6 +2,8 @@
 // configuration of the "wave" driver, and a child-process runner.
 #include "tests/support/SoundFiles.h"
 
+#include "tests/support/FileText.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,14 +117,6 @@ void MakeFolder(const std::string& path)
     }
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int CountOf(const std::string& text, const std::string& what)
 {
     int count = 0;
@@ -180,7 +174,7 @@ std::string UseWaveOutput(const std::string& folder)
 
 bool ReadCapture(const std::string& path, Capture* capture)
 {
-    std::string bytes = ReadText(path);
+    std::string bytes = FileText(path);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (bytes.size() < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
         return false;

@@ -32,7 +32,6 @@ bool RunQuietly(const std::string& command);
 
 // Makes the folder and its parents.
 void MakeFolder(const std::string& path);
-std::string ReadText(const std::string& path);
 int CountOf(const std::string& text, const std::string& what);
 
 // A capture of OpenAL's output written by its "wave" driver.

@@ -10,6 +10,7 @@
 #include "engine/Projectile.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/TerrainBlock.h"
 #include "tests/support/WorldFixtures.h"
@@ -754,7 +755,7 @@ TEST_F(DragonWorld, WithoutItsMouthNodeTheArmedFireballIsDropped) {
     dragon->Update();
     EXPECT_EQ(dragon->FireTime, 0u);
     EXPECT_EQ(level->ProjectileCount, 0);
-    EXPECT_NE(ModelFixtures::ReadLog().find("bone15"), std::string::npos);
+    EXPECT_NE(LogText().find("bone15"), std::string::npos);
 }
 
 TEST_F(DragonWorld, AFlightClipOfNoLengthNeverArmsAFireball) {

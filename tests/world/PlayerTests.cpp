@@ -79,13 +79,8 @@ ModelWriter CubeModel() {
         model.Vertices.push_back(v);
     }
     const int faces[4][3] = {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {5, 7, 6}};
-    for (const auto& f : faces) {
-        ModelWriterFace face;
-        face.Vertices[0] = f[0];
-        face.Vertices[1] = f[1];
-        face.Vertices[2] = f[2];
-        model.Faces.push_back(face);
-    }
+    for (const auto& f : faces)
+        model.Faces.push_back(ModelFixtures::Face(f[0], f[1], f[2]));
     for (const char* name : {"louiboost", "zozi-speedup", "zozi-langsamfliegen", "zozi-starten", "zozi-speeddown",
                              "zozi-sitzen", "zozi-anhalten"}) {
         ModelWriterClip clip;

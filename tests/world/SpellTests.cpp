@@ -12,6 +12,7 @@
 #include "engine/Texture.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/WorldFixtures.h"
 #include "tests/support/WorldHarness.h"
@@ -27,11 +28,6 @@
 #include <strings.h>
 
 namespace {
-
-struct FakeClock {
-    FakeClock() { SystemClock::UseFake(100000); }
-    ~FakeClock() { SystemClock::UseReal(); }
-};
 
 // The class of each shot type, as the level's factory makes them.
 Spell* MakeShot(MyEngine* app, int type) {
@@ -104,7 +100,7 @@ protected:
         return static_cast<HomingSpell*>(shot);
     }
 
-    FakeClock Clock;
+    FakeClock Clock{100000};
     WorldHarness World;
     MyEngine& App = World.App;
     GamePools Pools;

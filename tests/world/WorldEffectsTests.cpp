@@ -6,6 +6,7 @@
 #include "engine/Particle.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/WorldFixtures.h"
 #include "tests/support/WorldHarness.h"
 #include "engine/Actor.h"
@@ -24,12 +25,6 @@
 #include <typeinfo>
 
 namespace {
-
-// The clock is a fake one that starts at 100000 ms, so the game clock reads 0 when the engine is made.
-struct FakeClock {
-    FakeClock() { SystemClock::UseFake(100000); }
-    ~FakeClock() { SystemClock::UseReal(); }
-};
 
 class WorldEffects : public ::testing::Test {
 protected:
@@ -51,7 +46,7 @@ protected:
         return frame;
     }
 
-    FakeClock Clock;
+    FakeClock Clock{100000};  // so the game clock reads 0 when the engine is made
     WorldHarness World;
     MyEngine& App = World.App;
     GamePools Pools;
