@@ -973,6 +973,35 @@ TEST_F(CampaignPlay, ALostMissionGoesBackToTheMainMenuAndLeavesTheSlotAsItWas) {
     EXPECT_FALSE(found);
 }
 
+TEST_F(CampaignPlay, GermanChosenInTheOptionsIsSpokenInTheMissionAndKeptInTheSettings) {
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_EQ(GetLanguage(), 1);
+    // Options; the language one step down (German); Ok. The dialog takes a press only after a frame
+    // with the button up.
+    run.Click(0.0f, 0.05f);
+    run.Idle(1);
+    run.Click(-0.05f, 0.58f);
+    run.Idle(1);
+    run.Click(0.7f, 0.7f);
+    run.NewGameIn(6);
+    std::string order;
+    run.OnMissionStart = [&](int) { order = run.App().LastOrder; };
+    run.QuitMissionAfter[1] = 2;
+    run.LeaveGame();
+    run.Play();
+    EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
+    ASSERT_EQ(run.Missions.size(), 1u);
+    EXPECT_EQ(GetLanguage(), 0);
+    const std::string said = std::string("Meister:'") + Mission01::Texts[0].German + "'";
+    EXPECT_EQ(order, said);
+    const std::string log = ReadWhole("log.txt");
+    EXPECT_NE(log.find("load01.bmp"), std::string::npos) << "the German loading picture";
+    EXPECT_EQ(log.find("load01_e.bmp"), std::string::npos);
+    run.Finish();
+    EXPECT_NE(ReadWhole("settings.cfg").find("Language=0;"), std::string::npos) << ReadWhole("settings.cfg");
+}
+
 // The models of every object a mission makes in advance: its pools, master witches, book page and items.
 void ExpectMissionModels(const CampaignMission& mission, int number) {
     SCOPED_TRACE("mission " + std::to_string(number));
