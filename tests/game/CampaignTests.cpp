@@ -204,6 +204,7 @@ struct MissionRecord {
     int PlayerLives = 0;           // when it finished
     int Deaths = 0;                // times the player was killed (and revived)
     int EnemyShots = 0;            // shots fired by the enemies
+    int FlownFrames = 0;           // frames the player flew with the keys
     // The objective each step waited for: its kind ('K' kill, 'C' collect, 'R' reach, '-' other) and count.
     struct Wait {
         int Step;
@@ -220,7 +221,7 @@ class GameRun {
 public:
     static constexpr std::uint32_t FrameMs = 16;
     static constexpr int PollLimit = 20000;        // a run that needs more has stalled
-    static constexpr int StallLimit = 1000;        // polls one step may wait before the run counts as stalled
+    static constexpr int StallLimit = 2000;        // polls one step may wait before the run counts as stalled
 
     GameRun() {
         app = std::make_unique<MyEngine>(&backends);
@@ -313,6 +314,9 @@ public:
     // When it answers true for a mission and step, the enemies of its kill objective are fought with spells
     // the player casts instead of losing their health at once.
     std::function<bool(int, int)> UseSpells;
+    // When it answers true for a mission and step, the player flies to the step's point with the keys.
+    std::function<bool(int, int)> FlyForReal;
+    float SteerAbove = 1.5f;
     // Frames each kill step leaves its enemies to fight before they are taken.
     int FightDelay = 0;
     float AimHeight = 1.0f;
@@ -339,7 +343,7 @@ private:
         PlayerInput& input = backends.Input();
         input.SetButton(0, false);
         input.SetButton(1, false);
-        for (int key : {DIK_RETURN, DIK_ESCAPE, DIK_SPACE})
+        for (int key : {DIK_RETURN, DIK_ESCAPE, DIK_SPACE, DIK_W})
             input.SetKey(key, false);
     }
 
@@ -465,8 +469,59 @@ private:
         }
         else if (auto* collect = dynamic_cast<CollectAllObjective*>(mission->Objective))
             Gather(*collect);
-        else if (auto* reach = dynamic_cast<ReachPointObjective*>(mission->Objective))
-            FlyTo(reach->Target.x, reach->Target.y, reach->Target.z);
+        else if (auto* reach = dynamic_cast<ReachPointObjective*>(mission->Objective)) {
+            if (FlyForReal && FlyForReal(number, mission->Step)) {
+                // Aimed a little above the point, as a player would come down onto it.
+                const Vector above(reach->Target.x, reach->Target.y + SteerAbove, reach->Target.z);
+                Steer(above, record);
+            }
+            else
+                FlyTo(reach->Target.x, reach->Target.y, reach->Target.z);
+        }
+    }
+
+    // The player turned towards the point (as the mouse would turn it) and flown there with the forward key,
+    // which is let go near the point so the broom slows down.
+    void Steer(const Vector& target, MissionRecord& record) {
+        ::Player& hero = Hero();
+        const Vector& at = hero.Placement.position;
+        float f[3] = {target.x - at.x, target.y - at.y, target.z - at.z};
+        const float distance = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        ++record.FlownFrames;
+        if (distance < 1.0f) {
+            backends.Input().SetKey(DIK_W, false);
+            backends.Input().SetButton(1, false);
+            return;
+        }
+        Face(f);
+        const float speed = std::sqrt(hero.Velocity.x * hero.Velocity.x + hero.Velocity.y * hero.Velocity.y +
+                                      hero.Velocity.z * hero.Velocity.z);
+        // The broom glides about 33 times its speed after the key is let go (damping 0.97 per frame).
+        const bool far = distance > 34.0f * speed + 1.0f;
+        backends.Input().SetKey(DIK_W, far);
+        backends.Input().SetButton(1, far && distance > 30.0f);   // the boost
+    }
+
+    // The player's axes turned to the direction (left-handed, y up).
+    void Face(const float* direction) {
+        float f[3] = {direction[0], direction[1], direction[2]};
+        const float length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        for (float& c : f)
+            c /= length;
+        float r[3] = {f[2], 0.0f, -f[0]};
+        const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+        if (rl < 1e-4f) {
+            r[0] = 1.0f;
+            r[2] = 0.0f;
+        } else {
+            r[0] /= rl;
+            r[2] /= rl;
+        }
+        const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+        ::Player& hero = Hero();
+        hero.Placement.right.Set(r[0], r[1], r[2]);
+        hero.Placement.up.Set(u[0], u[1], u[2]);
+        hero.Placement.forward.Set(f[0], f[1], f[2]);
     }
 
     // Shots in the level fired by anyone but the player that were not counted before.
@@ -658,6 +713,8 @@ TEST_F(CampaignPlay, NewGamePlaysMissionOneToItsEndSavesAndGoesOnToMissionTwo) {
     };
     // The four pumpkins at the first farm are fought with spells; later enemies just lose their health.
     run.UseSpells = [](int mission, int step) { return mission == 1 && step == 1; };
+    // The way back to the farm after the first page is flown with the keys.
+    run.FlyForReal = [](int mission, int step) { return mission == 1 && step == 4; };
     run.QuitMissionAfter[2] = 30;
     run.LeaveGame();
     run.Play();
@@ -668,6 +725,7 @@ TEST_F(CampaignPlay, NewGamePlaysMissionOneToItsEndSavesAndGoesOnToMissionTwo) {
     EXPECT_EQ(first.Number, 1);
     ExpectPlayedThrough(first);
     EXPECT_EQ(first.SpellKills, 4) << "the first farm's pumpkins fell to the player's spells";
+    EXPECT_GT(first.FlownFrames, 100) << "the flight back to the farm took its time";
     // The chickens stood on the level's five stalls; the five leprechauns carried the pots.
     EXPECT_EQ(stalls, 5);
     const std::vector<MissionRecord::Wait> collects = WaitsOfKind(first, 'C');
