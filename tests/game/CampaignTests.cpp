@@ -827,8 +827,15 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
     GameRun run;
     ASSERT_TRUE(run.Start());
     run.NewGameIn(5);
-    // Every kill step leaves its enemies two seconds to fight before they fall.
+    // Every kill step leaves its enemies two seconds to fight before they fall; the first return of each
+    // mission is flown with the keys.
     run.FightDelay = 120;
+    int firstReturn[7] = {};
+    run.FlyForReal = [&](int mission, int step) {
+        if (firstReturn[mission] == 0)
+            firstReturn[mission] = step;
+        return firstReturn[mission] == step;
+    };
     int savedBefore[7] = {};
     float difficulty[7] = {};
     run.OnMissionStart = [&](int mission) {
@@ -859,6 +866,7 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
         EXPECT_EQ(record.Number, mission);
         ExpectPlayedThrough(record);
         enemyShots += record.EnemyShots;
+        EXPECT_GT(record.FlownFrames, 0) << mission;
         EXPECT_FLOAT_EQ(difficulty[mission], 1.0f + static_cast<float>(mission) / 10.0f);
         // Each mission began right after the last one was saved.
         EXPECT_EQ(savedBefore[mission], mission == 1 ? 0 : mission) << mission;
