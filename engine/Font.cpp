@@ -104,7 +104,8 @@ char* Font::StripColourCodes(const char* text)
 void Font::DrawText(float x, float y, const char* text, float size, std::uint32_t argb, std::int32_t align,
                     bool shadowPass)
 {
-    if (Texture == nullptr || Texture->Pixels == nullptr || text == nullptr)
+    // A font whose image is missing still draws: its glyphs are the dummy texture with no width.
+    if (Texture == nullptr || text == nullptr)
         return;
     IDirect3DDevice9* device = Renderer->Device;
     SetTextureAddressing(device, 0, D3DTADDRESS_CLAMP);

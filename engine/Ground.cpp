@@ -50,12 +50,12 @@ bool ReadInt32(std::FILE* file, std::int32_t* value)
     return true;
 }
 
-// A 512-byte name field; the name always ends inside it.
+// A 512-byte name field into a buffer one byte longer, so that a name filling the whole field keeps all its
+// characters and is still terminated; Save writes the field back as it was read.
 bool ReadName(std::FILE* file, char* name)
 {
     if (!ReadExact(file, name, Ground::NameField))
         return false;
-    name[Ground::NameField - 1] = '\0';
     name[Ground::NameField] = '\0';
     return true;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace {
-const std::size_t kLogPathSize = 1024;  // the path buffer of the original: longer paths fall back
+const std::size_t kLogPathSize = 1024;  // the log path buffer: a longer path falls back to "log.txt"
 char logPath[kLogPathSize] = "";
 bool logFirstCall = true;
 } // namespace

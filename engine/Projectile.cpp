@@ -56,6 +56,9 @@ void Projectile::Launch()
 {
     LaunchTime = GameClock::Now();
     Velocity = Placement.forward;
+    // A new shot has not moved yet: its first hit test must not see a "last move" from wherever the object
+    // stood before (the world origin for a fresh one), which a precise model test would take for a long ray.
+    PreviousPosition = Placement.position;
     if (LaunchSound != nullptr)
         LaunchSound->Play3D(Placement.position, false);
 }

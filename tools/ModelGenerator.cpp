@@ -316,6 +316,8 @@ std::vector<Key> Pulse(float lengthMs, float yaw, float pitch, float roll, V3 mo
 struct FigureLook {
     int Robe = Swatch::Cloth, Skin = Swatch::Skin, Hat = Swatch::DarkCloth, Hair = Swatch::Hair;
     float Height = 1.4f;
+    float BroomSize = 0.0f;    // the broom's own scale; 0 keeps it at the figure's height
+    float StrawWidth = 0.12f;  // radius of the straw bundle, in broom sizes
     bool PointedHat = true, Beard = false, Broom = false;
 };
 
@@ -348,16 +350,23 @@ void Figure(MeshBuilder& m, const FigureLook& look)
     m.Use(look.Skin, arml).Sphere(At({-h * 0.27f, h * 0.38f, 0}), {h * 0.04f, h * 0.04f, h * 0.04f}, 5, 3);
     m.Use(look.Skin, armr).Sphere(At({h * 0.27f, h * 0.38f, 0}), {h * 0.04f, h * 0.04f, h * 0.04f}, 5, 3);
     if (look.Broom) {
+        const float b = look.BroomSize > 0.0f ? look.BroomSize : h;
         const int broom = m.Bone("broom", 0, {0, h * 0.2f, 0});
-        m.Use(Swatch::Broom, broom).Cylinder(At({0, h * 0.2f, -h * 0.7f}, 0, 90), h * 0.025f, h * 0.025f, h * 1.3f, 5);
-        m.Use(Swatch::Straw, broom).Cylinder(At({0, h * 0.2f, -h * 0.95f}, 0, 90), h * 0.12f, h * 0.03f, h * 0.3f, 8);
+        m.Use(Swatch::Broom, broom).Cylinder(At({0, h * 0.2f, -b * 0.7f}, 0, 90), b * 0.025f, b * 0.025f, b * 1.3f, 5);
+        const float straw = b * look.StrawWidth;
+        m.Use(Swatch::Straw, broom).Cylinder(At({0, h * 0.2f, -b * 0.95f}, 0, 90), straw, straw * 0.25f, b * 0.3f, 8);
     }
 }
 
 void Zozi(MeshBuilder& m)
 {
+    // The follow camera sits 0.6 above the avatar's origin and looks at that height: the rider (drawn at a
+    // quarter of its size) stays below the line of sight, so the crosshair and the shots leaving the broom
+    // are not hidden behind its back. The broom keeps the length of the avatar's 0.9 collision radius.
     FigureLook look;
-    look.Height = 5.6f;
+    look.Height = 2.2f;
+    look.BroomSize = 5.6f;
+    look.StrawWidth = 0.07f;  // a slimmer bundle, which the camera looks past in flight
     look.Robe = Swatch::Blue;
     look.Hat = Swatch::Blue;
     look.PointedHat = true;

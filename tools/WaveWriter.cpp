@@ -21,7 +21,9 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 void PutTag(std::vector<std::uint8_t>& out, const char* tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    // Byte by byte: a range insert into the reserved vector draws a false overflow warning at -O3.
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(tag[i]));
 }
 
 } // namespace

@@ -201,7 +201,7 @@ TEST_F(FontTest, ShortCodeEndsTheTextAndTheStatesAreRestored)
     EXPECT_EQ(std::memcmp(&s.Transform(D3DTS_PROJECTION), &h.Render->Projection, sizeof(D3DMATRIX)), 0);
 }
 
-TEST(FontMissing, MissingImageGivesAFontThatDrawsNothing)
+TEST(FontMissing, MissingImageDrawsZeroWidthGlyphsAndLeavesTheTextStates)
 {
     RendererHarness::Options options;
     options.WriteFont = false;
@@ -211,9 +211,21 @@ TEST(FontMissing, MissingImageGivesAFontThatDrawsNothing)
     for (float w : font.Widths)
         EXPECT_EQ(w, 0.0f);
     EXPECT_EQ(font.TextWidth("Hello"), 0.0f);
+    h.Render->Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    h.Render->Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     h.Calls().ClearCalls();
     font.DrawTextShadowed(0.0f, 0.0f, "Hello", 0.1f, 0xFFFFFFFFu, 2);
-    EXPECT_EQ(h.Calls().Calls.size(), 0u);
+    // Shadow and text: five glyph strips each, every one without width, in one scene per pass.
+    ASSERT_EQ(h.Calls().DrawCount(), 10);
+    EXPECT_FLOAT_EQ(h.Calls().Draws[0].VertexFloat(0, 0), h.Calls().Draws[0].VertexFloat(2, 0));
+    EXPECT_EQ(h.Calls().Count(DeviceCall::BeginScene), 2);
+    const DeviceStateBlock& s = h.Device()->State();
+    EXPECT_EQ(h.Device()->SceneDepth(), 0);
+    EXPECT_EQ(s.RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(s.RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(s.RenderState(D3DRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(s.RenderState(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+    EXPECT_EQ(s.SamplerState(0, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
 }
 
 } // namespace

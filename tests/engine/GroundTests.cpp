@@ -111,21 +111,23 @@ TEST(GroundBlock, NumbersAreLittleEndianAndSaveRoundsHeightsToTenths)
     EXPECT_EQ(written[519], 255);
 }
 
-TEST(GroundBlock, NameFilledToTheEndOfItsFieldIsCutInsideIt)
+TEST(GroundBlock, NameFillingItsWholeFieldIsKeptWholeAndWrittenBackUnchanged)
 {
     TerrainBlock block = TerrainBlock::Flat(33, 1, 0);
     block.TextureName = std::string(600, 'x');
     block.HeightName = std::string(512, 'h');
     std::unique_ptr<Ground> ground = LoadGround(block);
-    EXPECT_EQ(std::strlen(ground->TextureName), 511u);
-    EXPECT_EQ(std::strlen(ground->HeightName), 511u);
+    EXPECT_EQ(std::strlen(ground->TextureName), 512u);
+    EXPECT_EQ(std::strlen(ground->HeightName), 512u);
     std::FILE* out = std::tmpfile();
     ASSERT_TRUE(ground->Save(out));
     const std::vector<std::uint8_t> written = FileBytes(out);
     std::fclose(out);
     EXPECT_EQ(written[510], 'h');
-    EXPECT_EQ(written[511], 0);
-    EXPECT_EQ(written.back(), 0);
+    EXPECT_EQ(written[511], 'h');
+    EXPECT_EQ(written[512], 33);  // N follows the full field
+    EXPECT_EQ(written.back(), 'x');
+    EXPECT_TRUE(written == block.Bytes());
 }
 
 struct BadBlock {

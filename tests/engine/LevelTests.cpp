@@ -376,6 +376,7 @@ TEST_F(LevelTest, SpawnProjectilePlacesOwnsAndLaunches)
     EXPECT_FALSE(shot->Placement.position.Differs(aim.position));
     EXPECT_FALSE(shot->Placement.forward.Differs(aim.forward));
     EXPECT_FALSE(shot->Velocity.Differs(aim.forward));
+    EXPECT_FALSE(shot->PreviousPosition.Differs(aim.position)) << "a new shot has made no move yet";
     EXPECT_EQ(shot->LaunchTime, GameClock::Now());
 
     // An owner that is no actor cannot own a shot.

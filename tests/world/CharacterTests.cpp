@@ -470,6 +470,28 @@ TEST_F(CharacterWorld, AWaterShotFlyingIntoAHurtTowerHealsIt) {
     EXPECT_FLOAT_EQ(tower->Health, 300.0f);
 }
 
+TEST_F(CharacterWorld, AShotLaunchedNextToAModelFliesOnWithoutAPhantomFirstMove) {
+    // The player starts inside the start point's radius: a shot fired away from its model must not be
+    // hit-tested along a "move" from the world origin, whose ray from the shot outwards would cross the
+    // root bone's box (x 16..17, y 0..1 at z 16) behind it.
+    ModelFixtures::WriteObject(ModelFixtures::TwoBones(), "hut.3do");
+    Player* hero = MakePlayer();
+    auto* hut = new Character(&world.App);
+    hut->Model = world.App.Renderer->GetModel("hut.3do", 1.0f);
+    ASSERT_NE(hut->Model, nullptr);
+    hut->Radius = 5.0f;
+    Place(hut, 16.0f, 0.0f, 16.0f);
+    Orientation launch;
+    launch.Yaw(180.0f);  // forward -z, away from the hut
+    launch.position.Set(14.85f, 0.45f, 14.4f);
+    Projectile* shot = level->SpawnProjectile(&launch, Shot::Water, hero);
+    ASSERT_NE(shot, nullptr);
+    level->Update();
+    EXPECT_EQ(shot->HitObject, nullptr);
+    EXPECT_EQ(level->ProjectileCount, 1);
+    EXPECT_LT(shot->Placement.position.z, 14.4f);
+}
+
 TEST_F(CharacterWorld, BuildingsFlickerThroughTheFirstPixelShaderConstant) {
     auto* tower = Place(new Building(&world.App), 16.0f, 0.0f, 16.0f);
     SeedRandom(11);
