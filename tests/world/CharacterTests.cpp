@@ -565,6 +565,12 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     // The player 20 units away, 30.2 degrees towards -x from the top's forward axis, and 2 units up.
     const float a = 30.2f * 3.14159265f / 180.0f;
     hero->Placement.position.Set(16.0f - 20.0f * std::sin(a), 2.0f, 10.0f + 20.0f * std::cos(a));
+    // The shared cannonballs: the launch gives the small one, the turret swaps in the big one.
+    ModelFixtures::WriteObject(ModelFixtures::Triangle(), "cannonball.3do");
+    world.App.CannonballModel = world.App.Renderer->GetModel("cannonball.3do", 2.0f);
+    world.App.BigCannonballModel = world.App.Renderer->GetModel("cannonball.3do", 4.0f);
+    ASSERT_NE(world.App.CannonballModel, nullptr);
+    ASSERT_NE(world.App.BigCannonballModel, nullptr);
 
     for (int frame = 0; frame < 51; ++frame)
         level->Update();
@@ -579,6 +585,7 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     EXPECT_EQ(ball->HomingTarget, hero);
     EXPECT_FLOAT_EQ(ball->Damage, 225.0f);
     EXPECT_FLOAT_EQ(ball->Radius, 0.6f);
+    EXPECT_EQ(ball->Model, world.App.BigCannonballModel);
     EXPECT_EQ(turret->NextShotTime, kNow + 2500);
     // It left half a unit from the top towards the player, height included, and has flown one step.
     Vector toPlayer;
@@ -614,6 +621,16 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
         level->Update();
     EXPECT_EQ(level->Made.size(), 2u);
     EXPECT_NEAR(turret->WheelAngle, -30.2f, 0.01f);
+
+    // The shots leave the shared models alone when the level goes; the test frees them.
+    for (ModelInstance** shared : {&world.App.CannonballModel, &world.App.BigCannonballModel}) {
+        for (Projectile* shot : level->Made)
+            if (shot->Model == *shared)
+                shot->FreeModel();
+        (*shared)->Free();
+        delete *shared;
+        *shared = nullptr;
+    }
 }
 
 TEST_F(CharacterWorld, TheTurretIsHitBySphereAndDiesWithoutDropOrExperience) {
