@@ -16,6 +16,7 @@
 #include "tests/support/WorldHarness.h"
 #include "world/Building.h"
 #include "world/Character.h"
+#include "world/EnemyKinds.h"
 #include "world/GoblinTurret.h"
 #include "world/Item.h"
 #include "world/MasterMage.h"
@@ -396,6 +397,45 @@ TEST_F(CharacterWorld, OnlyThePlayersKillsPayExperienceWithTheTextForTheirSize) 
     EXPECT_NE(std::strstr(world.App.Messages[0].Text, "By banning the master witch you earn experience!"), nullptr);
     EXPECT_EQ(killed(50, &enemy), 0);
     EXPECT_EQ(killed(50, nullptr), 0);
+}
+
+TEST_F(CharacterWorld, APlayersSpellKillingAWitchInPlayDropsHerItemAndPaysHerExperience) {
+    // The whole chain in the level's frames: the cast, the flight, the hit, the death, the drop, the reward.
+    Player* hero = MakePlayer();
+    hero->Placement.position.Set(60.0f, 5.0f, 60.0f);
+    auto* witch = new Witch(&world.App);
+    witch->DropChance = 1.0f;
+    Place(witch, 60.0f, 5.0f, 66.0f);
+    ASSERT_NE(witch->CarriedItem, nullptr);
+    Pickup* item = witch->CarriedItem;
+    witch->Health = 40.0f;  // one water spell of 50 finishes her
+    const int experienceBefore = hero->Experience;
+
+    ASSERT_TRUE(hero->Shoot());
+    ASSERT_EQ(level->Made.size(), 1u);
+    EXPECT_EQ(level->Made[0]->Kind, Shot::Water);
+    EXPECT_EQ(level->Made[0]->Owner, hero);
+    Vector lastSeen;
+    for (int frame = 0; frame < 40 && level->ObjectCount > 0; ++frame) {
+        lastSeen.Assign(witch->Placement.position);
+        world.App.MessageCount = 0;
+        SystemClock::AdvanceFake(16);
+        level->Update();
+    }
+    ASSERT_EQ(level->ObjectCount, 0);
+    EXPECT_EQ(witch->LastAttacker, hero);
+    EXPECT_EQ(hero->Experience - experienceBefore, witch->Experience);
+    bool paid = false;
+    for (int i = 0; i < world.App.MessageCount; ++i)
+        paid = paid || std::strstr(world.App.Messages[i].Text,
+                                   "By banning the minion of evil, you earn a bit experience!") != nullptr;
+    EXPECT_TRUE(paid);
+    ASSERT_EQ(level->PickupCount, 1);
+    EXPECT_EQ(level->Pickups[0], item);
+    EXPECT_GE(item->ItemKind, PickupKind::FirstMagicItem);
+    EXPECT_LT(item->ItemKind, PickupKind::FirstMagicItem + PickupKind::MagicItemCount);
+    EXPECT_TRUE(item->Placement.position.Equals(witch->Placement.position));
+    EXPECT_NEAR(item->Placement.position.z, lastSeen.z, 0.1f);
 }
 
 TEST_F(CharacterWorld, ThePlayersWaterHealsHisSideWhichShotsNeverBringBelowTen) {
