@@ -436,6 +436,21 @@ TEST_F(CharacterWorld, APlayersSpellKillingAWitchInPlayDropsHerItemAndPaysHerExp
     EXPECT_LT(item->ItemKind, PickupKind::FirstMagicItem + PickupKind::MagicItemCount);
     EXPECT_TRUE(item->Placement.position.Equals(witch->Placement.position));
     EXPECT_NEAR(item->Placement.position.z, lastSeen.z, 0.1f);
+
+    // The player who flies onto the drop takes it into the inventory slot of its kind.
+    const int slot = item->ItemKind - PickupKind::FirstMagicItem;
+    const int countBefore = hero->ItemCounts[slot];
+    hero->Placement.position.Assign(item->Placement.position);
+    level->AddObject(hero);
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    EXPECT_EQ(level->PickupCount, 0);
+    EXPECT_EQ(hero->ItemCounts[slot], countBefore + 1);
+    // The player outlives every level; this one must not see him after the test has freed him.
+    for (int i = 0; i < level->AddedCount; ++i)
+        if (level->Objects[i] == hero)
+            level->Objects[i] = nullptr;
+    level->ObjectCount = 0;
 }
 
 TEST_F(CharacterWorld, ThePlayersWaterHealsHisSideWhichShotsNeverBringBelowTen) {
