@@ -453,6 +453,48 @@ TEST_F(CharacterWorld, APlayersSpellKillingAWitchInPlayDropsHerItemAndPaysHerExp
     level->ObjectCount = 0;
 }
 
+TEST_F(CharacterWorld, AWitchInPlayFindsThePlayerFiresHerOwnShotAndHurtsHim) {
+    // Target search, the approach, the shot through the level's factory, its flight and the player's hit.
+    Player* hero = MakePlayer();
+    hero->Placement.position.Set(60.0f, 5.0f, 72.0f);
+    level->AddObject(hero);  // listed, not adopted: the test owns the player
+    auto* witch = Place(new Witch(&world.App), 60.0f, 5.0f, 66.0f);
+    witch->TargetDistance = 30.0f;  // as measured in an earlier frame: no pass at the first sight
+    const float before = hero->Health - 1.0f;  // a little below full, so the regeneration shows in the sum
+    hero->Health = before;
+
+    // She takes him in her first frame and, aiming from then on, fires in her second.
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    EXPECT_EQ(witch->Target, hero);
+    EXPECT_TRUE(level->Made.empty());
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    ASSERT_EQ(level->Made.size(), 1u);
+    Projectile* shot = level->Made[0];
+    EXPECT_EQ(shot->Kind, Shot::Enemy);
+    EXPECT_NE(dynamic_cast<EnemyShot*>(shot), nullptr);
+    EXPECT_EQ(shot->Owner, witch);
+    EXPECT_FLOAT_EQ(shot->Damage, witch->ShotDamage);
+    EXPECT_EQ(shot->HomingTarget, hero);
+
+    int frames = 2;
+    for (; frames < 30 && hero->LastAttacker == nullptr; ++frames) {
+        SystemClock::AdvanceFake(16);
+        level->Update();
+    }
+    EXPECT_EQ(hero->LastAttacker, witch);
+    EXPECT_EQ(hero->BoostBlockedUntil, GameClock::Now() + Player::BoostBlockTime);
+    EXPECT_NEAR(hero->Health, before - witch->ShotDamage + hero->HealthRegen * static_cast<float>(frames), 0.01f);
+    EXPECT_EQ(level->Made.size(), 1u);  // her next shot waits for its interval
+
+    // The player outlives every level; this one must not see him after the test has freed him.
+    for (int i = 0; i < level->AddedCount; ++i)
+        if (level->Objects[i] == hero)
+            level->Objects[i] = nullptr;
+    level->ObjectCount = 0;
+}
+
 TEST_F(CharacterWorld, ThePlayersWaterHealsHisSideWhichShotsNeverBringBelowTen) {
     Player* hero = MakePlayer();
     Character goblin(&world.App);
