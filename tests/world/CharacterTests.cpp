@@ -16,6 +16,7 @@
 #include "tests/support/WorldHarness.h"
 #include "world/Building.h"
 #include "world/Character.h"
+#include "world/EnemyKinds.h"
 #include "world/GoblinTurret.h"
 #include "world/Item.h"
 #include "world/MasterMage.h"
@@ -398,6 +399,102 @@ TEST_F(CharacterWorld, OnlyThePlayersKillsPayExperienceWithTheTextForTheirSize) 
     EXPECT_EQ(killed(50, nullptr), 0);
 }
 
+TEST_F(CharacterWorld, APlayersSpellKillingAWitchInPlayDropsHerItemAndPaysHerExperience) {
+    // The whole chain in the level's frames: the cast, the flight, the hit, the death, the drop, the reward.
+    Player* hero = MakePlayer();
+    hero->Placement.position.Set(60.0f, 5.0f, 60.0f);
+    auto* witch = new Witch(&world.App);
+    witch->DropChance = 1.0f;
+    Place(witch, 60.0f, 5.0f, 66.0f);
+    ASSERT_NE(witch->CarriedItem, nullptr);
+    Pickup* item = witch->CarriedItem;
+    witch->Health = 40.0f;  // one water spell of 50 finishes her
+    const int experienceBefore = hero->Experience;
+
+    ASSERT_TRUE(hero->Shoot());
+    ASSERT_EQ(level->Made.size(), 1u);
+    EXPECT_EQ(level->Made[0]->Kind, Shot::Water);
+    EXPECT_EQ(level->Made[0]->Owner, hero);
+    Vector lastSeen;
+    for (int frame = 0; frame < 40 && level->ObjectCount > 0; ++frame) {
+        lastSeen.Assign(witch->Placement.position);
+        world.App.MessageCount = 0;
+        SystemClock::AdvanceFake(16);
+        level->Update();
+    }
+    ASSERT_EQ(level->ObjectCount, 0);
+    EXPECT_EQ(witch->LastAttacker, hero);
+    EXPECT_EQ(hero->Experience - experienceBefore, witch->Experience);
+    bool paid = false;
+    for (int i = 0; i < world.App.MessageCount; ++i)
+        paid = paid || std::strstr(world.App.Messages[i].Text,
+                                   "By banning the minion of evil, you earn a bit experience!") != nullptr;
+    EXPECT_TRUE(paid);
+    ASSERT_EQ(level->PickupCount, 1);
+    EXPECT_EQ(level->Pickups[0], item);
+    EXPECT_GE(item->ItemKind, PickupKind::FirstMagicItem);
+    EXPECT_LT(item->ItemKind, PickupKind::FirstMagicItem + PickupKind::MagicItemCount);
+    EXPECT_TRUE(item->Placement.position.Equals(witch->Placement.position));
+    EXPECT_NEAR(item->Placement.position.z, lastSeen.z, 0.1f);
+
+    // The player who flies onto the drop takes it into the inventory slot of its kind.
+    const int slot = item->ItemKind - PickupKind::FirstMagicItem;
+    const int countBefore = hero->ItemCounts[slot];
+    hero->Placement.position.Assign(item->Placement.position);
+    level->AddObject(hero);
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    EXPECT_EQ(level->PickupCount, 0);
+    EXPECT_EQ(hero->ItemCounts[slot], countBefore + 1);
+    // The player outlives every level; this one must not see him after the test has freed him.
+    for (int i = 0; i < level->AddedCount; ++i)
+        if (level->Objects[i] == hero)
+            level->Objects[i] = nullptr;
+    level->ObjectCount = 0;
+}
+
+TEST_F(CharacterWorld, AWitchInPlayFindsThePlayerFiresHerOwnShotAndHurtsHim) {
+    // Target search, the approach, the shot through the level's factory, its flight and the player's hit.
+    Player* hero = MakePlayer();
+    hero->Placement.position.Set(60.0f, 5.0f, 72.0f);
+    level->AddObject(hero);  // listed, not adopted: the test owns the player
+    auto* witch = Place(new Witch(&world.App), 60.0f, 5.0f, 66.0f);
+    witch->TargetDistance = 30.0f;  // as measured in an earlier frame: no pass at the first sight
+    const float before = hero->Health - 1.0f;  // a little below full, so the regeneration shows in the sum
+    hero->Health = before;
+
+    // She takes him in her first frame and, aiming from then on, fires in her second.
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    EXPECT_EQ(witch->Target, hero);
+    EXPECT_TRUE(level->Made.empty());
+    SystemClock::AdvanceFake(16);
+    level->Update();
+    ASSERT_EQ(level->Made.size(), 1u);
+    Projectile* shot = level->Made[0];
+    EXPECT_EQ(shot->Kind, Shot::Enemy);
+    EXPECT_NE(dynamic_cast<EnemyShot*>(shot), nullptr);
+    EXPECT_EQ(shot->Owner, witch);
+    EXPECT_FLOAT_EQ(shot->Damage, witch->ShotDamage);
+    EXPECT_EQ(shot->HomingTarget, hero);
+
+    int frames = 2;
+    for (; frames < 30 && hero->LastAttacker == nullptr; ++frames) {
+        SystemClock::AdvanceFake(16);
+        level->Update();
+    }
+    EXPECT_EQ(hero->LastAttacker, witch);
+    EXPECT_EQ(hero->BoostBlockedUntil, GameClock::Now() + Player::BoostBlockTime);
+    EXPECT_NEAR(hero->Health, before - witch->ShotDamage + hero->HealthRegen * static_cast<float>(frames), 0.01f);
+    EXPECT_EQ(level->Made.size(), 1u);  // her next shot waits for its interval
+
+    // The player outlives every level; this one must not see him after the test has freed him.
+    for (int i = 0; i < level->AddedCount; ++i)
+        if (level->Objects[i] == hero)
+            level->Objects[i] = nullptr;
+    level->ObjectCount = 0;
+}
+
 TEST_F(CharacterWorld, ThePlayersWaterHealsHisSideWhichShotsNeverBringBelowTen) {
     Player* hero = MakePlayer();
     Character goblin(&world.App);
@@ -587,6 +684,12 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     // The player 20 units away, 30.2 degrees towards -x from the top's forward axis, and 2 units up.
     const float a = 30.2f * 3.14159265f / 180.0f;
     hero->Placement.position.Set(16.0f - 20.0f * std::sin(a), 2.0f, 10.0f + 20.0f * std::cos(a));
+    // The shared cannonballs: the launch gives the small one, the turret swaps in the big one.
+    ModelFixtures::WriteObject(ModelFixtures::Triangle(), "cannonball.3do");
+    world.App.CannonballModel = world.App.Renderer->GetModel("cannonball.3do", 2.0f);
+    world.App.BigCannonballModel = world.App.Renderer->GetModel("cannonball.3do", 4.0f);
+    ASSERT_NE(world.App.CannonballModel, nullptr);
+    ASSERT_NE(world.App.BigCannonballModel, nullptr);
 
     for (int frame = 0; frame < 51; ++frame)
         level->Update();
@@ -601,6 +704,7 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     EXPECT_EQ(ball->HomingTarget, hero);
     EXPECT_FLOAT_EQ(ball->Damage, 225.0f);
     EXPECT_FLOAT_EQ(ball->Radius, 0.6f);
+    EXPECT_EQ(ball->Model, world.App.BigCannonballModel);
     EXPECT_EQ(turret->NextShotTime, kNow + 2500);
     // It left half a unit from the top towards the player, height included, and has flown one step.
     Vector toPlayer;
@@ -636,6 +740,16 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
         level->Update();
     EXPECT_EQ(level->Made.size(), 2u);
     EXPECT_NEAR(turret->WheelAngle, -30.2f, 0.01f);
+
+    // The shots leave the shared models alone when the level goes; the test frees them.
+    for (ModelInstance** shared : {&world.App.CannonballModel, &world.App.BigCannonballModel}) {
+        for (Projectile* shot : level->Made)
+            if (shot->Model == *shared)
+                shot->FreeModel();
+        (*shared)->Free();
+        delete *shared;
+        *shared = nullptr;
+    }
 }
 
 TEST_F(CharacterWorld, TheTurretIsHitBySphereAndDiesWithoutDropOrExperience) {
