@@ -5,12 +5,5 @@
 
 int main() {
     InstallGlDirect3D();
-    MyEngine* app = new MyEngine();
-    if (!app->Init()) {
-        delete app;
-        return 0;
-    }
-    app->RunCampaign();
-    delete app;
-    return 0;
+    return MyEngine::RunProgram(new MyEngine());
 }

@@ -145,6 +145,15 @@ bool MyEngine::Init() {
     return true;
 }
 
+int MyEngine::RunProgram(MyEngine* app) {
+    // Destroying a half-started object would write its construction defaults over the player's settings.
+    if (!app->Init())
+        return 0;
+    app->RunCampaign();
+    delete app;
+    return 0;
+}
+
 void MyEngine::LoadResources() {
     Texture** const shared[] = {
         &CrosshairTexture, &WaveTexture,       &MageWaveTexture, &MageIconTexture,    &FlameIconTexture,

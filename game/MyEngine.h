@@ -57,6 +57,9 @@ public:
     void StartLevel(int mission);
     // The campaign loop; returns when the player leaves the main menu.
     void RunCampaign();
+    // The whole run of the program: Init, the campaign, then the object destroyed; returns 0. A failed start
+    // returns at once and leaves the object alive, so nothing is released and settings.cfg stays untouched.
+    static int RunProgram(MyEngine* app);
 
     // The modal options dialog, until Ok, Cancel or Escape (or until the window is gone).
     void RunOptionsMenu();

@@ -124,6 +124,16 @@ TEST(AppStartTest, FailedEngineStartEndsInitAtOnce) {
     EXPECT_EQ(harness.App->CrosshairTexture, nullptr);
 }
 
+TEST(AppStartTest, FailedStartOfTheProgramLeavesTheSettingsFileAsItWas) {
+    AppHarness harness;
+    const char* settings = "DrawGras=FALSE;\nDrawShadow=FALSE;\nVSync=FALSE;\nLanguage=1;\n";
+    WriteText("settings.cfg", settings);
+    harness.Backends.Graphics().FailCreateDevice = true;
+    EXPECT_EQ(MyEngine::RunProgram(harness.App.get()), 0);
+    EXPECT_EQ(ReadText("settings.cfg"), settings);
+    EXPECT_EQ(ImageFiles::LogText().find("Release MyEngine\n"), std::string::npos);
+}
+
 TEST_F(AppTest, DestructorWritesItsSettingsFirstThenTheEngineReleases) {
     ASSERT_TRUE(Harness.Start());
     App().DrawShadow = true;
