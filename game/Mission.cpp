@@ -256,6 +256,18 @@ void CampaignMission::PlacePage(float x, float z) {
     objective->Add(BookPage);
 }
 
+void CampaignMission::PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind,
+                                       int count) {
+    if (item != nullptr) {
+        item->Placement.position.Set(x, 10.0f, z);
+        item->PlaceOnGround();
+        if (Level != nullptr) Level->AddPickup(item);
+        objective->Add(item);
+        item->MissionTarget = true;
+    }
+    SpawnGroup(x, z, kind, count, nullptr);
+}
+
 void CampaignMission::ReturnToStart() {
     ReachPointObjective* objective = new ReachPointObjective(App);
     objective->Target = StartPoint;

@@ -229,20 +229,8 @@ void Mission04::Update() {
         Say(Texts[19]);
         Say(Texts[20]);
         CollectAllObjective* frogs = NewCollectAll();
-        for (int i = 0; i < FrogCount; ++i) {
-            const float x = FrogPlaces[i][0];
-            const float z = FrogPlaces[i][1];
-            ::Item* frog = Frogs[i];
-            if (frog != nullptr) {
-                frog->Placement.position.Set(x, 10.0f, z);
-                frog->PlaceOnGround();
-                if (Level != nullptr)
-                    Level->AddPickup(frog);
-                frogs->Add(frog);
-                frog->MissionTarget = true;
-            }
-            SpawnGroup(x, z, PoolKind::Witch, 2, nullptr);
-        }
+        for (int i = 0; i < FrogCount; ++i)
+            PlaceGuardedItem(Frogs[i], FrogPlaces[i][0], FrogPlaces[i][1], frogs, PoolKind::Witch, 2);
         break;
     }
     case 9:
