@@ -247,13 +247,17 @@ void CampaignMission::PlaceMasterWitch(int index, float x, float y, float z) {
 }
 
 void CampaignMission::PlacePage(float x, float z) {
-    CollectAllObjective* objective = NewCollectAll();
-    if (BookPage == nullptr) return;
-    if (Level != nullptr) Level->AddPickup(BookPage);
-    BookPage->Placement.position.x = x;
-    BookPage->Placement.position.z = z;
-    BookPage->PlaceOnGround();
-    objective->Add(BookPage);
+    PlaceItem(BookPage, x, z, NewCollectAll());    // the page is a mission target from the start
+}
+
+void CampaignMission::PlaceItem(::Item* item, float x, float z, CollectAllObjective* objective) {
+    if (item == nullptr) return;
+    if (Level != nullptr) Level->AddPickup(item);
+    item->Placement.position.x = x;
+    item->Placement.position.z = z;
+    item->PlaceOnGround();
+    objective->Add(item);
+    item->MissionTarget = true;
 }
 
 void CampaignMission::PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind,

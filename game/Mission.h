@@ -161,7 +161,10 @@ public:
     void PlaceMasterWitch(int index, float x, float y, float z);
     // The book page into the level on the ground at (x, z) as the new objective's only item.
     void PlacePage(float x, float z);
-    // The item (when there is one) on the ground from (x, 10, z), in the level as a mission target listed in
+    // The item (when there is one) into the level, then on the ground at (x, z), a mission target listed in
+    // the objective.
+    void PlaceItem(::Item* item, float x, float z, CollectAllObjective* objective);
+    // The item (when there is one) on the ground from (x, 10, z), then into the level as a mission target listed in
     // the objective; then count members of the pool kind around (x, z) as its guards, not targets.
     void PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind, int count);
     // The player must fly back to the start point: a reach-point objective at a copy of StartPoint.
