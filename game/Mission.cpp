@@ -239,11 +239,16 @@ void CampaignMission::PlaceMasterWitch(int index, float x, float y, float z) {
     KillAllObjective* objective = NewKillAll();
     if (index < 0 || index >= MasterWitchCount || MasterWitches[index] == nullptr) return;
     MasterWitch* witch = MasterWitches[index];
-    witch->Placement.position.Set(x, y, z);
-    witch->Placement.Yaw(static_cast<float>(Random() % 360));
-    if (Level != nullptr) Level->AddObject(witch);
-    witch->MissionTarget = true;
+    PlaceTarget(witch, x, y, z);
     objective->Add(witch);
+}
+
+void CampaignMission::PlaceTarget(Character* target, float x, float y, float z) {
+    if (target == nullptr) return;
+    target->Placement.position.Set(x, y, z);
+    target->Placement.Yaw(static_cast<float>(Random() % 360));
+    if (Level != nullptr) Level->AddObject(target);
+    target->MissionTarget = true;
 }
 
 void CampaignMission::PlacePage(float x, float z) {

@@ -156,6 +156,8 @@ public:
     void Reward(int points, const char* text = nullptr);
     // The start point shows its sparkle burst once.
     void Burst();
+    // The character (when there is one) at (x, y, z), turned at random, in play as a mission target.
+    void PlaceTarget(Character* target, float x, float y, float z);
     // Master witch index at (x, y, z), turned at random, in play as the new objective's only target; nothing
     // but an empty objective when the index is outside 0..6.
     void PlaceMasterWitch(int index, float x, float y, float z);

@@ -8,7 +8,6 @@
 #include "world/Character.h"
 #include "world/GameLevel.h"
 #include "world/Item.h"
-#include "platform/Random.h"
 
 
 namespace {
@@ -339,13 +338,7 @@ void Mission04::Update() {
         CollectAllObjective* gold = NewCollectAll();
         for (int i = 0; i < 4; ++i) {
             Character* leprechaun = TakeFromPool(PoolKind::Leprechaun);
-            if (leprechaun != nullptr) {
-                leprechaun->Placement.position.Set(LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
-                leprechaun->Placement.Yaw(static_cast<float>(Random() % 360));
-                if (Level != nullptr)
-                    Level->AddObject(leprechaun);
-                leprechaun->MissionTarget = true;
-            }
+            PlaceTarget(leprechaun, LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
             ::Item* pot = Pots[i];
             if (pot != nullptr) {
                 gold->Add(pot);
