@@ -277,10 +277,14 @@ void CampaignMission::PlaceGuardedItem(::Item* item, float x, float z, CollectAl
     SpawnGroup(x, z, kind, count, nullptr);
 }
 
-void CampaignMission::ReturnToStart() {
+void CampaignMission::ReachPoint(const Vector& point) {
     ReachPointObjective* objective = new ReachPointObjective(App);
-    objective->Target = StartPoint;
+    objective->Target = point;
     SetObjective(objective);
+}
+
+void CampaignMission::ReturnToStart() {
+    ReachPoint(StartPoint);
 }
 
 KillAllObjective* CampaignMission::NewKillAll() {

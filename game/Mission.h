@@ -169,7 +169,9 @@ public:
     // The item (when there is one) on the ground from (x, 10, z), then into the level as a mission target listed in
     // the objective; then count members of the pool kind around (x, z) as its guards, not targets.
     void PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind, int count);
-    // The player must fly back to the start point: a reach-point objective at a copy of StartPoint.
+    // The player must fly to the point: a reach-point objective at a copy of it.
+    void ReachPoint(const Vector& point);
+    // The player must fly back to the start point: ReachPoint(StartPoint).
     void ReturnToStart();
     // A new empty kill-all objective, made the objective: the step's groups go into it.
     KillAllObjective* NewKillAll();

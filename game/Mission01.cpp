@@ -164,9 +164,7 @@ void Mission01::Text(int record) {
 }
 
 void Mission01::ReturnToFarm() {
-    ReachPointObjective* objective = new ReachPointObjective(App);
-    objective->Target.Set(230.0f, 7.0f, 251.0f);
-    SetObjective(objective);
+    ReachPoint(Vector(230.0f, 7.0f, 251.0f));
 }
 
 void Mission01::Start() {

@@ -355,9 +355,7 @@ void Mission04::Update() {
         if (Level != nullptr)
             Level->AddObject(Faery);
         Say(Texts[55]);
-        ReachPointObjective* meeting = new ReachPointObjective(App);
-        meeting->Target = Faery->Placement.position;
-        SetObjective(meeting);
+        ReachPoint(Faery->Placement.position);
         break;
     }
     case 25:
