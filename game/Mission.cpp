@@ -239,27 +239,52 @@ void CampaignMission::PlaceMasterWitch(int index, float x, float y, float z) {
     KillAllObjective* objective = NewKillAll();
     if (index < 0 || index >= MasterWitchCount || MasterWitches[index] == nullptr) return;
     MasterWitch* witch = MasterWitches[index];
-    witch->Placement.position.Set(x, y, z);
-    witch->Placement.Yaw(static_cast<float>(Random() % 360));
-    if (Level != nullptr) Level->AddObject(witch);
-    witch->MissionTarget = true;
+    PlaceTarget(witch, x, y, z);
     objective->Add(witch);
 }
 
+void CampaignMission::PlaceTarget(Character* target, float x, float y, float z) {
+    if (target == nullptr) return;
+    target->Placement.position.Set(x, y, z);
+    target->Placement.Yaw(static_cast<float>(Random() % 360));
+    if (Level != nullptr) Level->AddObject(target);
+    target->MissionTarget = true;
+}
+
 void CampaignMission::PlacePage(float x, float z) {
-    CollectAllObjective* objective = NewCollectAll();
-    if (BookPage == nullptr) return;
-    if (Level != nullptr) Level->AddPickup(BookPage);
-    BookPage->Placement.position.x = x;
-    BookPage->Placement.position.z = z;
-    BookPage->PlaceOnGround();
-    objective->Add(BookPage);
+    PlaceItem(BookPage, x, z, NewCollectAll());    // the page is a mission target from the start
+}
+
+void CampaignMission::PlaceItem(::Item* item, float x, float z, CollectAllObjective* objective) {
+    if (item == nullptr) return;
+    if (Level != nullptr) Level->AddPickup(item);
+    item->Placement.position.x = x;
+    item->Placement.position.z = z;
+    item->PlaceOnGround();
+    objective->Add(item);
+    item->MissionTarget = true;
+}
+
+void CampaignMission::PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind,
+                                       int count) {
+    if (item != nullptr) {
+        item->Placement.position.Set(x, 10.0f, z);
+        item->PlaceOnGround();
+        if (Level != nullptr) Level->AddPickup(item);
+        objective->Add(item);
+        item->MissionTarget = true;
+    }
+    SpawnGroup(x, z, kind, count, nullptr);
+}
+
+void CampaignMission::ReachPoint(const Vector& point) {
+    ReachPointObjective* objective = new ReachPointObjective(App);
+    objective->Target = point;
+    SetObjective(objective);
 }
 
 void CampaignMission::ReturnToStart() {
-    ReachPointObjective* objective = new ReachPointObjective(App);
-    objective->Target = StartPoint;
-    SetObjective(objective);
+    ReachPoint(StartPoint);
 }
 
 KillAllObjective* CampaignMission::NewKillAll() {

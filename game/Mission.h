@@ -156,12 +156,22 @@ public:
     void Reward(int points, const char* text = nullptr);
     // The start point shows its sparkle burst once.
     void Burst();
+    // The character (when there is one) at (x, y, z), turned at random, in play as a mission target.
+    void PlaceTarget(Character* target, float x, float y, float z);
     // Master witch index at (x, y, z), turned at random, in play as the new objective's only target; nothing
     // but an empty objective when the index is outside 0..6.
     void PlaceMasterWitch(int index, float x, float y, float z);
     // The book page into the level on the ground at (x, z) as the new objective's only item.
     void PlacePage(float x, float z);
-    // The player must fly back to the start point: a reach-point objective at a copy of StartPoint.
+    // The item (when there is one) into the level, then on the ground at (x, z), a mission target listed in
+    // the objective.
+    void PlaceItem(::Item* item, float x, float z, CollectAllObjective* objective);
+    // The item (when there is one) on the ground from (x, 10, z), then into the level as a mission target listed in
+    // the objective; then count members of the pool kind around (x, z) as its guards, not targets.
+    void PlaceGuardedItem(::Item* item, float x, float z, CollectAllObjective* objective, int kind, int count);
+    // The player must fly to the point: a reach-point objective at a copy of it.
+    void ReachPoint(const Vector& point);
+    // The player must fly back to the start point: ReachPoint(StartPoint).
     void ReturnToStart();
     // A new empty kill-all objective, made the objective: the step's groups go into it.
     KillAllObjective* NewKillAll();

@@ -3,7 +3,6 @@
 #include "game/Mission01.h"
 
 #include "game/MyEngine.h"
-#include "platform/Random.h"
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
@@ -165,9 +164,7 @@ void Mission01::Text(int record) {
 }
 
 void Mission01::ReturnToFarm() {
-    ReachPointObjective* objective = new ReachPointObjective(App);
-    objective->Target.Set(230.0f, 7.0f, 251.0f);
-    SetObjective(objective);
+    ReachPoint(Vector(230.0f, 7.0f, 251.0f));
 }
 
 void Mission01::Start() {
@@ -198,12 +195,7 @@ void Mission01::PutOutLeprechauns() {
     CollectAllObjective* objective = NewCollectAll();
     for (int i = 0; i < PotCount; ++i) {
         Character* leprechaun = TakeFromPool(PoolKind::Leprechaun);
-        if (leprechaun != nullptr) {
-            leprechaun->Placement.position.Set(LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
-            leprechaun->Placement.Yaw(static_cast<float>(Random() % 360));
-            if (Level != nullptr) Level->AddObject(leprechaun);
-            leprechaun->MissionTarget = true;
-        }
+        PlaceTarget(leprechaun, LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
         ::Item* pot = Pots[i];
         if (pot == nullptr) continue;
         objective->Add(pot);

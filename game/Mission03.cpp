@@ -246,20 +246,8 @@ void Mission03::Update() {
         Say(Texts[40]);
         Say(Texts[41]);
         CollectAllObjective* faeries = NewCollectAll();
-        for (int i = 0; i < 4; ++i) {
-            const float x = FaeryPlaces[i][0];
-            const float z = FaeryPlaces[i][1];
-            ::Item* faery = Faeries[i];
-            if (faery != nullptr) {
-                faery->Placement.position.Set(x, 10.0f, z);
-                faery->PlaceOnGround();
-                if (Level != nullptr)
-                    Level->AddPickup(faery);
-                faeries->Add(faery);
-                faery->MissionTarget = true;
-            }
-            SpawnGroup(x, z, PoolKind::Witch, 2, nullptr);
-        }
+        for (int i = 0; i < 4; ++i)
+            PlaceGuardedItem(Faeries[i], FaeryPlaces[i][0], FaeryPlaces[i][1], faeries, PoolKind::Witch, 2);
         break;
     }
     case 17:

@@ -8,7 +8,6 @@
 #include "world/Character.h"
 #include "world/GameLevel.h"
 #include "world/Item.h"
-#include "platform/Random.h"
 
 
 namespace {
@@ -229,20 +228,8 @@ void Mission04::Update() {
         Say(Texts[19]);
         Say(Texts[20]);
         CollectAllObjective* frogs = NewCollectAll();
-        for (int i = 0; i < FrogCount; ++i) {
-            const float x = FrogPlaces[i][0];
-            const float z = FrogPlaces[i][1];
-            ::Item* frog = Frogs[i];
-            if (frog != nullptr) {
-                frog->Placement.position.Set(x, 10.0f, z);
-                frog->PlaceOnGround();
-                if (Level != nullptr)
-                    Level->AddPickup(frog);
-                frogs->Add(frog);
-                frog->MissionTarget = true;
-            }
-            SpawnGroup(x, z, PoolKind::Witch, 2, nullptr);
-        }
+        for (int i = 0; i < FrogCount; ++i)
+            PlaceGuardedItem(Frogs[i], FrogPlaces[i][0], FrogPlaces[i][1], frogs, PoolKind::Witch, 2);
         break;
     }
     case 9:
@@ -351,13 +338,7 @@ void Mission04::Update() {
         CollectAllObjective* gold = NewCollectAll();
         for (int i = 0; i < 4; ++i) {
             Character* leprechaun = TakeFromPool(PoolKind::Leprechaun);
-            if (leprechaun != nullptr) {
-                leprechaun->Placement.position.Set(LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
-                leprechaun->Placement.Yaw(static_cast<float>(Random() % 360));
-                if (Level != nullptr)
-                    Level->AddObject(leprechaun);
-                leprechaun->MissionTarget = true;
-            }
+            PlaceTarget(leprechaun, LeprechaunPlaces[i][0], 10.0f, LeprechaunPlaces[i][1]);
             ::Item* pot = Pots[i];
             if (pot != nullptr) {
                 gold->Add(pot);
@@ -374,9 +355,7 @@ void Mission04::Update() {
         if (Level != nullptr)
             Level->AddObject(Faery);
         Say(Texts[55]);
-        ReachPointObjective* meeting = new ReachPointObjective(App);
-        meeting->Target = Faery->Placement.position;
-        SetObjective(meeting);
+        ReachPoint(Faery->Placement.position);
         break;
     }
     case 25:

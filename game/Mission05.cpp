@@ -122,19 +122,6 @@ Mission05::Mission05(MyEngine* app) : CampaignMission(app), Faeries() {
 
 Mission05::~Mission05() = default;
 
-void Mission05::PutOutFaery(int index, float x, float z, CollectAllObjective* objective) {
-    ::Item* faery = Faeries[index];
-    if (faery == nullptr)
-        return;
-    if (Level != nullptr)
-        Level->AddPickup(faery);
-    faery->Placement.position.x = x;
-    faery->Placement.position.z = z;
-    faery->PlaceOnGround();
-    objective->Add(faery);
-    faery->MissionTarget = true;
-}
-
 void Mission05::Start() {
     CampaignMission::Start();
     KillAllObjective* guards = NewKillAll();
@@ -155,7 +142,7 @@ void Mission05::Update() {
     case 1:
         Say(Texts[3]);
         Say(Texts[4]);
-        PutOutFaery(0, 79.0f, 132.0f, NewCollectAll());
+        PlaceItem(Faeries[0], 79.0f, 132.0f, NewCollectAll());
         break;
     case 2:
         Say(Texts[5]);
@@ -197,7 +184,7 @@ void Mission05::Update() {
     case 7:
         Say(Texts[16]);
         Say(Texts[17]);
-        PutOutFaery(1, 145.0f, 333.0f, NewCollectAll());
+        PlaceItem(Faeries[1], 145.0f, 333.0f, NewCollectAll());
         break;
     case 8:
         Say(Texts[18]);
@@ -285,8 +272,8 @@ void Mission05::Update() {
     case 21: {
         Say(Texts[44]);
         CollectAllObjective* faeries = NewCollectAll();
-        PutOutFaery(2, 238.0f, 96.0f, faeries);
-        PutOutFaery(3, 246.0f, 90.0f, faeries);
+        PlaceItem(Faeries[2], 238.0f, 96.0f, faeries);
+        PlaceItem(Faeries[3], 246.0f, 90.0f, faeries);
         break;
     }
     case 22:
@@ -322,7 +309,7 @@ void Mission05::Update() {
         break;
     case 27:
         Say(Texts[54]);
-        PutOutFaery(4, 385.0f, 144.0f, NewCollectAll());
+        PlaceItem(Faeries[4], 385.0f, 144.0f, NewCollectAll());
         break;
     case 28:
         Say(Texts[55]);

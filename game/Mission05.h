@@ -28,8 +28,4 @@ public:
     static const LocalText Texts[TextCount];
 
     ::Item* Faeries[FaeryCount];  // put out one or two at a time; null when the level cannot make them
-
-private:
-    // Faery index into the level on the ground at (x, z), a mission target listed in the objective.
-    void PutOutFaery(int index, float x, float z, CollectAllObjective* objective);
 };
