@@ -993,48 +993,38 @@ HRESULT DeviceState::CheckShaderTokens(const DWORD* tokens, bool pixel, std::siz
     return D3D_OK;
 }
 
-HRESULT DeviceState::CreateVertexShader(const DWORD* tokens, VertexShader** shader)
+template <typename Shader>
+HRESULT DeviceState::CreateShader(DeviceCall call, bool pixel, const DWORD* tokens, Shader** shader,
+                                  Shader* (DeviceState::*maker)(const DWORD*, std::size_t))
 {
     if (!shader)
-        return Record(DeviceCall::CreateVertexShader, D3DERR_INVALIDCALL, 0);
+        return Record(call, D3DERR_INVALIDCALL, 0);
     *shader = nullptr;
     std::size_t count = 0;
-    HRESULT result = CheckShaderTokens(tokens, false, &count);
+    HRESULT result = CheckShaderTokens(tokens, pixel, &count);
     if (FAILED(result))
-        return Record(DeviceCall::CreateVertexShader, result, 0);
-    VertexShader* made = NewVertexShader(tokens, count);
+        return Record(call, result, 0);
+    Shader* made = (this->*maker)(tokens, count);
     if (!made)
-        return Record(DeviceCall::CreateVertexShader, D3DERR_OUTOFVIDEOMEMORY, 0);
+        return Record(call, D3DERR_OUTOFVIDEOMEMORY, 0);
     LiveResources.push_back(made);
     *shader = made;
     int index = -1;
     if (Log) {
         index = int(Log->Shaders.size());
-        Log->Shaders.push_back({made->Id, false, made->Tokens, false});
+        Log->Shaders.push_back({made->Id, pixel, made->Tokens, false});
     }
-    return Record(DeviceCall::CreateVertexShader, D3D_OK, made->Id, 0, 0, index);
+    return Record(call, D3D_OK, made->Id, 0, 0, index);
+}
+
+HRESULT DeviceState::CreateVertexShader(const DWORD* tokens, VertexShader** shader)
+{
+    return CreateShader(DeviceCall::CreateVertexShader, false, tokens, shader, &DeviceState::NewVertexShader);
 }
 
 HRESULT DeviceState::CreatePixelShader(const DWORD* tokens, PixelShader** shader)
 {
-    if (!shader)
-        return Record(DeviceCall::CreatePixelShader, D3DERR_INVALIDCALL, 0);
-    *shader = nullptr;
-    std::size_t count = 0;
-    HRESULT result = CheckShaderTokens(tokens, true, &count);
-    if (FAILED(result))
-        return Record(DeviceCall::CreatePixelShader, result, 0);
-    PixelShader* made = NewPixelShader(tokens, count);
-    if (!made)
-        return Record(DeviceCall::CreatePixelShader, D3DERR_OUTOFVIDEOMEMORY, 0);
-    LiveResources.push_back(made);
-    *shader = made;
-    int index = -1;
-    if (Log) {
-        index = int(Log->Shaders.size());
-        Log->Shaders.push_back({made->Id, true, made->Tokens, false});
-    }
-    return Record(DeviceCall::CreatePixelShader, D3D_OK, made->Id, 0, 0, index);
+    return CreateShader(DeviceCall::CreatePixelShader, true, tokens, shader, &DeviceState::NewPixelShader);
 }
 
 HRESULT DeviceState::SetVertexShader(VertexShader* shader)

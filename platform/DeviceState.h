@@ -275,6 +275,11 @@ private:
     void ReleaseBindings();
     HRESULT CheckDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) const;
     HRESULT CheckShaderTokens(const DWORD* tokens, bool pixel, std::size_t* count) const;
+    // The shared body of CreateVertexShader and CreatePixelShader: checks the tokens, makes the shader through
+    // the backend's maker, keeps it alive and records it.
+    template <typename Shader>
+    HRESULT CreateShader(DeviceCall call, bool pixel, const DWORD* tokens, Shader** shader,
+                         Shader* (DeviceState::*maker)(const DWORD*, std::size_t));
 
     GraphicsTexture* Textures[SamplerCount] = {};
     VertexShader* CurrentVertexShader = nullptr;
