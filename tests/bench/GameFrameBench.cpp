@@ -1,0 +1,290 @@
+// The game as a player runs it: MyEngine on the real backends (SDL2 window, OpenGL device, OpenAL sound) in a
+// folder with the generated data set, timed through its own start-up, StartLevel(1) and frame loop in mission 1.
+//
+// Run it under a display at 800 x 600, for example:
+//     LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build/tests/GameFrameBench
+// (-noreset: the start-up benchmark closes its last window between runs, which would reset the server)
+// scripts/frame-bench runs it beside the peer engine's scene and prints the ratios.
+//
+// The data set is made once by the data builder into a folder next to this program (made again when the
+// program is rebuilt); GAMEFRAME_DATA names another folder holding one. Each frame benchmark runs one pass of
+// Engine::FrameLoop per iteration (timing, music, level update, mission step, drawing, present, message pump,
+// keys) on one started mission, so the game goes on between them as it would for a player who lets go of the
+// controls at the start point.
+#include "engine/GameClock.h"
+#include "engine/Level.h"
+#include "engine/Mission.h"
+#include "engine/Renderer.h"
+#include "engine/Sound.h"
+#include "game/MyEngine.h"
+#include "tools/DataBuilder.h"
+#include "world/GameLevel.h"
+#include "world/Player.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The application with a frame budget: its per-frame key handling (the last step of a frame) ends the frame
+// loop once the budget is spent.
+class TimedEngine : public MyEngine {
+public:
+    int FramesLeft = 0;
+
+    void Update() override
+    {
+        MyEngine::Update();
+        if (--FramesLeft <= 0)
+            QuitFlag = true;
+    }
+
+    // Runs the engine's own frame loop for this many frames.
+    void RunFrames(int frames)
+    {
+        FramesLeft = frames;
+        QuitFlag = false;
+        Run();
+    }
+};
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Tells one build of this program from another: data made by another build is made again.
+std::string BuildStamp()
+{
+    struct stat info = {};
+    if (stat("/proc/self/exe", &info) != 0)
+        return "unknown";
+    return std::to_string(static_cast<long long>(info.st_mtime)) + "-" +
+           std::to_string(static_cast<long long>(info.st_size));
+}
+
+// The generated data set: GAMEFRAME_DATA when set, else "gameframe-data" beside this program, made by the
+// data builder when missing or made by another build. Empty with the reason when it cannot be had.
+std::string DataFolder(std::string* failure)
+{
+    const char* given = std::getenv("GAMEFRAME_DATA");
+    if (given != nullptr && *given != '\0')
+        return fs::absolute(given).string();
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    const std::string data = (error ? fs::current_path() : exe.parent_path()).string() + "/gameframe-data";
+    const std::string stamp = BuildStamp();
+    if (ReadWhole(data + "/build.stamp") == stamp)
+        return data;
+    fs::remove_all(data, error);
+    fs::create_directories(data, error);
+    const fs::path back = fs::current_path();
+    fs::current_path(data, error);  // the builder's engine pieces log into the working folder
+    const DataBuildReport report = DataBuilder::Build(".");
+    fs::current_path(back, error);
+    if (!report.Failed.empty()) {
+        *failure = "the data builder failed: " + report.Failed.front();
+        return "";
+    }
+    std::ofstream(data + "/build.stamp", std::ios::binary) << stamp;
+    return data;
+}
+
+// A fresh working folder holding the data set and the player's settings: an 800 x 600 window, English,
+// grass and shadows off (the benchmarks switch them as the G and H keys do).
+bool EnterGameFolder(std::string* failure)
+{
+    static bool entered = false;
+    static std::string reason;
+    if (entered) {
+        *failure = reason;
+        return reason.empty();
+    }
+    entered = true;
+    const std::string data = DataFolder(&reason);
+    if (data.empty()) {
+        *failure = reason;
+        return false;
+    }
+    const std::string folder = (fs::temp_directory_path() / ("brumwick-gameframe-" + std::to_string(getpid()))).string();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::current_path(folder, error);
+    if (error) {
+        reason = "cannot enter " + folder;
+        *failure = reason;
+        return false;
+    }
+    for (const char* name : {"TEXTURES", "OBJECTS", "sounds", "mission01.lvl", "mission02.lvl", "mission03.lvl",
+                             "mission04.lvl", "mission05.lvl"}) {
+        fs::remove(name, error);
+        fs::create_symlink(data + "/" + name, name, error);
+    }
+    std::ofstream("settings.cfg", std::ios::binary)
+        << "WindowWidth=800;\nWindowHeight=600;\nFullScreen=FALSE;\nLanguage=1;\nDrawGras=FALSE;\nDrawShadow=FALSE;\n";
+    return true;
+}
+
+bool HaveDisplay(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        state.SkipWithError("DISPLAY is unset (run under xvfb-run)");
+        return false;
+    }
+    std::string failure;
+    if (!EnterGameFolder(&failure)) {
+        state.SkipWithError(failure.c_str());
+        return false;
+    }
+    return true;
+}
+
+double PeakRssMegabytes()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Frees the mission and the level the way the campaign loop does at a mission's end.
+void EndMission(MyEngine& app)
+{
+    if (app.Mission != nullptr) {
+        app.Mission->End();
+        delete app.Mission;
+        app.Mission = nullptr;
+    }
+    if (app.World != nullptr) {
+        app.World->Release();
+        delete app.World;
+        app.World = nullptr;
+    }
+    app.CurrentLevel = nullptr;
+    app.Terrain = nullptr;
+}
+
+// The one started application the level and frame benchmarks share (SDL video and the GL context live for the
+// whole program); null when it could not start.
+TimedEngine* SharedApp()
+{
+    static TimedEngine* app = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        app = new TimedEngine();
+        if (!app->Init())
+            app = nullptr;
+    }
+    return app;
+}
+
+// Mission 1 started as the campaign starts it, run for a few frames so that everything is uploaded and warm.
+TimedEngine* MissionApp()
+{
+    static bool started = false;
+    TimedEngine* app = SharedApp();
+    if (app != nullptr && !started) {
+        started = true;
+        app->Player->Mission = 1;
+        app->StartLevel(1);
+        app->Reset();
+        app->InMission = true;
+        if (app->MissionLoop != nullptr)
+            app->GameMusic = app->MissionLoop->Play(true);
+        app->RunFrames(30);
+    }
+    return app;
+}
+
+// Start-up of the program to the main menu: a new application and its Init, on a fresh window each time.
+void BM_StartUp(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    for (auto _ : state) {
+        TimedEngine* app = new TimedEngine();
+        const bool started = app->Init();
+        state.PauseTiming();
+        if (!started) {
+            state.SkipWithError("MyEngine::Init failed");
+            break;
+        }
+        delete app->Player;
+        app->Player = nullptr;
+        delete app;
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// StartLevel(1) on the started application: the loading picture, the level file, terrain, chunk textures,
+// models, the mission's pools; the level and mission are freed again (untimed) after each.
+void BM_StartLevel1(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    TimedEngine* app = SharedApp();
+    if (app == nullptr) {
+        state.SkipWithError("MyEngine::Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        app->Player->Mission = 1;
+        app->StartLevel(1);
+        state.PauseTiming();
+        EndMission(*app);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+BENCHMARK(BM_StartLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One frame of mission 1 with the given switches.
+void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
+{
+    if (!HaveDisplay(state))
+        return;
+    TimedEngine* app = MissionApp();
+    if (app == nullptr) {
+        state.SkipWithError("MyEngine::Init failed");
+        return;
+    }
+    app->HudVisible = hud;
+    app->DrawGras = grassAndShadows;
+    app->DrawShadow = grassAndShadows;
+    for (auto _ : state) {
+        // A player who lets go of the controls may be shot down; he is kept alive so the HUD stays on.
+        if (app->Player->Health <= 0.0f)
+            app->Player->Health = app->Player->MaxHealth;
+        app->RunFrames(1);
+    }
+    app->HudVisible = true;
+    app->DrawGras = false;
+    app->DrawShadow = false;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+
+void BM_Mission1Frame_Hud(benchmark::State& state) { RunMissionFrames(state, true, false); }
+void BM_Mission1Frame_NoHud(benchmark::State& state) { RunMissionFrames(state, false, false); }
+void BM_Mission1Frame_GrassShadows(benchmark::State& state) { RunMissionFrames(state, true, true); }
+BENCHMARK(BM_Mission1Frame_Hud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Mission1Frame_NoHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Mission1Frame_GrassShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
