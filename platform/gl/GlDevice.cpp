@@ -54,6 +54,11 @@ constexpr int ArrayNormal = 1 << 1;
 constexpr int ArrayColour = 1 << 2;
 constexpr int ArrayTexture0 = 1 << 3;  // and the next seven bits for units 1..7
 
+// Draws gathered into one: at most this many vertices each, strides up to this size, and the buffer size.
+constexpr UINT GatherMaxVertices = 64;
+constexpr UINT GatherMaxStride = 64;
+constexpr std::size_t GatherBytes = 256 * 1024;
+
 void SetClientArray(int* enabled, int bit, bool on, GLenum array)
 {
     if (((*enabled & bit) != 0) == on)
@@ -176,6 +181,7 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    Gathered.Bytes.resize(GatherBytes);
     MakeBackBuffer();
     ApplyPresentInterval();
     InvalidateApplied();
@@ -183,6 +189,8 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const D3DCAPS9& caps, con
 
 GlDevice::~GlDevice()
 {
+    // What is still gathered is not drawn: the picture goes with the device.
+    Gathered.Vertices = 0;
     // Resources that outlive the device free their OpenGL objects now, while the context exists (when the
     // window has gone already, the objects go with the context).
     for (GraphicsResource* resource : std::vector<GraphicsResource*>(Resources()))
@@ -207,7 +215,7 @@ GlDevice::~GlDevice()
 
 unsigned GlDevice::TakeGlError()
 {
-    if (!Gl->MakeCurrent())
+    if (!MakeCurrent())
         return 0;
     const GLenum first = glGetError();
     while (first != GL_NO_ERROR && glGetError() != GL_NO_ERROR)
@@ -218,7 +226,17 @@ unsigned GlDevice::TakeGlError()
 
 bool GlDevice::MakeCurrent()
 {
-    return Gl && Gl->MakeCurrent();
+    if (!Gl || !Gl->MakeCurrent())
+        return false;
+    BeforeChange();
+    return true;
+}
+
+void GlDevice::SetGathering(bool on)
+{
+    if (!on)
+        MakeCurrent();
+    GatherOn = on;
 }
 
 void GlDevice::ForgetBindings()
@@ -236,7 +254,7 @@ bool GlDevice::CheckProgramText(bool pixel, const std::string& text, std::string
 {
     std::string reason;
     GLuint name = 0;
-    if (!Gl->MakeCurrent() ||
+    if (!MakeCurrent() ||
         !CompileArbProgram(Gl->Api(), pixel ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB, text, &name, &reason))
     {
         if (why)
@@ -249,7 +267,7 @@ bool GlDevice::CheckProgramText(bool pixel, const std::string& text, std::string
 
 bool GlDevice::ReadWindow(std::vector<DWORD>* pixels, int* width, int* height)
 {
-    if (!pixels || !Gl->MakeCurrent())
+    if (!pixels || !MakeCurrent())
         return false;
     int w = 0, h = 0;
     Gl->DrawableSize(&w, &h);
@@ -328,7 +346,7 @@ void GlDevice::InvalidateApplied()
 
 GraphicsTexture* GlDevice::NewTexture(const D3DSURFACE_DESC& desc)
 {
-    if (!Gl->MakeCurrent())
+    if (!MakeCurrent())
         return nullptr;
     GlTexture* texture = new GlTexture(this, Gl->Api(), desc);
     if (!texture->IsValid())
@@ -343,7 +361,7 @@ template <class Program>
 Program* GlDevice::NewProgram(bool GlApi::*supported, const char* missing, const DWORD* tokens, std::size_t count)
 {
     ShaderCompileFailed = false;
-    if (!Gl->MakeCurrent())
+    if (!MakeCurrent())
         return nullptr;
     if (!(Gl->Api().*supported))
     {
@@ -444,7 +462,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters)
     const HRESULT result = DeviceState::Reset(parameters);
     if (FAILED(result))
         return result;
-    if (!Gl->MakeCurrent() || !MakeBackBuffer())
+    if (!MakeCurrent() || !MakeBackBuffer())
         return D3DERR_DEVICELOST;
     ApplyPresentInterval();
     InvalidateApplied();
@@ -456,7 +474,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     const HRESULT result = DeviceState::Present(source, destination, window, dirtyRegion);
     if (FAILED(result))
         return result;
-    if (!Gl->MakeCurrent())
+    if (!MakeCurrent())
         return D3DERR_DEVICELOST;
     int windowWidth = 0, windowHeight = 0;
     Gl->DrawableSize(&windowWidth, &windowHeight);
@@ -499,6 +517,7 @@ bool GlDevice::BindTarget()
     const GLuint name = target->FramebufferName();
     if (!Was.Valid || Was.Framebuffer != name)
     {
+        BeforeChange();
         Gl->Api().BindFramebuffer(GL_FRAMEBUFFER, name);
         Was.Framebuffer = name;
         Was.Viewport = D3DVIEWPORT9{0xFFFFFFFFu, 0, 0, 0, -1.0f, -1.0f};
@@ -506,6 +525,7 @@ bool GlDevice::BindTarget()
     const D3DVIEWPORT9& viewport = State().Viewport();
     if (std::memcmp(&viewport, &Was.Viewport, sizeof(viewport)) != 0)
     {
+        BeforeChange();
         // Rows are stored top row first, so the viewport's top is the lowest row number.
         glViewport(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width), GLsizei(viewport.Height));
         glDepthRange(viewport.MinZ, viewport.MaxZ);
@@ -519,7 +539,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     const HRESULT result = DeviceState::Clear(count, rects, flags, colour, z, stencil);
     if (FAILED(result))
         return result;
-    if (!Gl->MakeCurrent() || !BindTarget())
+    if (!MakeCurrent() || !BindTarget())
         return D3DERR_INVALIDCALL;
 
     GLbitfield mask = 0;
@@ -575,7 +595,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
 
 bool GlDevice::ReadSurface(GraphicsSurface* surface, std::vector<DWORD>* pixels, UINT* width, UINT* height)
 {
-    if (!surface || !pixels || surface->Owner != this || !Gl->MakeCurrent())
+    if (!surface || !pixels || surface->Owner != this || !MakeCurrent())
         return false;
     GlRenderTarget* target = nullptr;
     if (surface->IsBackBuffer())
@@ -619,6 +639,8 @@ void GlDevice::ApplyRasterStates()
     auto changed = [&](D3DRENDERSTATETYPE state) {
         const DWORD value = s.RenderState(state);
         const bool differs = !Was.Valid || Was.Render[state] != value;
+        if (differs)
+            BeforeChange();
         Was.Render[state] = value;
         return differs;
     };
@@ -727,6 +749,7 @@ void GlDevice::ApplyFog(bool vertexProgram)
     }
     if (Was.Valid && std::memcmp(&want, &Was.Fog, sizeof(want)) == 0)
         return;
+    BeforeChange();
     Was.Fog = want;
     if (mode == D3DFOG_NONE)
     {
@@ -755,6 +778,7 @@ void GlDevice::ApplyTransforms(bool vertexProgram)
         const D3DMATRIX& projection = s.Transform(D3DTS_PROJECTION);
         if (!Was.Valid || !SameMatrix(world, Was.World) || !SameMatrix(view, Was.View))
         {
+            BeforeChange();
             D3DMATRIX modelView;
             GlTranslate::Multiply(&world.m[0][0], &view.m[0][0], &modelView.m[0][0]);
             glMatrixMode(GL_MODELVIEW);
@@ -765,6 +789,7 @@ void GlDevice::ApplyTransforms(bool vertexProgram)
         if (!Was.Valid || !SameMatrix(projection, Was.Projection) || Was.TargetWidth != width ||
             Was.TargetHeight != height)
         {
+            BeforeChange();
             float fix[16];
             GlTranslate::ProjectionFixup(width, height, Gl->Api().HasClipControl, fix);
             glMatrixMode(GL_PROJECTION);
@@ -786,6 +811,7 @@ void GlDevice::ApplyTransforms(bool vertexProgram)
         const D3DMATRIX& matrix = s.Transform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage));
         if (Was.Valid && Was.TextureFlags[stage] == flags && (flags == D3DTTFF_DISABLE || SameMatrix(matrix, Was.Texture[stage])))
             continue;
+        BeforeChange();
         api.ActiveTexture(GL_TEXTURE0 + stage);
         glMatrixMode(GL_TEXTURE);
         const DWORD count = flags & 0xFF;
@@ -814,6 +840,7 @@ void GlDevice::ApplyLighting(bool vertexProgram)
     {
         if (!Was.Valid || Was.Lighting)
         {
+            BeforeChange();
             glDisable(GL_LIGHTING);
             glDisable(GL_COLOR_MATERIAL);
             Was.Lighting = false;
@@ -821,21 +848,34 @@ void GlDevice::ApplyLighting(bool vertexProgram)
         }
         return;
     }
-    if (!Was.Valid || !Was.Lighting)
+    const bool lightingWasOff = !Was.Valid || !Was.Lighting;
+    if (lightingWasOff)
     {
+        BeforeChange();
         glEnable(GL_LIGHTING);
         Was.Lighting = true;
         Was.LightsOn = -1;
     }
 
-    float ambient[4];
-    GlTranslate::ColourToFloats(s.RenderState(D3DRS_AMBIENT), ambient);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, s.RenderState(D3DRS_LOCALVIEWER) ? GL_TRUE : GL_FALSE);
-    if (s.RenderState(D3DRS_NORMALIZENORMALS))
-        glEnable(GL_NORMALIZE);
-    else
-        glDisable(GL_NORMALIZE);
+    const DWORD ambientColour = s.RenderState(D3DRS_AMBIENT);
+    const DWORD localViewer = s.RenderState(D3DRS_LOCALVIEWER) ? 1 : 0;
+    const DWORD normalize = s.RenderState(D3DRS_NORMALIZENORMALS) ? 1 : 0;
+    if (lightingWasOff || Was.Ambient != ambientColour || Was.LocalViewer != localViewer ||
+        Was.Normalize != normalize)
+    {
+        BeforeChange();
+        float ambient[4];
+        GlTranslate::ColourToFloats(ambientColour, ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer ? GL_TRUE : GL_FALSE);
+        if (normalize)
+            glEnable(GL_NORMALIZE);
+        else
+            glDisable(GL_NORMALIZE);
+        Was.Ambient = ambientColour;
+        Was.LocalViewer = localViewer;
+        Was.Normalize = normalize;
+    }
 
     // The first enabled lights in slot order, placed in world space: OpenGL keeps light positions in eye
     // space as transformed when they are given, so they are given under the view matrix alone.
@@ -850,6 +890,7 @@ void GlDevice::ApplyLighting(bool vertexProgram)
                         std::memcmp(&s.Light(DWORD(slots[i])), &Was.Lights[i], sizeof(D3DLIGHT9)) != 0;
     if (lightsChanged)
     {
+        BeforeChange();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadMatrixf(&s.Transform(D3DTS_VIEW).m[0][0]);
@@ -914,6 +955,7 @@ void GlDevice::ApplyLighting(bool vertexProgram)
         std::memcmp(&material, &Was.Material, sizeof(material)) != 0 ||
         Was.Render[D3DRS_SPECULARENABLE] != s.RenderState(D3DRS_SPECULARENABLE))
     {
+        BeforeChange();
         glDisable(GL_COLOR_MATERIAL);
         SetMaterialColour(GL_DIFFUSE, material.Diffuse);
         SetMaterialColour(GL_AMBIENT, material.Ambient);
@@ -947,6 +989,9 @@ void GlDevice::ApplySampler(DWORD stage, GlTexture* texture)
     const GLenum glMin = GlTranslate::MinFilter(minFilter, s.SamplerState(stage, D3DSAMP_MIPFILTER), texture->HasMips());
     const GLenum glMag = GlTranslate::MagFilter(magFilter);
     GlTexture::SamplerCache& applied = texture->Applied;
+    if (applied.AddressU != addressU || applied.AddressV != addressV || applied.MinFilter != glMin ||
+        applied.MagFilter != glMag)
+        BeforeChange();
     if (applied.AddressU != addressU)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(applied.AddressU = addressU));
     if (applied.AddressV != addressV)
@@ -961,7 +1006,10 @@ void GlDevice::ApplySampler(DWORD stage, GlTexture* texture)
         if (minFilter == D3DTEXF_ANISOTROPIC || magFilter == D3DTEXF_ANISOTROPIC)
             anisotropy = float(std::clamp<int>(int(s.SamplerState(stage, D3DSAMP_MAXANISOTROPY)), 1, Gl->Api().MaxAnisotropy));
         if (applied.Anisotropy != anisotropy)
+        {
+            BeforeChange();
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, applied.Anisotropy = anisotropy);
+        }
     }
 }
 
@@ -986,6 +1034,7 @@ void GlDevice::ApplyTextures(bool fragmentProgram)
         api.ActiveTexture(GL_TEXTURE0 + stage);
         if (!Was.Valid || ((Was.UnitsOn & onBit) != 0) != unitOn)
         {
+            BeforeChange();
             if (unitOn)
                 glEnable(GL_TEXTURE_2D);
             else
@@ -994,6 +1043,7 @@ void GlDevice::ApplyTextures(bool fragmentProgram)
         }
         if (!Was.Valid || Was.UnitTexture[stage] != name)
         {
+            BeforeChange();
             glBindTexture(GL_TEXTURE_2D, name);
             Was.UnitTexture[stage] = name;
         }
@@ -1009,6 +1059,7 @@ void GlDevice::ApplyTextures(bool fragmentProgram)
             const DWORD factor = s.RenderState(D3DRS_TEXTUREFACTOR);
             if (!Was.Valid || std::memcmp(values, Was.Stage[stage], sizeof(values)) != 0 || Was.TextureFactor != factor)
             {
+                BeforeChange();
                 GlTranslate::SetupCombine(values[0], values[1], values[2], values[3], values[4], values[5], factor);
                 std::memcpy(Was.Stage[stage], values, sizeof(values));
             }
@@ -1032,6 +1083,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
         const GLuint name = *vertexProgram ? vs->ProgramName() : 0;
         if (!Was.Valid || Was.VertexProgramName != name)
         {
+            BeforeChange();
             if (name)
             {
                 glEnable(GL_VERTEX_PROGRAM_ARB);
@@ -1045,6 +1097,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
         {
             if (VertexConstantsDirtyLow < VertexConstantsDirtyHigh)
             {
+                BeforeChange();
                 const UINT high = std::min<UINT>(VertexConstantsDirtyHigh, UINT(std::max(api.MaxVertexProgramEnv, 0)));
                 for (UINT reg = VertexConstantsDirtyLow; reg < high; ++reg)
                     api.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, reg, s.VertexConstant(reg));
@@ -1056,6 +1109,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
             GlTranslate::ProjectionFixupVector(int(viewport.Width), int(viewport.Height), api.HasClipControl, fix);
             if (std::memcmp(fix, vs->Fixup, sizeof(fix)) != 0)
             {
+                BeforeChange();
                 api.ProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 0, fix);
                 std::memcpy(vs->Fixup, fix, sizeof(fix));
             }
@@ -1065,6 +1119,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
             const float* fogFrom = DepthFog(&scale, &offset) ? zBased : wBased;
             if (std::memcmp(fogFrom, vs->FogFrom, sizeof(vs->FogFrom)) != 0)
             {
+                BeforeChange();
                 api.ProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 1, fogFrom);
                 std::memcpy(vs->FogFrom, fogFrom, sizeof(vs->FogFrom));
             }
@@ -1082,6 +1137,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
         const GLuint name = *fragmentProgram ? ps->ProgramName(fogMode) : 0;
         if (!Was.Valid || Was.FragmentProgramName != name)
         {
+            BeforeChange();
             if (name)
             {
                 glEnable(GL_FRAGMENT_PROGRAM_ARB);
@@ -1093,6 +1149,7 @@ void GlDevice::ApplyPrograms(bool* vertexProgram, bool* fragmentProgram)
         }
         if (name && PixelConstantsDirtyLow < PixelConstantsDirtyHigh)
         {
+            BeforeChange();
             const UINT high = std::min<UINT>(PixelConstantsDirtyHigh, UINT(std::max(api.MaxFragmentProgramEnv, 0)));
             for (UINT reg = PixelConstantsDirtyLow; reg < high; ++reg)
                 api.ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, reg, s.PixelConstant(reg));
@@ -1198,6 +1255,14 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
     ApplyLighting(vertexProgram);
     ApplyTransforms(vertexProgram);
     ApplyTextures(fragmentProgram);
+    if (!indices && Gatherable(type, count, stride))
+    {
+        Gather(type, static_cast<const BYTE*>(vertices), count, stride, vertexProgram);
+        Was.Valid = true;
+        return D3D_OK;
+    }
+    BeforeChange();
+    ++DrawCalls;
     SetupArrays(static_cast<const BYTE*>(vertices), stride, vertexCount, vertexProgram);
     Was.Valid = true;
 
@@ -1207,6 +1272,82 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
     else
         glDrawArrays(PrimitiveMode(type), 0, GLsizei(count));
     return D3D_OK;
+}
+
+bool GlDevice::Gatherable(D3DPRIMITIVETYPE type, UINT vertexCount, UINT stride) const
+{
+    if (type != D3DPT_TRIANGLEFAN && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLELIST)
+        return false;
+    // Without BGRA arrays the colours are reordered per draw into a scratch buffer of their own.
+    return GatherOn && vertexCount >= 3 && vertexCount <= GatherMaxVertices && stride <= GatherMaxStride &&
+           Gl->Api().HasVertexArrayBgra;
+}
+
+bool GlDevice::SameGatherKey(UINT stride, bool vertexProgram) const
+{
+    const DeviceStateBlock& s = State();
+    if (Gathered.Stride != stride || Gathered.Fvf != s.Fvf() || Gathered.VertexProgram != vertexProgram)
+        return false;
+    for (DWORD stage = 0; stage < TextureStageCount; ++stage)
+        if (Gathered.TexCoordIndex[stage] != s.StageState(stage, D3DTSS_TEXCOORDINDEX))
+            return false;
+    return true;
+}
+
+void GlDevice::Gather(D3DPRIMITIVETYPE type, const BYTE* vertices, UINT vertexCount, UINT stride, bool vertexProgram)
+{
+    // The triangles of a strip or fan in the order and with the vertex order the driver itself would draw
+    // them (a strip's odd triangles start with their second vertex), so the pixels are the same.
+    const UINT triangles = type == D3DPT_TRIANGLELIST ? vertexCount / 3 : vertexCount - 2;
+    const std::size_t bytes = std::size_t(triangles) * 3 * stride;
+    if (Gathered.Vertices != 0 &&
+        (!SameGatherKey(stride, vertexProgram) || std::size_t(Gathered.Vertices) * stride + bytes > Gathered.Bytes.size()))
+        FlushGathered();
+    if (Gathered.Vertices == 0)
+    {
+        const DeviceStateBlock& s = State();
+        Gathered.Stride = stride;
+        Gathered.Fvf = s.Fvf();
+        Gathered.VertexProgram = vertexProgram;
+        for (DWORD stage = 0; stage < TextureStageCount; ++stage)
+            Gathered.TexCoordIndex[stage] = s.StageState(stage, D3DTSS_TEXCOORDINDEX);
+        SetupArrays(Gathered.Bytes.data(), stride, 0, vertexProgram);
+    }
+    BYTE* out = Gathered.Bytes.data() + std::size_t(Gathered.Vertices) * stride;
+    auto put = [&](UINT index) {
+        std::memcpy(out, vertices + std::size_t(index) * stride, stride);
+        out += stride;
+    };
+    for (UINT t = 0; t < triangles; ++t)
+    {
+        if (type == D3DPT_TRIANGLELIST)
+        {
+            put(3 * t);
+            put(3 * t + 1);
+            put(3 * t + 2);
+        }
+        else if (type == D3DPT_TRIANGLEFAN)
+        {
+            put(0);
+            put(t + 1);
+            put(t + 2);
+        }
+        else
+        {
+            put(t + (t & 1));
+            put(t + 1 - (t & 1));
+            put(t + 2);
+        }
+    }
+    Gathered.Vertices += triangles * 3;
+}
+
+void GlDevice::FlushGathered()
+{
+    const GLsizei count = GLsizei(Gathered.Vertices);
+    Gathered.Vertices = 0;
+    ++DrawCalls;
+    glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)

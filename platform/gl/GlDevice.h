@@ -76,8 +76,14 @@ public:
     // An OpenGL object of the device was deleted: its name may come back for a new object, so every binding
     // is given again at the next draw.
     void ForgetBindings();
-    // Makes the device's context current (several devices may live side by side); false when SDL refuses.
+    // Makes the device's context current (several devices may live side by side) and draws what it has
+    // gathered, so OpenGL work that follows sees every draw made so far; false when SDL refuses.
     bool MakeCurrent();
+
+    // For tests: with false every draw goes to OpenGL by itself (what was gathered is drawn first).
+    void SetGathering(bool on);
+    // Draw calls given to OpenGL since the device was made; a gathered run of draws counts once.
+    unsigned long GlDrawCalls() const { return DrawCalls; }
 
     const GlContext& Context() const { return *Gl; }
     const GlApi& Api() const;
@@ -115,6 +121,20 @@ private:
     void ApplySampler(DWORD stage, GlTexture* texture);
     void ApplyPrograms(bool* vertexProgram, bool* fragmentProgram);
     void SetupArrays(const BYTE* vertices, UINT stride, UINT vertexCount, bool vertexProgram);
+
+    // Small draws from memory that find OpenGL's state as the draw before them left it are gathered as
+    // triangles and drawn with one call: before any OpenGL call that changes a state they depend on, before a
+    // clear, a target change, a read-back or Present, and when the buffer is full.
+    bool Gatherable(D3DPRIMITIVETYPE type, UINT vertexCount, UINT stride) const;
+    bool SameGatherKey(UINT stride, bool vertexProgram) const;
+    void Gather(D3DPRIMITIVETYPE type, const BYTE* vertices, UINT vertexCount, UINT stride, bool vertexProgram);
+    void FlushGathered();
+    // Called before every OpenGL call that changes what the gathered draws depend on.
+    void BeforeChange()
+    {
+        if (Gathered.Vertices != 0)
+            FlushGathered();
+    }
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
                  UINT vertexCount, const void* indices, D3DFORMAT indexFormat);
     void InvalidateApplied();
@@ -125,6 +145,8 @@ private:
     int Interval = 1;
     std::string LastShaderFailure;
     bool ShaderCompileFailed = false;
+    bool GatherOn = true;
+    unsigned long DrawCalls = 0;
 
     // What OpenGL holds now; Valid false forces everything to be given again.
     struct FogSetting
@@ -149,6 +171,7 @@ private:
         int LightsOn = 0;
         D3DMATERIAL9 Material = {};
         bool ColourMaterial = false;
+        DWORD Ambient = 0, LocalViewer = 0, Normalize = 0;
         int UnitsOn = 0;
         unsigned UnitTexture[TextureStageCount] = {};
         DWORD Stage[TextureStageCount][6] = {};
@@ -161,4 +184,16 @@ private:
     UINT VertexConstantsDirtyLow = 0, VertexConstantsDirtyHigh = VertexShaderConstantCount;
     UINT PixelConstantsDirtyLow = 0, PixelConstantsDirtyHigh = PixelShaderConstantCount;
     std::vector<BYTE> ColourScratch;  // vertex colours reordered for drivers without BGRA arrays
+
+    // The gathered draws: triangles in the callers' vertex layout, in a buffer of fixed size (the client
+    // arrays point into it while draws are gathered).
+    struct GatheredDraws
+    {
+        std::vector<BYTE> Bytes;
+        UINT Vertices = 0;
+        UINT Stride = 0;
+        DWORD Fvf = 0;
+        bool VertexProgram = false;
+        DWORD TexCoordIndex[TextureStageCount] = {};
+    } Gathered;
 };

@@ -27,12 +27,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,24 +270,41 @@ void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
     app->HudVisible = hud;
     app->DrawGras = grassAndShadows;
     app->DrawShadow = grassAndShadows;
+    // Each frame's own time too: on a busy machine the median says more than the mean.
+    static std::vector<double> times;
+    times.clear();
+    times.reserve(100000);
     for (auto _ : state) {
         // A player who lets go of the controls may be shot down; he is kept alive so the HUD stays on.
         if (app->Player->Health <= 0.0f)
             app->Player->Health = app->Player->MaxHealth;
+        const auto start = std::chrono::steady_clock::now();
         app->RunFrames(1);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     app->HudVisible = true;
     app->DrawGras = false;
     app->DrawShadow = false;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 
 void BM_Mission1Frame_Hud(benchmark::State& state) { RunMissionFrames(state, true, false); }
 void BM_Mission1Frame_NoHud(benchmark::State& state) { RunMissionFrames(state, false, false); }
 void BM_Mission1Frame_GrassShadows(benchmark::State& state) { RunMissionFrames(state, true, true); }
-BENCHMARK(BM_Mission1Frame_Hud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Mission1Frame_NoHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Mission1Frame_GrassShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Each frame benchmark runs for GAMEFRAME_SECONDS seconds (3 when unset).
+double FrameSeconds()
+{
+    const char* seconds = std::getenv("GAMEFRAME_SECONDS");
+    const double value = seconds != nullptr ? std::atof(seconds) : 0.0;
+    return value > 0.0 ? value : 3.0;
+}
+BENCHMARK(BM_Mission1Frame_Hud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
+BENCHMARK(BM_Mission1Frame_NoHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
+BENCHMARK(BM_Mission1Frame_GrassShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The renderer on the OpenGL backend in a real window (run under Xvfb by scripts/test): a full-screen 2D
 // quad fills the window the right way up, and text appears where the null recorder says it is drawn.
 #include "engine/Font.h"
+#include "engine/Orientation.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/gl/GlDevice.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,6 +171,70 @@ TEST_F(RendererGlTest, TextAppearsWhereTheNullRecorderDrawsIt)
     EXPECT_NEAR(maxX, expectRight, 2);
     EXPECT_NEAR(minY, expectTop, 2);
     EXPECT_NEAR(maxY, expectBottom, 2);
+}
+
+// The overlay as the HUD draws it: mirrored glow quads, runs of rotated sprites of one texture (a comet ring)
+// and of changing textures, shadowed text with a colour code, and billboards in the world.
+void DrawOverlay(Renderer& renderer, Texture* sprite, Texture* glow)
+{
+    IDirect3DDevice9* device = renderer.Device;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030u, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    renderer.Draw2DQuad(0.5f, 0.5f, 1.0f, 1.0f, glow, 0x7F7F7FFFu);
+    renderer.Draw2DQuad(-0.5f, 0.5f, -1.0f, 1.0f, glow, 0x7F7F7FFFu);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    for (int k = 0; k < 10; ++k) {
+        const float a = 0.3f - float(k) * 0.0785f;
+        renderer.DrawSprite2D(0.2f + std::sin(a) * 0.3f, 0.1f + std::cos(a) * 0.4f, 0.08f - 0.005f * float(k), sprite,
+                              0x00FFFFFFu | (std::uint32_t(255 - 20 * k) << 24), a);
+    }
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (int i = 0; i < 6; ++i)
+        renderer.DrawSprite2D(-0.8f + 0.25f * float(i), -0.2f, 0.1f, i % 2 == 0 ? sprite : glow, 0xFFFFFFFFu, 0.0f);
+    renderer.Font->DrawTextShadowed(-0.9f, -0.5f, "Level: 7 ~FF00FF00x12", 0.08f, 0xFFFFE000u, 1);
+    renderer.Font->DrawTextShadowed(0.0f, -0.75f, "New orders!", 0.06f, 0xFFFFFFFFu, 2);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    for (int i = 0; i < 8; ++i)
+        renderer.DrawBillboard(Vector(-1.5f + 0.4f * float(i), 0.2f * float(i % 3), 6.0f), 0.4f, sprite,
+                               0xC0FFFFFFu, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 20.0f * float(i));
+    device->EndScene();
+}
+
+TEST_F(RendererGlTest, GatheredOverlayDrawsGiveThePixelsOfSeparateOnes)
+{
+    TestImages::WritePattern("sprite.bmp", 16, 16);
+    TestImages::WriteAlpha("sprite_a.bmp", 16, 16);
+    TestImages::WritePattern("glow.bmp", 8, 8);
+    Texture* sprite = renderer->GetTexture("sprite.bmp", false, true);
+    Texture* glow = renderer->GetTexture("glow.bmp", false, true);
+    ASSERT_NE(sprite->DeviceTexture, nullptr);
+    ASSERT_NE(glow->DeviceTexture, nullptr);
+    renderer->Camera->Reset();
+    renderer->ApplyCamera();
+
+    std::vector<DWORD> picture[2];
+    unsigned long calls[2] = {};
+    for (int separate = 0; separate < 2; ++separate) {
+        device->SetGathering(separate == 0);
+        const unsigned long before = device->GlDrawCalls();
+        DrawOverlay(*renderer, sprite, glow);
+        UINT width = 0, height = 0;
+        ASSERT_TRUE(device->ReadSurface(renderer->BackBuffer, &picture[separate], &width, &height));
+        calls[separate] = device->GlDrawCalls() - before;
+    }
+    ASSERT_EQ(picture[0].size(), std::size_t(kWidth * kHeight));
+    ASSERT_EQ(picture[1].size(), picture[0].size());
+    int differing = 0, lit = 0;
+    for (std::size_t i = 0; i < picture[0].size(); ++i) {
+        differing += Rgb(picture[0][i]) != Rgb(picture[1][i]) ? 1 : 0;
+        lit += Rgb(picture[1][i]) != 0x102030u ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "pixels differ between gathered and separate draws";
+    EXPECT_GT(lit, kWidth * kHeight / 20) << "the overlay draws something";
+    EXPECT_LT(calls[0] * 3, calls[1]) << "gathered: " << calls[0] << " OpenGL draws, separate: " << calls[1];
 }
 
 } // namespace

@@ -1216,5 +1216,152 @@ TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
     EXPECT_TRUE(Windows->DestroyWindow(Window));
 }
 
+namespace
+{
+// A glyph quad as the font makes it: a strip of two triangles, bottom left first.
+void Strip(GraphicsDevice* device, float left, float top, float right, float bottom, D3DCOLOR colour)
+{
+    const Vertex2D v[4] = {{left, bottom, 1.0f, colour, 0, 1},
+                           {left, top, 1.0f, colour, 0, 0},
+                           {right, bottom, 1.0f, colour, 1, 1},
+                           {right, top, 1.0f, colour, 1, 0}};
+    device->SetFVF(Fvf2D);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2D));
+}
+
+// Small overlapping blended quads, fans, strips and a list, with the states between them set and set back as
+// every 2D draw does, a real change of blending and of texture between two quads, and a texture that is
+// filled anew between two quads that use it.
+void SmallDraws(GraphicsDevice* d, GraphicsTexture* pattern, GraphicsTexture* other, GraphicsTexture* refilled)
+{
+    Flat2D(d);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetTexture(0, pattern);
+    for (int i = 0; i < 6; ++i)
+    {
+        const float x = -0.9f + 0.2f * float(i);
+        Quad(d, x, 0.9f, x + 0.5f, 0.3f, 0x40FFFFFFu + DWORD(i) * 0x20103050u);
+        // Set and set back, as a 2D draw leaves the states after itself.
+        d->SetRenderState(D3DRS_ZENABLE, TRUE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        d->SetRenderState(D3DRS_ZENABLE, FALSE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    }
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Quad(d, -0.6f, 0.5f, 0.1f, -0.2f, 0x80C08040u);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(d, -0.2f, 0.4f, 0.5f, -0.3f, 0xA04080C0u);
+    d->SetTexture(0, other);
+    Quad(d, 0.0f, 0.2f, 0.8f, -0.5f, 0xC0FFFFFFu);
+    d->SetTexture(0, pattern);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float x = -0.95f + 0.23f * float(i);
+        Strip(d, x, -0.3f, x + 0.3f, -0.7f, 0xFF000000u + DWORD(i) * 0x00201C18u);
+    }
+    const Vertex2D list[6] = {{-1.0f, -0.6f, 1.0f, 0x80FF0000u, 0, 0}, {-0.2f, -1.0f, 1.0f, 0x8000FF00u, 1, 1},
+                              {-1.0f, -1.0f, 1.0f, 0x800000FFu, 0, 1}, {0.2f, -0.6f, 1.0f, 0xFFFFFF00u, 0, 0},
+                              {1.0f, -0.6f, 1.0f, 0x40FFFFFFu, 1, 0},  {0.6f, -1.0f, 1.0f, 0xC000FFFFu, 1, 1}};
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(Vertex2D));
+    // The refilled texture: white in the upper quad, drawn before the texture turns blue.
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetTexture(0, refilled);
+    Quad(d, 0.6f, 1.0f, 1.0f, 0.7f, 0xFFFFFFFFu);
+    GraphicsSurface* surface = nullptr;
+    refilled->GetSurfaceLevel(0, &surface);
+    const DWORD blue = 0xFF0000FFu;
+    const RECT rect = {0, 0, 1, 1};
+    D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, &blue, D3DFMT_A8R8G8B8, 4, nullptr, &rect, D3DX_FILTER_NONE, 0);
+    surface->Release();
+    Quad(d, 0.6f, 0.6f, 1.0f, 0.3f, 0xFFFFFFFFu);
+    d->SetTexture(0, nullptr);
+}
+}
+
+TEST_P(GlDeviceTest, GatheredDrawsGiveThePixelsOfSeparateOnes)
+{
+    std::vector<DWORD> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.push_back(0x80000000u + DWORD(i) * 0x05100F0Bu);
+    std::vector<DWORD> picture[2];
+    unsigned long calls[2] = {};
+    for (int separate = 0; separate < 2; ++separate)
+    {
+        Device->SetGathering(separate == 0);
+        GraphicsTexture* pattern = MakeTexture(Device, 4, 4, texels);
+        GraphicsTexture* other = MakeTexture(Device, 1, 1, {0xFF30E080u});
+        GraphicsTexture* refilled = MakeTexture(Device, 1, 1, {0xFFFFFFFFu});
+        ASSERT_TRUE(pattern && other && refilled);
+        const unsigned long before = Device->GlDrawCalls();
+        Device->BeginScene();
+        Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+        SmallDraws(Device, pattern, other, refilled);
+        Device->EndScene();
+        picture[separate] = Pixels();
+        calls[separate] = Device->GlDrawCalls() - before;
+        pattern->Release();
+        other->Release();
+        refilled->Release();
+    }
+    ASSERT_EQ(picture[0].size(), picture[1].size());
+    int differing = 0;
+    for (std::size_t i = 0; i < picture[0].size(); ++i)
+        differing += (picture[0][i] & 0xFFFFFF) != (picture[1][i] & 0xFFFFFF) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels differ between gathered and separate draws";
+    EXPECT_EQ(calls[1], 20u);
+    if (!GetParam().Limits.NoBgraArrays)
+    {
+        EXPECT_LT(calls[0], 8u) << "the draws that share their states are gathered";
+    }
+    // The texture filled anew between two draws: the first shows the old white, the second the new blue.
+    EXPECT_TRUE(Near(At(picture[0], 28, 1), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(Near(At(picture[0], 28, 8), 0xFF0000FFu, 0));
+}
+
+TEST_P(GlDeviceTest, GatheredDrawsAreDrawnBeforeTargetChangesClearsAndReadsBack)
+{
+    GraphicsTexture* target = nullptr;
+    ASSERT_EQ(Device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    GraphicsSurface* surface = nullptr;
+    GraphicsSurface* back = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    Device->GetRenderTarget(0, &back);
+    Device->BeginScene();
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
+    Flat2D(Device);
+    Quad(Device, -1, 1, 0, 0, 0xFFFF0000u);  // upper left red, into the back buffer
+    Device->SetRenderTarget(0, surface);
+    Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    Quad(Device, -1, 1, 1, 0, 0xFF00FF00u);  // the target's upper half green
+    std::vector<DWORD> own;
+    ASSERT_TRUE(Device->ReadSurface(surface, &own, nullptr, nullptr));
+    EXPECT_TRUE(Near(own.at(0), 0xFF00FF00u, 0));
+    EXPECT_TRUE(Near(own.at(15 * 16), 0xFFFFFFFFu, 0));
+    Device->SetRenderTarget(0, back);
+    Quad(Device, 0, 0, 1, -1, 0xFF0000FFu);  // lower right blue
+    // A clear of a rectangle after a draw that covers it: the draw comes first.
+    Quad(Device, 0, 1, 1, 0, 0xFFFFFF00u);
+    const D3DRECT corner = {Size / 2, 0, Size, Size / 2};
+    Device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0);
+    Device->EndScene();
+    const std::vector<DWORD> pixels = Pixels();
+    EXPECT_TRUE(Near(At(pixels, 4, 4), 0xFFFF0000u, 0));
+    EXPECT_TRUE(Near(At(pixels, 28, 28), 0xFF0000FFu, 0));
+    EXPECT_TRUE(Near(At(pixels, 28, 4), 0xFF808080u, 0));
+    EXPECT_TRUE(Near(At(pixels, 4, 28), Black, 0));
+    surface->Release();
+    back->Release();
+    target->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, GlDeviceTest, ::testing::ValuesIn(Drivers),
                          [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.Name); });
