@@ -83,6 +83,11 @@ bool GlApi::Load(const char** why)
     HasVertexArrayBgra = HasExtension("GL_ARB_vertex_array_bgra") || HasExtension("GL_EXT_vertex_array_bgra");
     HasAnisotropy = HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic");
 
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    DecodeDxt5 = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+                                                 std::strstr(renderer, "softpipe") != nullptr ||
+                                                 std::strstr(renderer, "swrast") != nullptr);
+
     MaxTextureSize = GetInt(GL_MAX_TEXTURE_SIZE);
     MaxTextureUnits = GetInt(GL_MAX_TEXTURE_UNITS);
     MaxLights = GetInt(GL_MAX_LIGHTS);

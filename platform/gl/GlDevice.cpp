@@ -85,6 +85,8 @@ void GlDevice::ApplyLimits(const GlFeatureLimits& limits, GlApi* api)
         api->HasS3tc = false;
     if (limits.NoPrograms)
         api->HasVertexProgram = api->HasFragmentProgram = false;
+    if (limits.KeepDxt5)
+        api->DecodeDxt5 = false;
 }
 
 D3DCAPS9 GlDevice::CapsFor(const GlApi& api)

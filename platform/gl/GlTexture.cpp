@@ -1,5 +1,6 @@
 // OpenGL textures for the GL device: A8R8G8B8 and X8R8G8B8 uploaded as BGRA bytes, DXT5 as S3TC blocks (or
-// decoded where the driver has no S3TC), mip chains made by the driver, render targets drawn through an FBO.
+// decoded where the driver has no S3TC or rasterises on the processor), mip chains made by the driver, render
+// targets drawn through an FBO.
 #include "platform/gl/GlTexture.h"
 
 #include "platform/gl/GlDevice.h"
@@ -107,7 +108,7 @@ void GlTexture::OnUpload()
     const GLsizei w = GLsizei(Desc.Width), h = GLsizei(Desc.Height);
     if (Desc.Format == D3DFMT_DXT5)
     {
-        if (Api->HasS3tc)
+        if (Api->HasS3tc && !Api->DecodeDxt5)
         {
             const GLsizei bytes = GLsizei(((Desc.Width + 3) / 4) * ((Desc.Height + 3) / 4) * 16);
             // The further levels are remade in the compressed format by MakeMips below.

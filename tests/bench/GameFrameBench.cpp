@@ -163,6 +163,14 @@ double PeakRssMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+double ProcessCpuMilliseconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // Frees the mission and the level the way the campaign loop does at a mission's end.
 void EndMission(MyEngine& app)
 {
@@ -274,6 +282,7 @@ void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
     static std::vector<double> times;
     times.clear();
     times.reserve(100000);
+    const double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state) {
         // A player who lets go of the controls may be shot down; he is kept alive so the HUD stays on.
         if (app->Player->Health <= 0.0f)
@@ -285,6 +294,8 @@ void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
     app->HudVisible = true;
     app->DrawGras = false;
     app->DrawShadow = false;
+    // The work of every thread of the process (the driver rasterises on threads of its own), per frame.
+    state.counters["process_cpu_ms"] = (ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     if (!times.empty()) {
         std::sort(times.begin(), times.end());
         state.counters["median_ms"] = times[times.size() / 2];

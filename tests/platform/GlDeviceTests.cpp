@@ -993,26 +993,42 @@ TEST_P(GlDeviceTest, MipChainsOfArgbAndDxt5TexturesAreMadeAndSampled)
     } cases[] = {{D3DFMT_A8R8G8B8, &checker, 0xFF808080u, 24},
                  {D3DFMT_DXT5, &solid, 0xFF2080C0u, 12},
                  {D3DFMT_DXT5, &checker, 0xFF808080u, 24}};
-    for (const Case& c : cases)
-    {
-        GraphicsTexture* texture = MakeTexture(Device, 16, 16, *c.Pixels, c.Format, D3DUSAGE_AUTOGENMIPMAP);
-        ASSERT_NE(texture, nullptr);
-        texture->SetAutoGenFilterType(D3DTEXF_LINEAR);
-        texture->GenerateMipSubLevels();
-        Device->BeginScene();
-        Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FFu, 1.0f, 0);
-        Flat2D(Device, D3DTA_TEXTURE);
-        Device->SetTexture(0, texture);
-        Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        Device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-        Quad(Device, ScreenX(-0.5f + 10), ScreenY(-0.5f + 10), ScreenX(1.5f + 10), ScreenY(1.5f + 10), 0xFFFFFFFFu);
-        Device->SetTexture(0, nullptr);
-        Device->EndScene();
-        const DWORD seen = At(Pixels(), 10, 10);
-        EXPECT_TRUE(Near(seen, c.Expected, c.Tolerance)) << "format " << c.Format;
-        texture->Release();
-    }
+    // The device as made, and one that gives DXT5 to the driver compressed even on a software rasteriser
+    // (where the device otherwise decodes it), so both ways of keeping DXT5 are sampled.
+    GlFeatureLimits compressed = GetParam().Limits;
+    compressed.KeepDxt5 = true;
+    Factory->SetFeatureLimits(compressed);
+    D3DPRESENT_PARAMETERS p = Parameters();
+    GraphicsDevice* second = nullptr;
+    ASSERT_EQ(Factory->CreateDevice(0, D3DDEVTYPE_HAL, SdlWindow::Handle(Window), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &p, &second),
+              D3D_OK);
+    Factory->SetFeatureLimits(GetParam().Limits);
+    for (GlDevice* device : {Device, static_cast<GlDevice*>(second)})
+        for (const Case& c : cases)
+        {
+            GraphicsTexture* texture = MakeTexture(device, 16, 16, *c.Pixels, c.Format, D3DUSAGE_AUTOGENMIPMAP);
+            ASSERT_NE(texture, nullptr);
+            texture->SetAutoGenFilterType(D3DTEXF_LINEAR);
+            texture->GenerateMipSubLevels();
+            device->BeginScene();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FFu, 1.0f, 0);
+            Flat2D(device, D3DTA_TEXTURE);
+            device->SetTexture(0, texture);
+            device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+            Quad(device, ScreenX(-0.5f + 10), ScreenY(-0.5f + 10), ScreenX(1.5f + 10), ScreenY(1.5f + 10), 0xFFFFFFFFu);
+            device->SetTexture(0, nullptr);
+            device->EndScene();
+            std::vector<DWORD> pixels;
+            ASSERT_TRUE(device->ReadSurface(device->BackBuffer(), &pixels, nullptr, nullptr));
+            EXPECT_TRUE(Near(At(pixels, 10, 10), c.Expected, c.Tolerance))
+                << "format " << c.Format << (device == Device ? "" : ", kept compressed");
+            texture->Release();
+        }
+    EXPECT_EQ(static_cast<GlDevice*>(second)->TakeGlError(), 0u);
+    second->Release();
 }
 
 TEST_P(GlDeviceTest, WithoutProgramsShaderVersionsAreZeroAndShadersFail)
