@@ -84,9 +84,10 @@ bool GlApi::Load(const char** why)
     HasAnisotropy = HasExtension("GL_EXT_texture_filter_anisotropic") || HasExtension("GL_ARB_texture_filter_anisotropic");
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    DecodeDxt5 = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
+    SoftwareRasteriser = renderer != nullptr && (std::strstr(renderer, "llvmpipe") != nullptr ||
                                                  std::strstr(renderer, "softpipe") != nullptr ||
                                                  std::strstr(renderer, "swrast") != nullptr);
+    DecodeDxt5 = SoftwareRasteriser;
 
     MaxTextureSize = GetInt(GL_MAX_TEXTURE_SIZE);
     MaxTextureUnits = GetInt(GL_MAX_TEXTURE_UNITS);

@@ -49,8 +49,10 @@ struct GlApi
     bool HasS3tc = false;              // DXT5 textures
     bool HasVertexArrayBgra = false;   // ARGB vertex colours read as they are; else converted per draw
     bool HasAnisotropy = false;
-    // DXT5 textures are given to OpenGL decoded: a rasteriser running on the processor (Mesa's llvmpipe,
-    // softpipe or swrast) samples compressed textures far more slowly than plain ones.
+    // The driver rasterises on the processor (Mesa's llvmpipe, softpipe or swrast).
+    bool SoftwareRasteriser = false;
+    // DXT5 textures are given to OpenGL decoded: a software rasteriser samples compressed textures far more
+    // slowly than plain ones.
     bool DecodeDxt5 = false;
     int MaxTextureSize = 0;
     int MaxTextureUnits = 0;

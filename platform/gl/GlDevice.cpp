@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 
 namespace
 {
@@ -46,6 +47,17 @@ void SetMaterialColour(GLenum name, const D3DCOLORVALUE& c)
 {
     const float v[4] = {c.r, c.g, c.b, c.a};
     glMaterialfv(GL_FRONT_AND_BACK, name, v);
+}
+
+// A software rasteriser allocates the memory of every frame's binned scene and of its vertex uploads anew and
+// frees it again when the frame is drawn; the C library would hand large blocks back to the system each time
+// and fault them in afresh the next frame. Freed memory is kept in the process instead (it is reused at once).
+void KeepFreedMemory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
 }
 
 // Client array bits of Applied::ClientArrays.
@@ -148,6 +160,8 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = "the back buffer is larger than the largest OpenGL texture";
         return nullptr;
     }
+    if (context->Api().SoftwareRasteriser)
+        KeepFreedMemory();
     const D3DCAPS9 caps = CapsFor(context->Api());
     GlDevice* device = new GlDevice(std::move(context), caps, adjusted);
     if (!device->BackTarget->IsCreated())
