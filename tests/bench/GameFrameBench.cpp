@@ -10,7 +10,8 @@
 // program is rebuilt); GAMEFRAME_DATA names another folder holding one. Each frame benchmark runs one pass of
 // Engine::FrameLoop per iteration (timing, music, level update, mission step, drawing, present, message pump,
 // keys) on one started mission, so the game goes on between them as it would for a player who lets go of the
-// controls at the start point.
+// controls at the start point. The frame benchmarks run GAMEFRAME_SECONDS seconds each (3 when unset); the
+// interleaved one takes the three kinds of frame in turn, which is where their ratios are read.
 #include "engine/GameClock.h"
 #include "engine/Level.h"
 #include "engine/Mission.h"
@@ -307,7 +308,56 @@ void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
 void BM_Mission1Frame_Hud(benchmark::State& state) { RunMissionFrames(state, true, false); }
 void BM_Mission1Frame_NoHud(benchmark::State& state) { RunMissionFrames(state, false, false); }
 void BM_Mission1Frame_GrassShadows(benchmark::State& state) { RunMissionFrames(state, true, true); }
-// Each frame benchmark runs for GAMEFRAME_SECONDS seconds (3 when unset).
+
+// The three kinds of frame taken in turn, one frame each, so that all three see the same moments of the
+// mission and the same load of the machine: the ratios between them come from here. Each iteration is one
+// frame of each kind; the counters give each kind's median and mean frame.
+void BM_Mission1Frames_Interleaved(benchmark::State& state)
+{
+    if (!HaveDisplay(state))
+        return;
+    TimedEngine* app = MissionApp();
+    if (app == nullptr) {
+        state.SkipWithError("MyEngine::Init failed");
+        return;
+    }
+    struct Kind {
+        const char* name;
+        bool hud, grassAndShadows;
+    };
+    static const Kind kinds[3] = {{"hud", true, false}, {"nohud", false, false}, {"grass", true, true}};
+    static std::vector<double> times[3];
+    for (std::vector<double>& t : times) {
+        t.clear();
+        t.reserve(100000);
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            if (app->Player->Health <= 0.0f)
+                app->Player->Health = app->Player->MaxHealth;
+            app->HudVisible = kinds[k].hud;
+            app->DrawGras = kinds[k].grassAndShadows;
+            app->DrawShadow = kinds[k].grassAndShadows;
+            const auto start = std::chrono::steady_clock::now();
+            app->RunFrames(1);
+            times[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    app->HudVisible = true;
+    app->DrawGras = false;
+    app->DrawShadow = false;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& t = times[k];
+        if (t.empty())
+            continue;
+        double sum = 0.0;
+        for (double v : t)
+            sum += v;
+        std::sort(t.begin(), t.end());
+        state.counters[std::string(kinds[k].name) + "_median_ms"] = t[t.size() / 2];
+        state.counters[std::string(kinds[k].name) + "_mean_ms"] = sum / static_cast<double>(t.size());
+    }
+}
 double FrameSeconds()
 {
     const char* seconds = std::getenv("GAMEFRAME_SECONDS");
@@ -317,5 +367,6 @@ double FrameSeconds()
 BENCHMARK(BM_Mission1Frame_Hud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
 BENCHMARK(BM_Mission1Frame_NoHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
 BENCHMARK(BM_Mission1Frame_GrassShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
+BENCHMARK(BM_Mission1Frames_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3 * FrameSeconds());
 
 } // namespace
