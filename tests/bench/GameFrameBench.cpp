@@ -309,9 +309,9 @@ void BM_Mission1Frame_Hud(benchmark::State& state) { RunMissionFrames(state, tru
 void BM_Mission1Frame_NoHud(benchmark::State& state) { RunMissionFrames(state, false, false); }
 void BM_Mission1Frame_GrassShadows(benchmark::State& state) { RunMissionFrames(state, true, true); }
 
-// The three kinds of frame taken in turn, one frame each, so that all three see the same moments of the
-// mission and the same load of the machine: the ratios between them come from here. Each iteration is one
-// frame of each kind; the counters give each kind's median and mean frame.
+// The kinds of frame taken in turn, one frame each, so that all see the same moments of the mission and the
+// same load of the machine: the ratios between them come from here. Each iteration is one frame of each kind;
+// the counters give each kind's median and mean frame and the processor time of the whole process.
 void BM_Mission1Frames_Interleaved(benchmark::State& state)
 {
     if (!HaveDisplay(state))
@@ -323,30 +323,39 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
     }
     struct Kind {
         const char* name;
-        bool hud, grassAndShadows;
+        bool hud, grass, shadows;
     };
-    static const Kind kinds[3] = {{"hud", true, false}, {"nohud", false, false}, {"grass", true, true}};
-    static std::vector<double> times[3];
+    // The last two split the grass-and-shadows frame into its two parts.
+    static const Kind kinds[] = {{"hud", true, false, false},
+                                 {"nohud", false, false, false},
+                                 {"grass", true, true, true},
+                                 {"grassonly", true, true, false},
+                                 {"shadowonly", true, false, true}};
+    constexpr int kindCount = sizeof(kinds) / sizeof(kinds[0]);
+    static std::vector<double> times[kindCount];
+    double cpu[kindCount] = {};
     for (std::vector<double>& t : times) {
         t.clear();
         t.reserve(100000);
     }
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kindCount; ++k) {
             if (app->Player->Health <= 0.0f)
                 app->Player->Health = app->Player->MaxHealth;
             app->HudVisible = kinds[k].hud;
-            app->DrawGras = kinds[k].grassAndShadows;
-            app->DrawShadow = kinds[k].grassAndShadows;
+            app->DrawGras = kinds[k].grass;
+            app->DrawShadow = kinds[k].shadows;
+            const double cpuStart = ProcessCpuMilliseconds();
             const auto start = std::chrono::steady_clock::now();
             app->RunFrames(1);
             times[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpu[k] += ProcessCpuMilliseconds() - cpuStart;
         }
     }
     app->HudVisible = true;
     app->DrawGras = false;
     app->DrawShadow = false;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kindCount; ++k) {
         std::vector<double>& t = times[k];
         if (t.empty())
             continue;
@@ -354,8 +363,11 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
         for (double v : t)
             sum += v;
         std::sort(t.begin(), t.end());
-        state.counters[std::string(kinds[k].name) + "_median_ms"] = t[t.size() / 2];
-        state.counters[std::string(kinds[k].name) + "_mean_ms"] = sum / static_cast<double>(t.size());
+        const std::string name = kinds[k].name;
+        state.counters[name + "_median_ms"] = t[t.size() / 2];
+        state.counters[name + "_mean_ms"] = sum / static_cast<double>(t.size());
+        // The work of every thread of the process (the driver rasterises on threads of its own).
+        state.counters[name + "_process_cpu_ms"] = cpu[k] / static_cast<double>(t.size());
     }
 }
 double FrameSeconds()
@@ -367,6 +379,6 @@ double FrameSeconds()
 BENCHMARK(BM_Mission1Frame_Hud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
 BENCHMARK(BM_Mission1Frame_NoHud)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
 BENCHMARK(BM_Mission1Frame_GrassShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(FrameSeconds());
-BENCHMARK(BM_Mission1Frames_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3 * FrameSeconds());
+BENCHMARK(BM_Mission1Frames_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5 * FrameSeconds());
 
 } // namespace
