@@ -68,6 +68,13 @@ Engine::~Engine()
     Settings->Save();
     Log("Engine Release!\n");
 
+    // A level still held lets go of its sky, terrain, sounds and objects first: they are released through the
+    // renderer and the sound system, which must still exist.
+    if (World != nullptr) {
+        World->Release();
+        delete World;
+        World = nullptr;
+    }
     if (Renderer != nullptr) {
         Renderer->Release();
         delete Renderer;
@@ -79,11 +86,6 @@ Engine::~Engine()
         Sound->Release();
         delete Sound;
         Sound = nullptr;
-    }
-    if (World != nullptr) {
-        World->Release();
-        delete World;
-        World = nullptr;
     }
     // The engine's own pools and the settings go with it (the engine lives for the whole run).
     for (int pool : {FlarePool, FlamePool}) {

@@ -1162,4 +1162,56 @@ TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsI
     }
 }
 
+// The program deleted while a mission's level is still held (a window closed in the middle of a mission, an
+// early end): the level lets go of its sky, terrain, sounds and objects while the renderer, input and sound
+// system still exist, and only then do they go. Built with the sanitizers this also catches any freed memory
+// the release would reach.
+TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDevices) {
+    PlayerBackends backends;
+    auto* app = new MyEngine(&backends);
+    ASSERT_TRUE(app->Init());
+    backends.Device()->Log().KeepTexturePixels = false;
+    app->StartLevel(1);
+    ASSERT_NE(app->World, nullptr);
+    ASSERT_NE(app->CurrentLevel->Sky, nullptr);
+    ASSERT_NE(app->CurrentLevel->Terrain, nullptr);
+    app->Reset();
+    for (int frame = 0; frame < 10; ++frame) {
+        SystemClock::AdvanceFake(16);
+        app->UpdateTiming();
+        app->World->Update();
+        app->Mission->Update();
+        app->RenderFrame(nullptr);
+        app->Renderer->Present(nullptr);
+    }
+
+    // What the application never frees itself goes first; the level stays with the engine.
+    app->Mission->End();
+    delete app->Mission;
+    app->Mission = nullptr;
+    delete app->AlliesObjective;
+    app->AlliesObjective = nullptr;
+    ::Player* player = app->Player;
+    app->Player = nullptr;
+    LogRestart();
+    delete app;
+    delete player;
+
+    const std::string log = ReadWhole("log.txt");
+    const std::size_t engine = log.find("Engine Release!\n");
+    const std::size_t level = log.find("Level Release\n");
+    const std::size_t ground = log.find("Ground Release\n");
+    ASSERT_NE(engine, std::string::npos) << log;
+    ASSERT_NE(level, std::string::npos) << log;
+    ASSERT_NE(ground, std::string::npos) << log;
+    EXPECT_LT(engine, level) << log;
+    for (const char* device : {"Releasing Direct3D\n", "Releasing DirectInput\n", "Releasing Soundsystem\n"}) {
+        const std::size_t at = log.find(device);
+        ASSERT_NE(at, std::string::npos) << device << log;
+        EXPECT_LT(level, at) << device << log;
+        EXPECT_LT(ground, at) << device << log;
+    }
+    EXPECT_NE(ReadWhole("settings.cfg").find("WindowWidth="), std::string::npos);
+}
+
 } // namespace
