@@ -673,6 +673,47 @@ TEST_F(GuiTest, MissingSkinAndBackgroundDrawNothingButTheTexts)
     EXPECT_EQ(idleDialog.Run(), 1);
 }
 
+// With the renderer's dummy picture at hand, a background whose file is missing is drawn as the dummy over
+// the whole screen, first after the clear, as every missing texture is.
+class GuiDummyTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        TestImages::WritePattern("dummy.bmp", 2, 2);
+        GuiTest::SetUp();
+    }
+};
+
+TEST_F(GuiDummyTest, AMissingBackgroundIsDrawnAsTheDummyTextureOverTheWholeScreen)
+{
+    Texture* dummy = engine->Renderer->DummyTexture;
+    ASSERT_NE(dummy, nullptr);
+    ASSERT_NE(dummy->DeviceTexture, nullptr);
+    GuiSkin& s = MakeSkin();
+    Dialog dialog(&s);
+    dialog.SetBackground("nothere.bmp");
+    ASSERT_NE(dialog.Background, nullptr);
+    EXPECT_EQ(dialog.Background->DeviceTexture, nullptr);
+    Button button(&s);
+    dialog.AddButton(&button);
+    Calls().KeepVertices = true;
+    Calls().ClearCalls();
+    dialog.Draw();
+    ASSERT_EQ(Calls().Clears.size(), 1u);
+    ASSERT_GE(Calls().DrawCount(), 2);
+    const DrawRecord& background = Calls().Draws[0];
+    EXPECT_LT(Calls().Clears[0].CallIndex, background.CallIndex);
+    EXPECT_EQ(background.State.TextureId(0), dummy->DeviceTexture->Id);
+    EXPECT_EQ(background.PrimitiveCount, 2u);
+    const float corners[4][2] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}};
+    for (UINT v = 0; v < 4; ++v) {
+        EXPECT_FLOAT_EQ(background.VertexFloat(v, 0), corners[v][0]) << v;
+        EXPECT_FLOAT_EQ(background.VertexFloat(v, 4), corners[v][1]) << v;
+        EXPECT_EQ(background.VertexDword(v, 12), 0xFFFFFFFFu) << v;
+    }
+    EXPECT_EQ(Calls().Draws[1].State.TextureId(0), s.ButtonTexture->DeviceTexture->Id);
+}
+
 TEST_F(GuiTest, RunWaitingForAClickReturnsWhenTheWindowIsClosed)
 {
     GuiSkin& s = MakeSkin();
