@@ -8,6 +8,7 @@
 #include "engine/Renderer.h"
 #include "platform/gl/GlDevice.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,34 @@ int Lit(const std::vector<DWORD>& pixels)
     for (DWORD p : pixels)
         lit += (p & 0x00FFFFFFu) != 0 ? 1 : 0;
     return lit;
+}
+
+// A level whose window is destroyed by another program at frame 5; frame 300 would end the loop otherwise.
+class ForeignCloseLevel : public Level {
+public:
+    explicit ForeignCloseLevel(::Engine* engine) : Level(engine) {}
+    void PreRender() override
+    {
+        Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    }
+    void Update() override
+    {
+        ++Frames;
+        if (Frames == 5)
+            Destroyed = OtherXClient::DestroyWindow(static_cast<SDL_Window*>(Engine->Window->Native));
+        if (Frames >= 300)
+            Engine->QuitFlag = true;
+    }
+    int Frames = 0;
+    bool Destroyed = false;
+};
+
+std::string ReadFile(const char* name)
+{
+    std::ifstream file(name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 bool ReadBackBuffer(Engine& engine, std::vector<DWORD>* pixels, UINT* width, UINT* height)
@@ -114,6 +143,46 @@ TEST(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
     for (const char* key : {"TextureCompression=", "VSync=", "Fullscreen=FALSE;", "BitDepth=32;", "WindowWidth=800;",
                             "WindowHeight=600;", "ParticleDetail=100;", "PlayMusic=TRUE;", "InvertMouse=FALSE;",
                             "MouseSensitivity=50;"})
+        EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
+}
+
+// The window destroyed by another program while the frame loop runs (as "xdotool windowclose" does) ends the
+// run as the close button does: the loop stops, and the engine's release logs and saves the settings.
+TEST(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShutdown)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "DISPLAY is unset: this test needs an X display (scripts/test runs it under Xvfb)";
+    ScratchFolder folder;
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);
+    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=320;\nWindowHeight=240;\n"; }
+
+    int frames = 0;
+    {
+        auto engine = std::make_unique<Engine>();
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
+        ASSERT_NE(engine->Window, nullptr);
+        auto* level = new ForeignCloseLevel(engine.get());
+        engine->World = level;
+        engine->Reset();
+        engine->FrameLoop();
+        frames = level->Frames;
+        ASSERT_TRUE(level->Destroyed) << "the window is not an X window";
+        EXPECT_TRUE(engine->WindowDestroyed);
+        EXPECT_LT(frames, 300) << "the run went on after its window was gone";
+        EXPECT_TRUE(engine->QuitFlag);
+        // A later run of the loop ends at once, as after the close button.
+        engine->QuitFlag = false;
+        engine->FrameLoop();
+        EXPECT_EQ(level->Frames, frames);
+    }
+
+    const std::string log = ReadFile("log.txt");
+    EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Releasing Direct3D\n"), std::string::npos) << log;
+    const std::string saved = ReadFile("settings.cfg");
+    for (const char* key : {"WindowWidth=320;", "WindowHeight=240;", "ParticleDetail=", "MouseSensitivity="})
         EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
 }
 
