@@ -382,6 +382,11 @@ TEST_F(FrameLoopTest, DestructorWritesTheSettingsInOrderThenReleases)
     ASSERT_NE(release, std::string::npos);
     EXPECT_LT(release, Find(log, "Releasing Direct3D"));
     EXPECT_LT(release, Find(log, "Level Release\n"));
+    // The level still held goes first: it lets go of what it holds through the renderer and the sound system.
+    for (const char* device : {"Releasing Direct3D", "Releasing DirectInput", "Releasing Soundsystem"}) {
+        ASSERT_NE(Find(log, device), std::string::npos) << device;
+        EXPECT_LT(Find(log, "Level Release\n"), Find(log, device)) << device;
+    }
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back(), "release");  // the level still held is released and freed
 }

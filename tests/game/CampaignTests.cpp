@@ -32,6 +32,7 @@
 #include "world/GameLevel.h"
 #include "world/Item.h"
 #include "world/Player.h"
+#include "world/SpellKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -1162,10 +1163,10 @@ TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsI
     }
 }
 
-// The program deleted while a mission's level is still held (a window closed in the middle of a mission, an
-// early end): the level lets go of its sky, terrain, sounds and objects while the renderer, input and sound
-// system still exist, and only then do they go. Built with the sanitizers this also catches any freed memory
-// the release would reach.
+// The program deleted while a mission's level is still held (an early end in the middle of a mission): the
+// level lets go of its sky, terrain, sounds, objects and shots while the application, the renderer, input and
+// sound system still exist, and only then do they go. Built with the sanitizers this also catches any freed
+// memory, or application already destroyed, that the release would reach.
 TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDevices) {
     PlayerBackends backends;
     auto* app = new MyEngine(&backends);
@@ -1176,6 +1177,9 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
     ASSERT_NE(app->CurrentLevel->Sky, nullptr);
     ASSERT_NE(app->CurrentLevel->Terrain, nullptr);
     app->Reset();
+    // Shots in flight: the spells, the owl and the cannonball (whose models are the application's).
+    for (int kind : {Shot::Water, Shot::Crystal, Shot::Fireball, Shot::Owl, Shot::Enemy, Shot::Cannonball})
+        EXPECT_NE(app->World->SpawnProjectile(&app->Player->Placement, kind, app->Player), nullptr) << kind;
     for (int frame = 0; frame < 10; ++frame) {
         SystemClock::AdvanceFake(16);
         app->UpdateTiming();
@@ -1198,13 +1202,14 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
     delete player;
 
     const std::string log = ReadWhole("log.txt");
-    const std::size_t engine = log.find("Engine Release!\n");
+    const std::size_t application = log.find("Release MyEngine\n");
     const std::size_t level = log.find("Level Release\n");
     const std::size_t ground = log.find("Ground Release\n");
-    ASSERT_NE(engine, std::string::npos) << log;
+    ASSERT_NE(application, std::string::npos) << log;
     ASSERT_NE(level, std::string::npos) << log;
     ASSERT_NE(ground, std::string::npos) << log;
-    EXPECT_LT(engine, level) << log;
+    EXPECT_LT(application, level) << log;
+    EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
     for (const char* device : {"Releasing Direct3D\n", "Releasing DirectInput\n", "Releasing Soundsystem\n"}) {
         const std::size_t at = log.find(device);
         ASSERT_NE(at, std::string::npos) << device << log;
