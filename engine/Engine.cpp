@@ -70,11 +70,7 @@ Engine::~Engine()
 
     // A level still held lets go of its sky, terrain, sounds and objects first: they are released through the
     // renderer and the sound system, which must still exist.
-    if (World != nullptr) {
-        World->Release();
-        delete World;
-        World = nullptr;
-    }
+    ReleaseWorld();
     if (Renderer != nullptr) {
         Renderer->Release();
         delete Renderer;
@@ -104,6 +100,15 @@ Engine::~Engine()
         Backends->Windows().DestroyWindow(Window);
     if (windowOwner == this)
         windowOwner = nullptr;
+}
+
+void Engine::ReleaseWorld()
+{
+    if (World == nullptr)
+        return;
+    World->Release();
+    delete World;
+    World = nullptr;
 }
 
 namespace {

@@ -128,6 +128,9 @@ public:
     bool WindowDestroyed;           // the window is gone: every run of the frame loop ends at once
 
 protected:
+    // Releases and frees the level held in World, when there is one.
+    void ReleaseWorld();
+
     PlatformBackends* Backends;
     std::unique_ptr<PlatformBackends> OwnBackends;  // the real backends when none were given
 };

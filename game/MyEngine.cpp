@@ -128,11 +128,7 @@ MyEngine::~MyEngine() {
     // A mission's level still held goes while the application is whole: its objects and shots reach the
     // application's shared models as they let go of their own (the engine releases it otherwise, too late
     // for that).
-    if (World != nullptr) {
-        World->Release();
-        delete World;
-        World = nullptr;
-    }
+    ReleaseWorld();
     CurrentLevel = nullptr;
     Terrain = nullptr;
     delete Menu;

@@ -24,7 +24,8 @@ namespace {
 
 const std::uint32_t kStartupColour = 0xFFC08040u;
 
-// An empty level: cleared black each frame, a few particles in front of the camera, 120 frames.
+// An empty level: cleared black each frame, a few particles in front of the camera, 120 frames (unless its
+// window is destroyed from outside before).
 class ParticleLevel : public Level {
 public:
     explicit ParticleLevel(::Engine* engine) : Level(engine) {}
@@ -44,10 +45,14 @@ public:
             p->EndSize = 0.8f;
             p->EndColour.Set(1.0f, 1.0f, 1.0f, 1.0f);
         }
+        if (Frames == CloseFromOutsideAt)
+            ClosedFromOutside = OtherXClient::DestroyWindow(static_cast<SDL_Window*>(Engine->Window->Native));
         if (Frames >= 120)
             Engine->QuitFlag = true;
     }
     int Frames = 0;
+    int CloseFromOutsideAt = 0;   // the frame at which another program destroys the window; 0 = never
+    bool ClosedFromOutside = false;
 };
 
 // How many pixels are not black.
@@ -58,26 +63,6 @@ int Lit(const std::vector<DWORD>& pixels)
         lit += (p & 0x00FFFFFFu) != 0 ? 1 : 0;
     return lit;
 }
-
-// A level whose window is destroyed by another program at frame 5; frame 300 would end the loop otherwise.
-class ForeignCloseLevel : public Level {
-public:
-    explicit ForeignCloseLevel(::Engine* engine) : Level(engine) {}
-    void PreRender() override
-    {
-        Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    }
-    void Update() override
-    {
-        ++Frames;
-        if (Frames == 5)
-            Destroyed = OtherXClient::DestroyWindow(static_cast<SDL_Window*>(Engine->Window->Native));
-        if (Frames >= 300)
-            Engine->QuitFlag = true;
-    }
-    int Frames = 0;
-    bool Destroyed = false;
-};
 
 std::string ReadFile(const char* name)
 {
@@ -93,14 +78,23 @@ bool ReadBackBuffer(Engine& engine, std::vector<DWORD>* pixels, UINT* width, UIN
     return device != nullptr && device->ReadSurface(engine.Renderer->BackBuffer, pixels, width, height);
 }
 
-TEST(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "DISPLAY is unset: this test needs an X display (scripts/test runs it under Xvfb)";
+// The real backends in a folder of the test's own, sound on OpenAL's null output.
+class EngineDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "DISPLAY is unset: this test needs an X display (scripts/test runs it under Xvfb)";
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
+    }
+
     ScratchFolder folder;
-    ::setenv("ALSOFT_DRIVERS", "null", 1);
-    ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
+};
+
+TEST_F(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
+{
     ImageFiles::WriteFile("textures/startup_e.bmp",
                           ImageFiles::Bmp24(64, 64, std::vector<std::uint32_t>(64 * 64, kStartupColour)));
     ImageFiles::WriteFile("textures/flare01.bmp",
@@ -136,10 +130,7 @@ TEST(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
         EXPECT_LT(lit, static_cast<int>(pixels.size()));  // the black clear shows around them
     }
 
-    std::ifstream file("settings.cfg");
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string saved = text.str();
+    const std::string saved = ReadFile("settings.cfg");
     for (const char* key : {"TextureCompression=", "VSync=", "Fullscreen=FALSE;", "BitDepth=32;", "WindowWidth=800;",
                             "WindowHeight=600;", "ParticleDetail=100;", "PlayMusic=TRUE;", "InvertMouse=FALSE;",
                             "MouseSensitivity=50;"})
@@ -148,14 +139,8 @@ TEST(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
 
 // The window destroyed by another program while the frame loop runs (as "xdotool windowclose" does) ends the
 // run as the close button does: the loop stops, and the engine's release logs and saves the settings.
-TEST(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShutdown)
+TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShutdown)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "DISPLAY is unset: this test needs an X display (scripts/test runs it under Xvfb)";
-    ScratchFolder folder;
-    ::setenv("ALSOFT_DRIVERS", "null", 1);
-    ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);
     { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=320;\nWindowHeight=240;\n"; }
 
     int frames = 0;
@@ -163,14 +148,15 @@ TEST(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShu
         auto engine = std::make_unique<Engine>();
         ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
         ASSERT_NE(engine->Window, nullptr);
-        auto* level = new ForeignCloseLevel(engine.get());
+        auto* level = new ParticleLevel(engine.get());
+        level->CloseFromOutsideAt = 5;
         engine->World = level;
         engine->Reset();
         engine->FrameLoop();
         frames = level->Frames;
-        ASSERT_TRUE(level->Destroyed) << "the window is not an X window";
+        ASSERT_TRUE(level->ClosedFromOutside) << "the window is not an X window";
         EXPECT_TRUE(engine->WindowDestroyed);
-        EXPECT_LT(frames, 300) << "the run went on after its window was gone";
+        EXPECT_LT(frames, 120) << "the run went on after its window was gone";
         EXPECT_TRUE(engine->QuitFlag);
         // A later run of the loop ends at once, as after the close button.
         engine->QuitFlag = false;

@@ -40,6 +40,17 @@ int PassesUntilQuit(WindowSystem& windows, std::vector<unsigned>* seen)
     return -1;
 }
 
+// The pump ends with WM_QUIT after taking WM_CLOSE first, and the window is destroyed.
+void ExpectClosesAsQuit(WindowSystem& windows, WindowHandle window)
+{
+    std::vector<unsigned> seen;
+    EXPECT_GT(PassesUntilQuit(windows, &seen), 0);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), WM_CLOSE);
+    EXPECT_EQ(seen.back(), WM_QUIT);
+    EXPECT_TRUE(window->Destroyed);
+}
+
 class SdlWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -107,12 +118,7 @@ TEST_F(SdlWindowTest, WindowCloseEndsAsQuit)
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);
     PushWindowEvent(windows->Handle(), SDL_WINDOWEVENT_CLOSE);
-    std::vector<unsigned> seen;
-    EXPECT_GT(PassesUntilQuit(*windows, &seen), 0);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen.front(), WM_CLOSE);
-    EXPECT_EQ(seen.back(), WM_QUIT);
-    EXPECT_TRUE(window->Destroyed);
+    ExpectClosesAsQuit(*windows, window);
 }
 
 // Another program destroys the window (as "xdotool windowclose" does): the program is not ended by the X
@@ -122,18 +128,13 @@ TEST_F(SdlWindowTest, WindowDestroyedFromOutsideEndsAsQuit)
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(OtherXClient::DestroyWindow(windows->Handle())) << "the window is not an X window";
-    std::vector<unsigned> seen;
-    EXPECT_GT(PassesUntilQuit(*windows, &seen), 0);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen.front(), WM_CLOSE);
-    EXPECT_EQ(seen.back(), WM_QUIT);
-    EXPECT_TRUE(window->Destroyed);
+    ExpectClosesAsQuit(*windows, window);
 
     // A window made afterwards lives and closes as usual.
     WindowHandle next = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 64);
     ASSERT_NE(next, nullptr);
     windows->ShowWindow(next);
-    seen.clear();
+    std::vector<unsigned> seen;
     WindowMessage message;
     for (int pass = 0; pass < 20; ++pass) {
         if (windows->PeekMessage(&message))
