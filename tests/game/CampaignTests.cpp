@@ -12,6 +12,7 @@
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/SoundSystem.h"
+#include "engine/Texture.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
 #include "game/Mission01.h"
@@ -62,10 +63,7 @@ namespace fs = std::filesystem;
 
 // The test program's own scratch folder, where the data set is kept between its runs.
 std::string ProgramFolder() {
-    const char* binary = std::getenv("BRUMWICK_BINARY_DIR");
-    if (binary != nullptr && *binary != '\0')
-        return std::string(binary) + "/testwork/CampaignTests";
-    return fs::current_path().string();
+    return TestPaths::BinaryFolder() + "/testwork/CampaignTests";
 }
 
 // What tells one build of this program from another: a data set made by an older build is made again.
@@ -1281,6 +1279,45 @@ void ExpectMissionModels(const CampaignMission& mission, int number) {
     }
     ASSERT_NE(mission.BookPage, nullptr);
     EXPECT_NE(mission.BookPage->Model, nullptr);
+}
+
+// A game started from a folder too long for the renderer's data paths still finds every picture: the main
+// menu is shown with its own backdrop, title and cursor, and nothing is missing from the log.
+TEST_F(CampaignPlay, TheGameStartedFromAFolderOf300CharactersShowsItsMainMenuWithItsPictures) {
+    std::string deep = folder.Path();
+    while (deep.size() < 300) {
+        deep += "/" + std::string(std::min<std::size_t>(40, 300 - deep.size() + 1), 'p');
+        ::mkdir(deep.c_str(), 0755);
+    }
+    ASSERT_GE(deep.size(), 300u);
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    LogRestart();
+    LinkData(DataFolder(nullptr));
+    std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
+    {
+        GameRun run;
+        ASSERT_TRUE(run.Start());
+        run.Idle(5);
+        run.LeaveGame();
+        run.Play();
+        const std::string log = ReadWhole("log.txt");
+        EXPECT_NE(log.find("Working folder too long"), std::string::npos);
+        EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
+        Renderer& renderer = *run.App().Renderer;
+        const DeviceLog& calls = run.Backends().Device()->Log();
+        for (const char* picture : {"menu.bmp", "title_e.bmp", "zeiger.bmp"}) {
+            SCOPED_TRACE(picture);
+            Texture* texture = renderer.GetTexture(picture, true, true);
+            ASSERT_NE(texture, nullptr);
+            ASSERT_NE(texture->DeviceTexture, nullptr) << "the picture was not loaded";
+            int drawn = 0;
+            for (const DrawRecord& draw : calls.Draws)
+                drawn += draw.State.TextureId(0) == texture->DeviceTexture->Id ? 1 : 0;
+            EXPECT_GT(drawn, 0) << "the main menu did not show it";
+        }
+    }
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    LogRestart();
 }
 
 TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsItNeeds) {
