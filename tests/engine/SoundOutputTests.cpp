@@ -244,6 +244,8 @@ TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
         if (log.find("Init Sound \nError: DirectSound Create\nNo sound device: sound and music stay silent\n") ==
             std::string::npos)
             return "the missing device is not logged: " + log;
+        if (log.find("successfully") != std::string::npos)
+            return "the log claims sound works without a device: " + log;
         if (log.find("wind.wav 22kHz 16bit mono -  succesfull!\n") == std::string::npos || !looping)
             return "samples do not load silently: " + log;
         if (log.find("MP3 Ende") != std::string::npos)
