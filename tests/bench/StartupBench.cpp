@@ -1,10 +1,10 @@
 // Start-up benchmarks on the real backends (SDL2 window, OpenGL device, OpenAL sound) in a folder with the
 // generated data set: MyEngine::Init from a new application object to the state the main menu starts in, and
 // MyEngine::StartLevel(1) after it. Run under a virtual X server:
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a build/tests/StartupBench
-// The data set is made once into build/startup-data (or the folder in BRUMWICK_STARTUP_DATA). The first
-// iteration of a process also pays for starting SDL, OpenGL and OpenAL, as the game does; later iterations
-// make and free a whole application object each time.
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a build/tests/StartupBench --benchmark_repetitions=5
+// The data set is made once into startup-data below the working folder (or the folder in
+// BRUMWICK_STARTUP_DATA). Each run makes and frees a whole application object; the first run of a process also
+// pays for loading and starting SDL, OpenGL (with its shader compiler) and OpenAL, as the game does.
 #include "engine/Level.h"
 #include "engine/Log.h"
 #include "engine/Mission.h"
@@ -97,13 +97,14 @@ void StartupInit(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         delete app;
         if (!started) {
-            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL)");
+            std::rename("log.txt", "log-failed-init.txt");
+            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
             return;
         }
     }
     state.counters["peak_MB"] = PeakResidentMegabytes();
 }
-BENCHMARK(StartupInit)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupInit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void StartupStartLevel1(benchmark::State& state)
 {
@@ -117,7 +118,8 @@ void StartupStartLevel1(benchmark::State& state)
         MyEngine* app = new MyEngine();
         if (!app->Init()) {
             delete app;
-            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL)");
+            std::rename("log.txt", "log-failed-init.txt");
+            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
             return;
         }
         const auto start = std::chrono::steady_clock::now();
@@ -129,6 +131,6 @@ void StartupStartLevel1(benchmark::State& state)
     }
     state.counters["peak_MB"] = PeakResidentMegabytes();
 }
-BENCHMARK(StartupStartLevel1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupStartLevel1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
