@@ -1328,6 +1328,9 @@ TEST(GlDeviceFullScreen, PresentFillsTheWindowAsTheServerHasIt)
     ASSERT_NE(window, nullptr);
     windows.ShowWindow(window);
     SDL_Window* native = SdlWindow::Handle(window);
+    // Other tests' windows may lie over this one on the shared server: its own contents are read back.
+    ASSERT_TRUE(OtherXClient::KeepContents(native)) << "the X server cannot keep a window's contents";
+    ASSERT_TRUE(OtherXClient::CoverScreen(0, 0, 40, 30));
 
     GlDirect3D* factory = new GlDirect3D();
     D3DPRESENT_PARAMETERS p = Parameters();

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace {
 
@@ -19,7 +20,39 @@ namespace {
     return info.info.x11.window;
 }
 
+// The connection that keeps redirects and covering windows alive: they end with the client that made them.
+Display* Lasting() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
 } // namespace
+
+bool OtherXClient::KeepContents(SDL_Window* window) {
+    const ::Window id = XWindowOf(window);
+    Display* display = Lasting();
+    int event = 0, error = 0;
+    if (id == 0 || display == nullptr || !XCompositeQueryExtension(display, &event, &error))
+        return false;
+    XCompositeRedirectWindow(display, id, CompositeRedirectAutomatic);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::CoverScreen(int x, int y, int width, int height) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x808080u;
+    const ::Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return true;
+}
 
 bool OtherXClient::DestroyWindow(SDL_Window* window) {
     const ::Window id = XWindowOf(window);
