@@ -2,6 +2,7 @@
 // draws from memory, clears, render targets and shaders, each given to OpenGL at draw time when changed.
 #include "platform/gl/GlDevice.h"
 
+#include "platform/ProcessMemory.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderTarget.h"
 #include "platform/gl/GlShader.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <malloc.h>
 
 namespace
 {
@@ -47,17 +47,6 @@ void SetMaterialColour(GLenum name, const D3DCOLORVALUE& c)
 {
     const float v[4] = {c.r, c.g, c.b, c.a};
     glMaterialfv(GL_FRONT_AND_BACK, name, v);
-}
-
-// A software rasteriser allocates the memory of every frame's binned scene and of its vertex uploads anew and
-// frees it again when the frame is drawn; the C library would hand large blocks back to the system each time
-// and fault them in afresh the next frame. Freed memory is kept in the process instead (it is reused at once).
-void KeepFreedMemory()
-{
-#if defined(__GLIBC__)
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
 }
 
 // Client array bits of Applied::ClientArrays.
@@ -160,8 +149,11 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = "the back buffer is larger than the largest OpenGL texture";
         return nullptr;
     }
+    // A software rasteriser allocates the memory of every frame's binned scene and of its vertex uploads anew
+    // and frees it again once the frame is drawn: the heap set-up keeps freed memory in the process, so those
+    // blocks are not faulted in afresh every frame.
     if (context->Api().SoftwareRasteriser)
-        KeepFreedMemory();
+        ProcessMemory::PrepareHeapForLoading();
     const D3DCAPS9 caps = CapsFor(context->Api());
     GlDevice* device = new GlDevice(std::move(context), caps, adjusted);
     if (!device->BackTarget->IsCreated())
@@ -494,6 +486,9 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         return D3DERR_DEVICELOST;
     int windowWidth = 0, windowHeight = 0;
     Gl->DrawableSize(&windowWidth, &windowHeight);
+    // Asking the size is what finds a window destroyed by another program: nothing may touch it then.
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
     int x = 0, y = 0, w = windowWidth, h = windowHeight;
     if (destination)
     {
