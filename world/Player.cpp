@@ -545,6 +545,13 @@ void Player::AddExperience(int points, const char* text) {
 
 void Player::Revive() {
     if (Lives <= 0) return;
+    // A player killed after its own update (by a shot of the projectile pass) is still listed until the
+    // level's next pass drops it and runs its death: it is revived only once the level has removed it.
+    if (App != nullptr && App->World != nullptr) {
+        const ::Level* level = App->World;
+        for (int i = 0; i < level->ObjectCount; ++i)
+            if (level->Objects[i] == this) return;
+    }
     if (App != nullptr) App->AddLocalMessage(&TextRevived, ItemColour);
     --Lives;
     if (App != nullptr && App->World != nullptr) App->World->AddObject(this);
