@@ -169,13 +169,13 @@ void GameLevel::Save(const char* fileName) {
     const std::string path = FileSystem::NewFilePath(fileName);
     if (path.empty())
         return;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    // The header is left as a hole of zero bytes.
-    const bool written = std::fseek(file, LevelFile::HeaderSize, SEEK_SET) == 0 && SaveEnvironment(file) &&
-                         SaveObjects(file);
-    if (std::fclose(file) != 0 || !written)
+    // A level that cannot be written whole (a terrain that never loaded) leaves the file as it was.
+    const bool written = FileSystem::WriteReplacing(path, [this](std::FILE* file) {
+        // The header is left as a hole of zero bytes.
+        return std::fseek(file, LevelFile::HeaderSize, SEEK_SET) == 0 && SaveEnvironment(file) &&
+               SaveObjects(file);
+    });
+    if (!written)
         LogFile(fileName, " could not be written whole\n");
 }
 
@@ -260,7 +260,19 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         }
     }
 
+    // The player joins the level after the placed objects: one live entry is kept free for it.
+    const std::int32_t room = MaxLive - 1;
     for (std::int32_t i = 0; i < count; ++i) {
+        if (ObjectCount >= room) {
+            Log("Level file: the level takes ");
+            LogInt(room);
+            Log(" placed objects; records ");
+            LogInt(i);
+            Log(" to ");
+            LogInt(count - 1);
+            Log(" are left out\n");
+            break;
+        }
         unsigned char record[RecordDataSize];
         if (!ReadExact(file, record, sizeof record)) {
             Log("Level file: the file ends inside object record ");
