@@ -218,7 +218,8 @@ void MyEngine::StartLevel(int mission) {
     if (Player != nullptr)
         level->AddObject(Player);
 
-    // The last mission's objective goes first (its level is gone; only the player's count read it).
+    // The allies objective lives as long as its mission's level; one still left from a level that was never
+    // played through the campaign loop goes now.
     delete AlliesObjective;
     AlliesObjective = new AlliesUnhurtObjective(this);
 
@@ -311,6 +312,9 @@ void MyEngine::PlayMission() {
     }
     CurrentLevel = nullptr;
     Terrain = nullptr;
+    // The mission's allies objective goes with its level.
+    delete AlliesObjective;
+    AlliesObjective = nullptr;
 }
 
 void MyEngine::Update() {

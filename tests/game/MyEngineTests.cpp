@@ -289,6 +289,22 @@ TEST_F(CampaignTest, LostMissionEndsSevenSecondsAfterTheLastLife) {
     EXPECT_FALSE(App().ContinueCampaign);
 }
 
+TEST_F(CampaignTest, TheAlliesObjectiveLastsTheWholeMissionAndGoesWithItsLevel) {
+    App().Player->Mission = 2;
+    std::vector<const AlliesUnhurtObjective*> seen;
+    for (int i = 0; i < 3; ++i)
+        Keys().Frame().Do([&] { seen.push_back(App().AlliesObjective); });
+    Keys().Frame().Tap(DIK_ESCAPE).Tap(DIK_RETURN);
+    App().PlayMission();
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    // Its level is gone: so is the objective that counted its allies.
+    EXPECT_EQ(App().World, nullptr);
+    EXPECT_EQ(App().AlliesObjective, nullptr);
+}
+
 TEST_F(CampaignTest, WinningTheFifthShowsTheEndScreenAndCreditsThenStops) {
     App().Player->Mission = 5;
     SaveSlot slot(&App(), 0);
