@@ -25,6 +25,7 @@
 #include "game/SaveGame.h"
 #include "platform/AudioDevice.h"
 #include "platform/InputDevice.h"
+#include "platform/SystemClock.h"
 #include "platform/Window.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
@@ -42,6 +43,7 @@ const char* const kItemIconNames[MyEngine::ItemIconCount] = {
     "hudegg.bmp", "hudjuwel.bmp", "hudpilz.bmp", "hudpulver.bmp", "hudowl.bmp", "hudstar.bmp",
 };
 const std::uint32_t kGameOverDelay = 7000;   // ms from the last life lost to the end of the frame loop
+const std::uint32_t kPauseRestMs = 5;        // ms each pass of the pause loop waits
 const int kFirstMission = 1;
 const int kLastMission = 5;
 
@@ -350,11 +352,20 @@ void MyEngine::Update() {
         GameClock::Resume();
     }
     if (Input->KeyPressed(DIK_P)) {
-        // Nothing is drawn and no window message is taken until P comes again.
+        // Nothing is drawn until P comes again. The window's messages are still taken, so a closed window ends
+        // the pause and the mission, and each pass rests a little instead of keeping a core busy.
         GameClock::Pause();
-        do {
+        for (;;) {
             Input->Poll();
-        } while (!Input->KeyPressed(DIK_P));
+            if (Input->KeyPressed(DIK_P))
+                break;
+            PumpMessage();
+            if (WindowDestroyed) {
+                QuitFlag = true;
+                break;
+            }
+            SystemClock::Sleep(kPauseRestMs);
+        }
         GameClock::Resume();
     }
     if (Input->KeyPressed(DIK_G))

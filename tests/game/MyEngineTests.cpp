@@ -439,6 +439,27 @@ TEST_F(KeysTest, PauseStopsTheGameClockUntilPComesAgain) {
     EXPECT_FALSE(App().QuitFlag);
 }
 
+TEST_F(KeysTest, AWindowClosedDuringThePauseEndsItAndTheMission) {
+    const std::uint32_t before = GameClock::Now();
+    std::uint32_t firstPass = 0;
+    std::uint32_t atClose = 0;
+    Keys().Frame().Down(DIK_P);
+    Keys().Frame().Up(DIK_P).Do([&] { firstPass = SystemClock::Ticks(); });
+    Keys().Frame();
+    Keys().Frame().Do([&] {
+        atClose = SystemClock::Ticks();
+        Harness.Backends.Window.RequestClose(App().Window);
+    });
+    // No P comes again: the pause must end through the window, not through the keys.
+    Frame();
+    EXPECT_TRUE(App().WindowDestroyed);
+    EXPECT_TRUE(App().QuitFlag);
+    EXPECT_EQ(GameClock::Now(), before);
+    // The two passes before the close each waited a few milliseconds (on the fake clock) instead of spinning.
+    EXPECT_GE(atClose - firstPass, 2u);
+    EXPECT_LE(atClose - firstPass, 100u);
+}
+
 TEST_F(KeysTest, OptionsDialogRunsWithTheClockPaused) {
     const std::uint32_t before = GameClock::Now();
     Keys().Frame().Down(DIK_O);
