@@ -14,7 +14,7 @@
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "engine/Texture.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
 #include "game/Mission01.h"

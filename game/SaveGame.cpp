@@ -4,7 +4,7 @@
 
 #include "engine/Language.h"
 #include "engine/Log.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 #include "world/Player.h"

@@ -22,11 +22,12 @@
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
 #include "platform/InputDevice.h"
-#include "platform/InputSystemBase.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/AppHarness.h"
+#include "tests/support/DataSet.h"
+#include "tests/support/PolledInput.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/DataBuilder.h"
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
@@ -40,102 +41,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+// ---- helpers ------------------------------------------------------------------------------------------------
 
-// ---- the data set ------------------------------------------------------------------------------------------
-
-// The test program's own scratch folder, where the data set is kept between its runs.
-std::string ProgramFolder() {
-    const char* binary = std::getenv("BRUMWICK_BINARY_DIR");
-    if (binary != nullptr && *binary != '\0')
-        return std::string(binary) + "/testwork/CampaignTests";
-    return fs::current_path().string();
-}
-
-// What tells one build of this program from another: a data set made by an older build is made again.
-std::string BuildStamp() {
-    struct stat info = {};
-    if (stat("/proc/self/exe", &info) != 0)
-        return "unknown";
-    return std::to_string(static_cast<long long>(info.st_mtime)) + "-" +
-           std::to_string(static_cast<long long>(info.st_size));
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The whole generated data set, made once by the data builder's library for this build of the program. The
-// test cases run as processes side by side: the first one makes it under a lock, the others wait and reuse
-// it. Empty (with the reason in *failure) when it could not be made.
-std::string DataFolder(std::string* failure) {
-    static std::string folder;
-    static std::string reason;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        const std::string base = ProgramFolder();
-        std::error_code error;
-        fs::create_directories(base, error);
-        const std::string data = base + "/data";
-        const std::string stampFile = data + "/build.stamp";
-        const int lock = open((base + "/data.lock").c_str(), O_CREAT | O_RDWR, 0644);
-        if (lock >= 0)
-            flock(lock, LOCK_EX);
-        const std::string stamp = BuildStamp();
-        if (ReadWhole(stampFile) != stamp) {
-            const std::string temp = data + ".new";
-            fs::remove_all(temp, error);
-            fs::remove_all(data, error);
-            fs::create_directories(temp, error);
-            const DataBuildReport report = DataBuilder::Build(temp);
-            if (!report.Failed.empty()) {
-                reason = "the data builder failed: " + report.Failed.front();
-            } else {
-                std::ofstream(temp + "/build.stamp", std::ios::binary) << stamp;
-                fs::rename(temp, data, error);
-                if (error)
-                    reason = "cannot move the data set into place: " + error.message();
-            }
-        }
-        if (reason.empty())
-            folder = data;
-        if (lock >= 0) {
-            flock(lock, LOCK_UN);
-            close(lock);
-        }
-    }
-    if (failure != nullptr)
-        *failure = reason;
-    return folder;
-}
-
-// Lays the data set into the working folder the way the game finds it: the data folders and level files.
-void LinkData(const std::string& data) {
-    for (const char* name : {"TEXTURES", "OBJECTS", "sounds", "mission01.lvl", "mission02.lvl", "mission03.lvl",
-                             "mission04.lvl", "mission05.lvl"}) {
-        std::error_code error;
-        fs::remove(name, error);
-        fs::create_symlink(data + "/" + name, name, error);
-        ASSERT_FALSE(error) << name << ": " << error.message();
-    }
-}
+using DataSet::ReadWhole;
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix != '\0'; ++text, ++prefix)
@@ -157,39 +76,8 @@ int StepCountOf(int mission) {
 
 // ---- the player at the controls ----------------------------------------------------------------------------
 
-// Input that asks the test at every poll what the player does: the keyboard read of each poll calls OnPoll,
-// which may press and let go of keys and buttons and move the mouse before the devices read them.
-class PlayerInput final : public InputSystemBase {
-public:
-    std::function<void()> OnPoll;
-
-protected:
-    void BeforeRead(InputDeviceKind kind, bool retry) override {
-        if (kind != InputDeviceKind::SysKeyboard || retry || !OnPoll)
-            return;
-        OnPoll();
-    }
-};
-
-class PlayerBackends final : public NullBackends {
-public:
-    PlayerBackends() : input(new PlayerInput()) {}
-    ~PlayerBackends() override {
-        if (!handedOut)
-            delete input;
-    }
-    InputSystem* CreateInputSystem() override {
-        if (handedOut)
-            return nullptr;
-        handedOut = true;
-        return input;
-    }
-    PlayerInput& Input() { return *input; }
-
-private:
-    PlayerInput* input;
-    bool handedOut = false;
-};
+using PlayerInput = PolledInput;
+using PlayerBackends = PolledBackends;
 
 // What was seen of one mission while it was played.
 struct MissionRecord {
@@ -241,27 +129,7 @@ public:
     void Play() { app->RunCampaign(); }
 
     // Frees the application and what it never frees itself (its menu, objective and player).
-    void Finish() {
-        if (!app)
-            return;
-        if (app->Mission != nullptr) {
-            delete app->Mission;
-            app->Mission = nullptr;
-        }
-        if (app->World != nullptr) {
-            app->World->Release();
-            delete app->World;
-            app->World = nullptr;
-        }
-        app->CurrentLevel = nullptr;
-        app->Terrain = nullptr;
-        delete app->AlliesObjective;
-        app->AlliesObjective = nullptr;
-        ::Player* player = app->Player;
-        app->Player = nullptr;
-        delete player;
-        app.reset();
-    }
+    void Finish() { FreeApplication(app); }
 
     // Front-end actions, one per poll outside a mission.
     void Then(std::function<void()> action) { menuSteps.push_back(std::move(action)); }
@@ -530,7 +398,8 @@ private:
         int fresh = 0;
         for (int i = 0; level != nullptr && i < level->ProjectileCount; ++i) {
             const Projectile* shot = level->Projectiles[i];
-            if (shot != nullptr && shot->Owner != app->Player && seenShots.insert(shot).second)
+            // A dropped shot's memory serves a later shot: a shot is its place and its launch time.
+            if (shot != nullptr && shot->Owner != app->Player && seenShots.insert({shot, shot->LaunchTime}).second)
                 ++fresh;
         }
         return fresh;
@@ -641,7 +510,7 @@ private:
     int idlePolls = 0;
     int lastStep = -1;
     int stepSince = 0;
-    std::set<const Projectile*> seenShots;
+    std::set<std::pair<const Projectile*, std::uint32_t>> seenShots;
     bool deadBefore = false;
     std::set<const Actor*> fought;   // fought with spells in this mission (the level keeps them)
 };
@@ -650,9 +519,9 @@ class CampaignPlay : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string failure;
-        const std::string data = DataFolder(&failure);
+        const std::string data = DataSet::Folder("CampaignTests", &failure);
         ASSERT_TRUE(failure.empty()) << failure;
-        LinkData(data);
+        ASSERT_TRUE(DataSet::Link(data, &failure)) << failure;
         std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
         SystemClock::UseFake(100000);
     }

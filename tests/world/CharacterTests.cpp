@@ -561,9 +561,10 @@ TEST_F(CharacterWorld, AWaterShotFlyingIntoAHurtTowerHealsIt) {
     Projectile* shot = level->SpawnProjectile(&launch, Shot::Water, hero);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->Owner, hero);
-    for (int frame = 0; frame < 40 && shot->HitObject == nullptr; ++frame)
+    // The level drops (and deletes) the shot in the frame it hits.
+    for (int frame = 0; frame < 40 && level->ProjectileCount > 0; ++frame)
         level->Update();
-    EXPECT_EQ(shot->HitObject, tower);
+    EXPECT_EQ(level->ProjectileCount, 0);
     EXPECT_FLOAT_EQ(tower->Health, 300.0f);
 }
 
