@@ -260,19 +260,12 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         }
     }
 
-    // The player joins the level after the placed objects: one live entry is kept free for it.
+    // The player joins the level after the placed objects: one live entry is kept free for it. A record
+    // beyond that room is still read and its object made and set up, but it does not join the level.
     const std::int32_t room = MaxLive - 1;
+    std::int32_t firstLeftOut = -1;
+    std::int32_t leftOut = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        if (ObjectCount >= room) {
-            Log("Level file: the level takes ");
-            LogInt(room);
-            Log(" placed objects; records ");
-            LogInt(i);
-            Log(" to ");
-            LogInt(count - 1);
-            Log(" are left out\n");
-            break;
-        }
         unsigned char record[RecordDataSize];
         if (!ReadExact(file, record, sizeof record)) {
             Log("Level file: the file ends inside object record ");
@@ -309,7 +302,12 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         // An object whose constructor made its own model keeps it.
         if (object->Model == nullptr && Renderer != nullptr)
             object->Model = Renderer->GetModel(object->ModelFile, object->Scale);
-        AddObject(object);
+        if (ObjectCount < room) {
+            AddObject(object);
+        } else {
+            if (leftOut++ == 0)
+                firstLeftOut = i;
+        }
 
         // The model-name rules touch only the fields the object has.
         Actor* actor = dynamic_cast<Actor*>(object);
@@ -339,6 +337,15 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         if (actor != nullptr && !actor->Invulnerable && (flags & LevelFile::FlagStatic) != 0)
             actor->Invulnerable = true;
         object->Flags |= flags;
+    }
+    if (leftOut > 0) {
+        Log("Level file: the level takes ");
+        LogInt(room);
+        Log(" placed objects, so that the player has room; records left out from record ");
+        LogInt(firstLeftOut);
+        Log(" on: ");
+        LogInt(leftOut);
+        Log("\n");
     }
     return whole;
 }

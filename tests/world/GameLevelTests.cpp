@@ -415,8 +415,8 @@ TEST(LevelFile, AFullFileLeavesOneEntryFreeForThePlayerAndLogsWhatItLeavesOut) {
         int Records;
         const char* LeftOut;   // the log's account of the records left out; null when all join
     } cases[] = {{1022, nullptr},
-                 {1023, "records 1022 to 1022 are left out"},
-                 {1500, "records 1022 to 1499 are left out"}};
+                 {1023, "records left out from record 1022 on: 1\n"},
+                 {1500, "records left out from record 1022 on: 478\n"}};
     Player player(&h.App);  // outlives the levels, as the application's player does
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Records) + " records");
