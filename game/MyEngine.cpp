@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ModelInstance.h"
+#include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/ScreenMessage.h"
 #include "engine/Settings.h"
@@ -129,6 +130,23 @@ MyEngine::~MyEngine() {
     Log("Release MyEngine\n");
     delete Menu;
     Menu = nullptr;
+    // What the application made for the whole run goes with it: the game's particle pools, the area-damage
+    // shot and, once no level can still hold them in its shots, the shared model instances.
+    for (int* pool : {&WavePool, &RavenPool, &LightPool, &FeatherPool, &EmberPool}) {
+        FreeParticlePool(*pool);
+        *pool = -1;
+    }
+    delete AreaDamageShot;
+    AreaDamageShot = nullptr;
+    if (World == nullptr) {
+        for (ModelInstance** shared : {&RavenModel, &OwlModel, &CannonballModel, &BigCannonballModel}) {
+            if (*shared == nullptr)
+                continue;
+            (*shared)->Free();
+            delete *shared;
+            *shared = nullptr;
+        }
+    }
 }
 
 bool MyEngine::Init() {

@@ -38,7 +38,8 @@ const int kGridSide = 33;
 const std::uint32_t kNow = 10000;  // game-clock reading of every test
 
 // The game level with a shot factory that always answers: the game's own shot where it makes one, else a
-// plain projectile carrying the type. It remembers what it made.
+// plain projectile carrying the type. It remembers what it made (a shot the level has dropped is deleted, so
+// only the ones still flying may be read).
 class ShotLevel : public GameLevel {
 public:
     explicit ShotLevel(MyEngine* app) : GameLevel(app) {}
@@ -742,11 +743,12 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     EXPECT_EQ(level->Made.size(), 2u);
     EXPECT_NEAR(turret->WheelAngle, -30.2f, 0.01f);
 
-    // The shots leave the shared models alone when the level goes; the test frees them.
+    // The shots leave the shared models alone when the level goes; the test frees them. (The shots the level
+    // has dropped are gone already; the ones still flying let go of them here.)
     for (ModelInstance** shared : {&world.App.CannonballModel, &world.App.BigCannonballModel}) {
-        for (Projectile* shot : level->Made)
-            if (shot->Model == *shared)
-                shot->FreeModel();
+        for (int i = 0; i < level->ProjectileCount; ++i)
+            if (level->Projectiles[i]->Model == *shared)
+                level->Projectiles[i]->FreeModel();
         (*shared)->Free();
         delete *shared;
         *shared = nullptr;
