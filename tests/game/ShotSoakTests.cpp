@@ -127,12 +127,14 @@ void Face(::Player& hero, const Vector& point) {
 SoakFigures Fight(int frames, int checkpoint) {
     SoakFigures figures;
     std::string failure;
-    const std::string data = DataSet::Folder("ShotSoakTests", &failure);
-    EXPECT_TRUE(failure.empty()) << failure;
-    if (!failure.empty() || !DataSet::Link(data, &failure)) {
+    const std::string data = DataSet::Folder(&failure);
+    if (!failure.empty()) {
         ADD_FAILURE() << failure;
         return figures;
     }
+    DataSet::LinkInto(data);
+    if (::testing::Test::HasFatalFailure())
+        return figures;
     std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
 
     SystemClock::UseFake(100000);

@@ -1,61 +1,68 @@
-// The data set of the test programs that play the real game: built by the data builder's library for each
-// build of the program, shared by its cases through a lock file, and linked into each case's folder.
+// The generated data set kept below the build tree for each test program, and linked into test folders.
 #include "tests/support/DataSet.h"
 
+#include "tests/support/ScratchFolder.h"
 #include "tools/DataBuilder.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace DataSet {
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// The test program's own scratch folder, where the data set is kept between its runs.
-std::string ProgramFolder(const char* program) {
-    const char* binary = std::getenv("BRUMWICK_BINARY_DIR");
-    if (binary != nullptr && *binary != '\0')
-        return std::string(binary) + "/testwork/" + program;
-    return fs::current_path().string();
+// The running program's own folder below the build tree's test folders, where its data set is kept.
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::string program = fs::read_symlink("/proc/self/exe", error).filename().string();
+    return TestPaths::BinaryFolder() + "/testwork/" + (program.empty() ? std::string("tests") : program);
 }
 
 // What tells one build of this program from another: a data set made by an older build is made again.
-std::string BuildStamp() {
+std::string BuildStamp()
+{
     struct stat info = {};
-    if (stat("/proc/self/exe", &info) != 0)
+    if (::stat("/proc/self/exe", &info) != 0)
         return "unknown";
     return std::to_string(static_cast<long long>(info.st_mtime)) + "-" +
            std::to_string(static_cast<long long>(info.st_size));
 }
 
-} // namespace
-
-std::string ReadWhole(const std::string& path) {
+std::string ReadWhole(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string Folder(const char* program, std::string* failure) {
+} // namespace
+
+namespace DataSet {
+
+std::string Folder(std::string* failure)
+{
     static std::string folder;
     static std::string reason;
     static bool done = false;
     if (!done) {
         done = true;
-        const std::string base = ProgramFolder(program);
+        const std::string base = ProgramFolder();
         std::error_code error;
         fs::create_directories(base, error);
         const std::string data = base + "/data";
         const std::string stampFile = data + "/build.stamp";
-        const int lock = open((base + "/data.lock").c_str(), O_CREAT | O_RDWR, 0644);
+        const int lock = ::open((base + "/data.lock").c_str(), O_CREAT | O_RDWR, 0644);
         if (lock >= 0)
-            flock(lock, LOCK_EX);
+            ::flock(lock, LOCK_EX);
         const std::string stamp = BuildStamp();
         if (ReadWhole(stampFile) != stamp) {
             const std::string temp = data + ".new";
@@ -75,8 +82,8 @@ std::string Folder(const char* program, std::string* failure) {
         if (reason.empty())
             folder = data;
         if (lock >= 0) {
-            flock(lock, LOCK_UN);
-            close(lock);
+            ::flock(lock, LOCK_UN);
+            ::close(lock);
         }
     }
     if (failure != nullptr)
@@ -84,19 +91,15 @@ std::string Folder(const char* program, std::string* failure) {
     return folder;
 }
 
-bool Link(const std::string& data, std::string* failure) {
+void LinkInto(const std::string& data)
+{
     for (const char* name : {"TEXTURES", "OBJECTS", "sounds", "mission01.lvl", "mission02.lvl", "mission03.lvl",
                              "mission04.lvl", "mission05.lvl"}) {
         std::error_code error;
         fs::remove(name, error);
         fs::create_symlink(data + "/" + name, name, error);
-        if (error) {
-            if (failure != nullptr)
-                *failure = std::string(name) + ": " + error.message();
-            return false;
-        }
+        ASSERT_FALSE(error) << name << ": " << error.message();
     }
-    return true;
 }
 
 } // namespace DataSet

@@ -1,21 +1,16 @@
-// The generated data set for the test programs that play the real game: made by the data builder once per
-// build of a program, kept in that program's folder under the build tree, and laid into a working folder.
+// The whole generated data set for tests that play the real game: made once per build of a test program by
+// the data builder's library, then linked into a test's working folder the way the game finds it.
 #pragma once
 
 #include <string>
 
 namespace DataSet {
 
-// The folder of the data set of the named test program, made on first use (under a lock, as the program's
-// cases run side by side) and made again by a newer build of the program. "" with the reason in *failure
-// when it could not be made.
-std::string Folder(const char* program, std::string* failure);
-
-// Links the data folders and level files of the data set into the working folder the way the game finds
-// them; false with the reason in *failure when a link cannot be made.
-bool Link(const std::string& data, std::string* failure);
-
-// A whole file as bytes; "" when it cannot be read.
-std::string ReadWhole(const std::string& path);
+// The folder of the data set, made for this build of the running program the first time it is asked for (the
+// test cases run as processes side by side: the first makes it under a lock, the others wait and reuse it).
+// Empty, with the reason in *failure, when it could not be made.
+std::string Folder(std::string* failure);
+// Links the data folders and level files of the set into the working folder (fails the test when it cannot).
+void LinkInto(const std::string& data);
 
 } // namespace DataSet

@@ -3,10 +3,10 @@
 #include "world/InterfaceText.h"
 
 #include "engine/Language.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +99,7 @@ TEST_F(InterfaceTextTest, RowsOutsideTheTableAreEmpty)
 std::vector<std::filesystem::path> ProgramSources()
 {
     namespace fs = std::filesystem;
-    const char* env = std::getenv("BRUMWICK_SOURCE_DIR");
-    // Without the build's hint the checkout is found from this file's own place (tests/world/).
-    const fs::path root =
-        env != nullptr && *env != '\0' ? fs::path(env) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+    const fs::path root = TestPaths::SourceFolder();
     std::vector<fs::path> files;
     for (const char* folder : {"engine", "world", "game"}) {
         std::error_code error;
