@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,28 +96,15 @@ struct SoakFigures {
 // Where the player hovers: above the first farm, where mission 1's first pumpkins come.
 constexpr float kStand[3] = {143.0f, 14.0f, 300.0f};
 
-// The player's axes turned towards the point (left-handed, y up; the right axis stays level).
+// The player turned towards the point, its right axis level.
 void Face(::Player& hero, const Vector& point) {
-    float f[3] = {point.x - hero.Placement.position.x, point.y - hero.Placement.position.y,
-                  point.z - hero.Placement.position.z};
-    const float length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    if (length < 1e-3f)
+    Vector ahead;
+    point.Minus(&ahead, hero.Placement.position);
+    if (ahead.Normalize() < 1e-3f)
         return;
-    for (float& c : f)
-        c /= length;
-    float r[3] = {f[2], 0.0f, -f[0]};
-    const float level = std::sqrt(r[0] * r[0] + r[2] * r[2]);
-    if (level < 1e-4f) {
-        r[0] = 1.0f;
-        r[2] = 0.0f;
-    } else {
-        r[0] /= level;
-        r[2] /= level;
-    }
-    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
-    hero.Placement.right.Set(r[0], r[1], r[2]);
-    hero.Placement.up.Set(u[0], u[1], u[2]);
-    hero.Placement.forward.Set(f[0], f[1], f[2]);
+    hero.Placement.forward.Assign(ahead);
+    hero.Placement.up.Set(0.0f, 1.0f, 0.0f);
+    hero.Placement.Orthonormalize();
 }
 
 // Mission 1 started and fought for the given number of frames: its first four pumpkins cannot be hurt (so
