@@ -2,7 +2,6 @@
 // draws from memory, clears, render targets and shaders, each given to OpenGL at draw time when changed.
 #include "platform/gl/GlDevice.h"
 
-#include "platform/ProcessMemory.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlRenderTarget.h"
 #include "platform/gl/GlShader.h"
@@ -149,11 +148,6 @@ GlDevice* GlDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& para
             *failure = "the back buffer is larger than the largest OpenGL texture";
         return nullptr;
     }
-    // A software rasteriser allocates the memory of every frame's binned scene and of its vertex uploads anew
-    // and frees it again once the frame is drawn: the heap set-up keeps freed memory in the process, so those
-    // blocks are not faulted in afresh every frame.
-    if (context->Api().SoftwareRasteriser)
-        ProcessMemory::PrepareHeapForLoading();
     const D3DCAPS9 caps = CapsFor(context->Api());
     GlDevice* device = new GlDevice(std::move(context), caps, adjusted);
     if (!device->BackTarget->IsCreated())

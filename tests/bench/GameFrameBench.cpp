@@ -3,17 +3,20 @@
 //
 // Run it under a display at 800 x 600, for example:
 //     LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" build/tests/GameFrameBench
-// (-noreset: the start-up benchmark closes its last window between runs, which would reset the server)
+// (-noreset: the start-up benchmarks close their last window between runs, which would reset the server)
 // scripts/frame-bench runs it beside the peer engine's scene and prints the ratios.
 //
 // The data set is made once by the data builder into a folder next to this program (made again when the
-// program is rebuilt); GAMEFRAME_DATA names another folder holding one. Each frame benchmark runs one pass of
+// program is rebuilt); GAMEFRAME_DATA names another folder holding one. The start-up and StartLevel(1)
+// benchmarks make and free a whole application each time, GAMEFRAME_STARTS times (5 when unset), one
+// repetition each: the first is the cold start of the process. Each frame benchmark runs one pass of
 // Engine::FrameLoop per iteration (timing, music, level update, mission step, drawing, present, message pump,
 // keys) on one started mission, so the game goes on between them as it would for a player who lets go of the
 // controls at the start point. The frame benchmarks run GAMEFRAME_SECONDS seconds each (3 when unset); the
-// interleaved one takes the three kinds of frame in turn, which is where their ratios are read.
+// interleaved one takes the kinds of frame in turn, which is where their ratios are read.
 #include "engine/GameClock.h"
 #include "engine/Level.h"
+#include "engine/Log.h"
 #include "engine/Mission.h"
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
@@ -137,6 +140,8 @@ bool EnterGameFolder(std::string* failure)
         fs::remove(name, error);
         fs::create_symlink(data + "/" + name, name, error);
     }
+    // Message boxes would wait for a click that never comes.
+    setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);
     std::ofstream("settings.cfg", std::ios::binary)
         << "WindowWidth=800;\nWindowHeight=600;\nFullScreen=FALSE;\nLanguage=1;\nDrawGras=FALSE;\nDrawShadow=FALSE;\n";
     return true;
@@ -189,7 +194,7 @@ void EndMission(MyEngine& app)
     app.Terrain = nullptr;
 }
 
-// The one started application the level and frame benchmarks share (SDL video and the GL context live for the
+// The one started application the frame benchmarks share (SDL video and the GL context live for the
 // whole program); null when it could not start.
 TimedEngine* SharedApp()
 {
@@ -222,49 +227,75 @@ TimedEngine* MissionApp()
     return app;
 }
 
+// How many times each start-up figure is taken: GAMEFRAME_STARTS, 5 when unset. Each is a repetition of its
+// own; the first of a process is the cold start the player sees (SDL, OpenGL with its shader compiler and
+// OpenAL loaded and started, the heap's memory touched for the first time), the later ones reuse the process.
+int StartRepetitions()
+{
+    const char* starts = std::getenv("GAMEFRAME_STARTS");
+    const int value = starts != nullptr ? std::atoi(starts) : 0;
+    return value > 0 ? value : 5;
+}
+
+// Every start begins with a new log, as a new run of the program does.
+void ForgetLastRun()
+{
+    LogRestart();
+}
+
 // Start-up of the program to the main menu: a new application and its Init, on a fresh window each time.
 void BM_StartUp(benchmark::State& state)
 {
     if (!HaveDisplay(state))
         return;
     for (auto _ : state) {
+        ForgetLastRun();
         TimedEngine* app = new TimedEngine();
+        const auto start = std::chrono::steady_clock::now();
         const bool started = app->Init();
-        state.PauseTiming();
-        if (!started) {
-            state.SkipWithError("MyEngine::Init failed");
-            break;
-        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         delete app->Player;
         app->Player = nullptr;
         delete app;
-        state.ResumeTiming();
+        if (!started) {
+            std::rename("log.txt", "log-failed-init.txt");
+            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
+            return;
+        }
     }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(StartRepetitions());
 
-// StartLevel(1) on the started application: the loading picture, the level file, terrain, chunk textures,
-// models, the mission's pools; the level and mission are freed again (untimed) after each.
+// StartLevel(1) on a newly started application: the loading picture, the level file, terrain, chunk textures,
+// models, the mission's pools. The mission, the level and the application are freed again after each.
 void BM_StartLevel1(benchmark::State& state)
 {
     if (!HaveDisplay(state))
         return;
-    TimedEngine* app = SharedApp();
-    if (app == nullptr) {
-        state.SkipWithError("MyEngine::Init failed");
-        return;
-    }
     for (auto _ : state) {
+        ForgetLastRun();
+        TimedEngine* app = new TimedEngine();
+        if (!app->Init()) {
+            delete app;
+            std::rename("log.txt", "log-failed-init.txt");
+            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
+            return;
+        }
         app->Player->Mission = 1;
+        const auto start = std::chrono::steady_clock::now();
         app->StartLevel(1);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         EndMission(*app);
-        state.ResumeTiming();
+        delete app->Player;
+        app->Player = nullptr;
+        delete app;
     }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
-BENCHMARK(BM_StartLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartLevel1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(StartRepetitions());
 
 // One frame of mission 1 with the given switches.
 void RunMissionFrames(benchmark::State& state, bool hud, bool grassAndShadows)
