@@ -9,7 +9,7 @@
 #include "engine/SkyBox.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 #include "platform/D3DX.h"
 #include "platform/Random.h"
 #include "world/GameGround.h"
@@ -30,7 +30,7 @@ int FlashChanceDivisor(float frameFactor) {
 
 }  // namespace
 
-GameLevel::GameLevel(MyEngine* app)
+GameLevel::GameLevel(GameWorld* app)
     : Level(app),
       App(app),
       Sky(nullptr),

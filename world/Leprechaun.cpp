@@ -4,7 +4,7 @@
 
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 #include "platform/Random.h"
 #include "world/Player.h"
 
@@ -23,7 +23,7 @@ const float kArrivedSquared = 1.0f;
 
 }  // namespace
 
-Leprechaun::Leprechaun(MyEngine* app) : Enemy(app), FleePoint(0.0f, 0.0f, 0.0f) {
+Leprechaun::Leprechaun(GameWorld* app) : Enemy(app), FleePoint(0.0f, 0.0f, 0.0f) {
     const float d = app ? app->DifficultyFactor : 1.0f;
     Team = TeamEnemies;
     HostileMask = TeamFriends;

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/SkyBox.h"
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 #include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 #include "platform/LittleEndian.h"
