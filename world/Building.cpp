@@ -8,10 +8,10 @@
 #include "engine/Particle.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "world/GameWorld.h"
 #include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 #include "world/SpellKinds.h"
 

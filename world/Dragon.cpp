@@ -9,9 +9,9 @@
 #include "engine/ModelInstance.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "world/GameWorld.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "world/GameWorld.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
-#include "world/GameWorld.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "world/GameWorld.h"
 #include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 

@@ -9,10 +9,10 @@
 #include "engine/SkyBox.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "world/GameWorld.h"
 #include "platform/D3DX.h"
 #include "platform/Random.h"
 #include "world/GameGround.h"
+#include "world/GameWorld.h"
 #include "world/Rain.h"
 
 namespace {

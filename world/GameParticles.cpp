@@ -8,10 +8,10 @@
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
-#include "world/GameWorld.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/GameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "engine/ModelInstance.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "world/GameWorld.h"
 #include "platform/GraphicsDevice.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
-#include "world/GameWorld.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 namespace {

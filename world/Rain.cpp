@@ -3,8 +3,8 @@
 #include "world/Rain.h"
 
 #include "engine/Renderer.h"
-#include "world/GameWorld.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "engine/Ground.h"
 #include "engine/Particle.h"
-#include "world/GameWorld.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/WorldEffects.h"
 
 #include <algorithm>

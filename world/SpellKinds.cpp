@@ -10,10 +10,10 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "world/GameWorld.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/GameWorld.h"
 #include "world/WorldEffects.h"
 
 #include <algorithm>
