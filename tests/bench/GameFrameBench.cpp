@@ -13,7 +13,8 @@
 // Engine::FrameLoop per iteration (timing, music, level update, mission step, drawing, present, message pump,
 // keys) on one started mission, so the game goes on between them as it would for a player who lets go of the
 // controls at the start point. The frame benchmarks run GAMEFRAME_SECONDS seconds each (3 when unset); the
-// interleaved one takes the kinds of frame in turn, which is where their ratios are read.
+// interleaved one takes the kinds of frame in turn, which is where their ratios are read, and counts each
+// kind's heap allocations through operator new (the driver's own are not seen).
 #include "engine/GameClock.h"
 #include "engine/Level.h"
 #include "engine/Log.h"
@@ -32,14 +33,72 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
+
+// Heap allocations through operator new are counted, so the frames can report theirs. The driver's shader
+// compiler (LLVM, in C++) is counted too when it compiles a new state combination; its C allocations are not.
+namespace {
+
+std::atomic<long long> allocations{0};
+
+void* Allocate(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -365,6 +424,7 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
     constexpr int kindCount = sizeof(kinds) / sizeof(kinds[0]);
     static std::vector<double> times[kindCount];
     double cpu[kindCount] = {};
+    long long allocated[kindCount] = {};
     for (std::vector<double>& t : times) {
         t.clear();
         t.reserve(100000);
@@ -377,9 +437,11 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
             app->DrawGras = kinds[k].grass;
             app->DrawShadow = kinds[k].shadows;
             const double cpuStart = ProcessCpuMilliseconds();
+            const long long allocatedStart = allocations.load(std::memory_order_relaxed);
             const auto start = std::chrono::steady_clock::now();
             app->RunFrames(1);
             times[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            allocated[k] += allocations.load(std::memory_order_relaxed) - allocatedStart;
             cpu[k] += ProcessCpuMilliseconds() - cpuStart;
         }
     }
@@ -399,6 +461,7 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
         state.counters[name + "_mean_ms"] = sum / static_cast<double>(t.size());
         // The work of every thread of the process (the driver rasterises on threads of its own).
         state.counters[name + "_process_cpu_ms"] = cpu[k] / static_cast<double>(t.size());
+        state.counters[name + "_allocs_per_frame"] = static_cast<double>(allocated[k]) / static_cast<double>(t.size());
     }
 }
 double FrameSeconds()
