@@ -25,8 +25,8 @@
 #include "platform/InputSystemBase.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/GeneratedData.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/DataBuilder.h"
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
@@ -40,7 +40,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,8 +47,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,71 +56,9 @@ namespace fs = std::filesystem;
 
 // ---- the data set ------------------------------------------------------------------------------------------
 
-// The test program's own scratch folder, where the data set is kept between its runs.
-std::string ProgramFolder() {
-    const char* binary = std::getenv("BRUMWICK_BINARY_DIR");
-    if (binary != nullptr && *binary != '\0')
-        return std::string(binary) + "/testwork/CampaignTests";
-    return fs::current_path().string();
-}
-
-// What tells one build of this program from another: a data set made by an older build is made again.
-std::string BuildStamp() {
-    struct stat info = {};
-    if (stat("/proc/self/exe", &info) != 0)
-        return "unknown";
-    return std::to_string(static_cast<long long>(info.st_mtime)) + "-" +
-           std::to_string(static_cast<long long>(info.st_size));
-}
-
 std::string ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The whole generated data set, made once by the data builder's library for this build of the program. The
-// test cases run as processes side by side: the first one makes it under a lock, the others wait and reuse
-// it. Empty (with the reason in *failure) when it could not be made.
-std::string DataFolder(std::string* failure) {
-    static std::string folder;
-    static std::string reason;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        const std::string base = ProgramFolder();
-        std::error_code error;
-        fs::create_directories(base, error);
-        const std::string data = base + "/data";
-        const std::string stampFile = data + "/build.stamp";
-        const int lock = open((base + "/data.lock").c_str(), O_CREAT | O_RDWR, 0644);
-        if (lock >= 0)
-            flock(lock, LOCK_EX);
-        const std::string stamp = BuildStamp();
-        if (ReadWhole(stampFile) != stamp) {
-            const std::string temp = data + ".new";
-            fs::remove_all(temp, error);
-            fs::remove_all(data, error);
-            fs::create_directories(temp, error);
-            const DataBuildReport report = DataBuilder::Build(temp);
-            if (!report.Failed.empty()) {
-                reason = "the data builder failed: " + report.Failed.front();
-            } else {
-                std::ofstream(temp + "/build.stamp", std::ios::binary) << stamp;
-                fs::rename(temp, data, error);
-                if (error)
-                    reason = "cannot move the data set into place: " + error.message();
-            }
-        }
-        if (reason.empty())
-            folder = data;
-        if (lock >= 0) {
-            flock(lock, LOCK_UN);
-            close(lock);
-        }
-    }
-    if (failure != nullptr)
-        *failure = reason;
-    return folder;
 }
 
 // Lays the data set into the working folder the way the game finds it: the data folders and level files.
@@ -650,7 +585,7 @@ class CampaignPlay : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string failure;
-        const std::string data = DataFolder(&failure);
+        const std::string data = GeneratedDataFolder("CampaignTests", &failure);
         ASSERT_TRUE(failure.empty()) << failure;
         LinkData(data);
         std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
