@@ -92,12 +92,13 @@ TEST_P(FuzzReplay, KeptInputsAndSeedsRunCleanThroughTheTarget)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(TargetNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-TEST(FuzzFixtures, EveryKeptInputBelongsToATarget)
+TEST(FuzzFixtures, EveryFolderOfKeptInputsNamesATarget)
 {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(FixtureFolder(), error))
-        EXPECT_NE(FuzzTargets::Find(entry.path().filename().c_str()), nullptr)
-            << entry.path() << " names no fuzz target";
+        if (entry.is_directory(error))
+            EXPECT_NE(FuzzTargets::Find(entry.path().filename().c_str()), nullptr)
+                << entry.path() << " names no fuzz target";
 }
 
 } // namespace
