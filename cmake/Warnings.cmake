@@ -17,13 +17,3 @@ function(brumwick_warnings target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
-
-# The fuzz build precompiles the standard headers every library reads, which takes a fifth off the build that
-# CI pays on every run. The header's timestamp is left out, so that ccache hits from another checkout too.
-function(brumwick_fuzz_headers target)
-  if(BRUMWICK_FUZZ)
-    target_precompile_headers(${target} PRIVATE <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
-                                                <functional> <memory> <string> <vector>)
-    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
-endfunction()
