@@ -74,8 +74,12 @@ void Dialog::SetResult(int id)
 
 void Dialog::DrawBackground()
 {
-    // A picture whose file is missing would show the dummy texture over the whole screen: it is left out.
-    if (Background == nullptr || Background->DeviceTexture == nullptr)
+    if (Background == nullptr || Skin == nullptr || Skin->Renderer == nullptr || Skin->Renderer->Device == nullptr)
+        return;
+    // A picture whose file is missing shows as the dummy texture, as every missing texture does; when the
+    // dummy is missing too there is no picture to show and the quad would take whatever texture was bound.
+    const Texture* dummy = Skin->Renderer->DummyTexture;
+    if (Background->DeviceTexture == nullptr && (dummy == nullptr || dummy->DeviceTexture == nullptr))
         return;
     Skin->Renderer->Draw2DQuad(-1.0f, 1.0f, 1.0f, -1.0f, Background, 0xFFFFFFFFu);
 }

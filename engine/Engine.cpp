@@ -29,6 +29,21 @@ const int kMaxWindowSide = 16384;
 
 // The engine whose window procedure handles the messages of its window.
 Engine* windowOwner = nullptr;
+
+// Holds a value read from "settings.cfg" within [low, high]; a value outside gets one log line.
+void HoldWithin(const char* key, int* value, int low, int high)
+{
+    if (*value >= low && *value <= high)
+        return;
+    const int held = *value < low ? low : high;
+    Log(key);
+    Log(" ");
+    LogInt(*value);
+    Log(" in settings.cfg is out of range, using ");
+    LogInt(held);
+    Log("\n");
+    *value = held;
+}
 } // namespace
 
 Engine::Engine(PlatformBackends* backends, void* instance)
@@ -68,6 +83,9 @@ Engine::~Engine()
     Settings->Save();
     Log("Engine Release!\n");
 
+    // A level still held lets go of its sky, terrain, sounds and objects first: they are released through the
+    // renderer and the sound system, which must still exist.
+    ReleaseWorld();
     if (Renderer != nullptr) {
         Renderer->Release();
         delete Renderer;
@@ -79,11 +97,6 @@ Engine::~Engine()
         Sound->Release();
         delete Sound;
         Sound = nullptr;
-    }
-    if (World != nullptr) {
-        World->Release();
-        delete World;
-        World = nullptr;
     }
     // The engine's own pools and the settings go with it (the engine lives for the whole run).
     for (int pool : {FlarePool, FlamePool}) {
@@ -102,6 +115,15 @@ Engine::~Engine()
         Backends->Windows().DestroyWindow(Window);
     if (windowOwner == this)
         windowOwner = nullptr;
+}
+
+void Engine::ReleaseWorld()
+{
+    if (World == nullptr)
+        return;
+    World->Release();
+    delete World;
+    World = nullptr;
 }
 
 namespace {
@@ -145,14 +167,13 @@ bool Engine::Init()
     Settings->GetBool("FullScreen", &Renderer->FullScreen);
     Renderer->VSync = true;
     Settings->GetInt("ParticleDetail", &ParticleDetail, kFirstRunParticleDetail);
-    if (ParticleDetail < 0)
-        ParticleDetail = 0;
-    if (ParticleDetail > kMaxParticleDetail)
-        ParticleDetail = kMaxParticleDetail;
+    HoldWithin("ParticleDetail", &ParticleDetail, 0, kMaxParticleDetail);
     bool playMusic = true;
     Settings->GetBool("PlayMusic", &playMusic);
     int language = 0;
-    if (!Settings->GetInt("Language", &language, 0))
+    if (Settings->GetInt("Language", &language, 0))
+        HoldWithin("Language", &language, 0, kMaxLanguage);
+    else
         language = DefaultLanguage();
     SetLanguage(language);
 
@@ -190,8 +211,10 @@ bool Engine::Init()
     Input = new ::Input(Backends->CreateInputSystem());
     Input->Init(Instance, Window);
     Settings->GetBool("InvertMouse", &Input->Invert);
-    // Without the key the input keeps its own sensitivity: 0 would leave the mouse standing still.
-    Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity);
+    // Without the key the input keeps its own sensitivity: 0 would leave the mouse standing still, and a
+    // negative value turns it backwards.
+    if (Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity))
+        HoldWithin("MouseSensitivity", &Input->Sensitivity, kMinMouseSensitivity, kMaxMouseSensitivity);
 
     Sound = new SoundSystem(Backends->Audio());
     Sound->Init(Window);

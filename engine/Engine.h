@@ -31,6 +31,9 @@ public:
     static constexpr int kMaxMessages = 10;
     static constexpr int kEnginePoolSize = 4096;   // particles in each of the engine's two pools
     static constexpr int kMaxParticleDetail = 1000;  // percent; higher settings are taken as this
+    static constexpr int kMaxLanguage = 2;            // German 0, English 1, the third (empty) column 2
+    static constexpr int kMinMouseSensitivity = 1;    // settings values outside are held at these ends
+    static constexpr int kMaxMouseSensitivity = 500;
 
     // The backends are not owned and must outlive the engine; null gives the real SDL, GL and OpenAL ones.
     explicit Engine(PlatformBackends* backends = nullptr, void* instance = nullptr);
@@ -131,6 +134,9 @@ public:
     bool WindowDestroyed;           // the window is gone: every run of the frame loop ends at once
 
 protected:
+    // Releases and frees the level held in World, when there is one.
+    void ReleaseWorld();
+
     PlatformBackends* Backends;
     std::unique_ptr<PlatformBackends> OwnBackends;  // the real backends when none were given
 };

@@ -143,7 +143,8 @@ Renderer::Renderer()
     Projection.SetIdentity();
 
     // The working folder, upper-cased, with "\": the data paths are built from it and resolved back to the
-    // working folder by FindDataFile. A folder too long for the buffers leaves every data path missing.
+    // working folder by FindDataFile. A folder too long for the buffers gets data paths relative to the
+    // working folder instead, which FindDataFile resolves the same way.
     std::string folder = FileSystem::WorkingFolder();
     for (char& c : folder)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -153,8 +154,9 @@ Renderer::Renderer()
                      JoinWhole(ObjectDirectory, sizeof ObjectDirectory, folder.c_str(), "OBJECTS\\");
     if (!DataPathsValid) {
         BaseDirectory[0] = '\0';
-        TextureDirectory[0] = '\0';
-        ObjectDirectory[0] = '\0';
+        DataPathsValid = CopyWhole(TextureDirectory, sizeof TextureDirectory, "TEXTURES\\") &&
+                         CopyWhole(ObjectDirectory, sizeof ObjectDirectory, "OBJECTS\\");
+        Log("Working folder too long for the data paths: data is read relative to it\n");
     }
 }
 

@@ -115,7 +115,8 @@ public:
     std::int32_t ShaderLevel;
     D3DPRESENT_PARAMETERS PresentParameters;
     Texture* DummyTexture;
-    // False when the working folder did not fit BaseDirectory and ObjectDirectory: no data file is found then.
+    // True when the data paths fit their fields; a working folder too long for BaseDirectory leaves it empty
+    // and the texture and object folders relative to the working folder.
     bool DataPathsValid;
 
 private:

@@ -136,7 +136,8 @@ bool SoundSystem::Init(WindowHandle window)
         return false;
     }
     Listener->SetRolloffFactor(2.0f, DS3D_IMMEDIATE);
-    Log("Sound successfully initiated \n\n");
+    // Without a sound device the silent stand-in runs: the log says so, not that sound works.
+    Log(Silent ? "Sound runs silently without a device \n\n" : "Sound successfully initiated \n\n");
     return true;
 }
 

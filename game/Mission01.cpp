@@ -67,7 +67,7 @@ const LocalText Mission01::Texts[Mission01::TextCount] = {
               "I will have to cast a special spell.", ""},
     /* 18 */ {"Daf\xFC" "r brauche ich vier Brath\xE4" "hnchen.",
               "For that I need four fried chickens.", ""},
-    /* 19 */ {"Beeil dich, solange die H\xE4" "hnchen noch warm sind!",
+    /* 19 */ {"Beeil dich zur\xFC" "ckzukommen, solange die H\xE4" "hnchen noch warm sind!",
               "Hurry back while the chickens are still warm!", ""},
     /* 20 */ {"*mampf* *mampf* Die H\xE4" "hnchen geben mir die Kraft, die ich brauche.",
               "*munch* *munch* The chickens give me the strength I need.", ""},

@@ -24,6 +24,7 @@
 #include "game/Mission05.h"
 #include "game/SaveGame.h"
 #include "platform/AudioDevice.h"
+#include "platform/FileSystem.h"
 #include "platform/InputDevice.h"
 #include "platform/Window.h"
 #include "world/GameLevel.h"
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const kTextureNames[] = {
@@ -125,6 +127,12 @@ MyEngine::~MyEngine() {
     Settings->SetBool("DrawGras", DrawGras);
     Settings->SetInt("Language", GetLanguage());
     Log("Release MyEngine\n");
+    // A mission's level still held goes while the application is whole: its objects and shots reach the
+    // application's shared models as they let go of their own (the engine releases it otherwise, too late
+    // for that).
+    ReleaseWorld();
+    CurrentLevel = nullptr;
+    Terrain = nullptr;
     delete Menu;
     Menu = nullptr;
 }
@@ -145,7 +153,31 @@ bool MyEngine::Init() {
     return true;
 }
 
+bool MyEngine::DataSetPresent() {
+    return FileSystem::Exists("mission01.lvl") || FileSystem::Exists("TEXTURES");
+}
+
 int MyEngine::RunProgram(MyEngine* app) {
+    if (!DataSetPresent()) {
+        // Nothing is started, so nothing (not even settings.cfg) is written into a folder without the data.
+        const std::string folder = FileSystem::WorkingFolder();
+        const std::string english =
+            "No game data found in " + folder +
+            "\n(neither \"mission01.lvl\" nor the TEXTURES folder is there).\n\n"
+            "Make the data and start the game there: run scripts/play from the source tree, "
+            "or run build/makedata DIR and start the game in DIR.";
+        const std::string german =
+            "Keine Spieldaten in " + folder +
+            "\n(weder \"mission01.lvl\" noch der Ordner TEXTURES ist dort).\n\n"
+            "Erzeuge die Daten und starte das Spiel dort: scripts/play im Quellbaum ausf\xFC" "hren, "
+            "oder build/makedata ORDNER ausf\xFC" "hren und das Spiel in ORDNER starten.";
+        std::fprintf(stderr, "brumwick: %s\n", english.c_str());
+        const bool inGerman = DefaultLanguage() == 0;
+        app->Platform().Windows().MessageBox(nullptr, (inGerman ? german : english).c_str(),
+                                             inGerman ? "Keine Spieldaten" : "No game data",
+                                             MessageBoxIcon::Error);
+        return 1;
+    }
     // Destroying a half-started object would write its construction defaults over the player's settings.
     if (!app->Init())
         return 0;

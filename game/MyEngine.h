@@ -61,7 +61,11 @@ public:
     void RunCampaign();
     // The whole run of the program: Init, the campaign, then the object destroyed; returns 0. A failed start
     // returns at once and leaves the object alive, so nothing is released and settings.cfg stays untouched.
+    // Without a data set in the working folder the player is told where it was looked for and how to make
+    // one (message box and stderr), and the program ends with 1 before anything is read or written.
     static int RunProgram(MyEngine* app);
+    // True when the working folder holds a data set ("mission01.lvl" or the "TEXTURES" folder).
+    static bool DataSetPresent();
 
     // The modal options dialog, until Ok, Cancel or Escape (or until the window is gone).
     void RunOptionsMenu();

@@ -231,6 +231,8 @@ void InputSystemBase::SetKey(int scanCode, bool down)
     if (scanCode < 0 || scanCode >= static_cast<int>(KeyboardStateSize))
         return;
     keys[scanCode] = down ? KeyDownBit : 0;
+    if (down && latchPresses)
+        keyPressed[scanCode] = true;
 }
 
 void InputSystemBase::SetButton(int button, bool down)
@@ -238,6 +240,8 @@ void InputSystemBase::SetButton(int button, bool down)
     if (button < 0 || button >= 4)
         return;
     buttons[button] = down;
+    if (down && latchPresses)
+        buttonPressed[button] = true;
 }
 
 void InputSystemBase::AddMotion(std::int32_t dx, std::int32_t dy)
@@ -266,14 +270,23 @@ void InputSystemBase::SetFocus(bool hasFocus)
 void InputSystemBase::ClearState()
 {
     std::memset(keys, 0, sizeof keys);
+    for (bool& pressed : keyPressed)
+        pressed = false;
     for (bool& button : buttons)
         button = false;
+    for (bool& pressed : buttonPressed)
+        pressed = false;
     ClearMotion();
 }
 
-void InputSystemBase::ReadKeyboard(std::uint8_t* out) const
+void InputSystemBase::ReadKeyboard(std::uint8_t* out)
 {
     std::memcpy(out, keys, sizeof keys);
+    for (std::uint32_t key = 0; key < KeyboardStateSize; ++key) {
+        if (keyPressed[key])
+            out[key] = KeyDownBit;
+        keyPressed[key] = false;
+    }
 }
 
 void InputSystemBase::ReadMouse(MouseState& out)
@@ -281,8 +294,10 @@ void InputSystemBase::ReadMouse(MouseState& out)
     out.lX = motionX;
     out.lY = motionY;
     out.lZ = motionZ;
-    for (int b = 0; b < 4; ++b)
-        out.rgbButtons[b] = buttons[b] ? KeyDownBit : 0;
+    for (int b = 0; b < 4; ++b) {
+        out.rgbButtons[b] = buttons[b] || buttonPressed[b] ? KeyDownBit : 0;
+        buttonPressed[b] = false;
+    }
     ClearMotion();
 }
 

@@ -94,8 +94,10 @@ public:
     // Lets go of every key and button and forgets movement not yet read.
     void ClearState();
 
-    // Devices call these. ReadKeyboard/ReadMouse fill the state (the mouse read takes the movement).
-    void ReadKeyboard(std::uint8_t* out) const;
+    // Devices call these. ReadKeyboard/ReadMouse fill the state (the mouse read takes the movement). With
+    // press latching on, a key or button pressed since the previous read is read as down once, even when it
+    // was let go again before this read.
+    void ReadKeyboard(std::uint8_t* out);
     void ReadMouse(MouseState& out);
     void ClearMotion();
     void DeviceGone(StateInputDevice* device);
@@ -113,11 +115,19 @@ public:
     virtual InputResult OpenBackend();
     virtual void CloseBackend();
 
+protected:
+    // A backend whose events arrive between reads switches this on, so that a tap shorter than the time
+    // between two reads is not lost (off by default: the reads then show the state as it stands).
+    void LatchPresses(bool on) { latchPresses = on; }
+
 private:
     bool open = false;
     bool focus = true;
     std::uint8_t keys[KeyboardStateSize] = {};
     bool buttons[4] = {};
+    bool latchPresses = false;
+    bool keyPressed[KeyboardStateSize] = {};  // pressed since the last keyboard read
+    bool buttonPressed[4] = {};               // pressed since the last mouse read
     std::int32_t motionX = 0;
     std::int32_t motionY = 0;
     std::int32_t motionZ = 0;

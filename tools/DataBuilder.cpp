@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -178,4 +180,27 @@ DataBuildReport DataBuilder::Build(const std::string& folder, const std::functio
             report.Failed.push_back(DataManifest::RelativePath(entry) + ": " + reason);
     }
     return report;
+}
+
+const char* const DataBuilder::StampFile = "makedata.stamp";
+
+bool DataBuilder::UpToDate(const std::string& folder, const std::string& builderStamp)
+{
+    std::ifstream in(Join(folder, StampFile), std::ios::binary);
+    const std::string stamp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || builderStamp.empty() || stamp != builderStamp)
+        return false;
+    for (const DataEntry& entry : DataManifest::Entries()) {
+        struct stat info;
+        if (stat(Join(folder, DataManifest::RelativePath(entry)).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+bool DataBuilder::WriteStamp(const std::string& folder, const std::string& builderStamp)
+{
+    std::ofstream out(Join(folder, StampFile), std::ios::binary | std::ios::trunc);
+    out << builderStamp;
+    return bool(out.flush());
 }

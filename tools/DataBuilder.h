@@ -21,4 +21,11 @@ public:
                                  const std::function<bool(const DataEntry&)>& filter = nullptr);
     // Writes one entry; false (with the reason) when it cannot be made or written.
     static bool BuildEntry(const std::string& folder, const DataEntry& entry, std::string* reason);
+
+    // The file in the data folder that names the builder which wrote the whole set.
+    static const char* const StampFile;
+    // True when the folder holds every manifest file and its stamp file names this builder (the stamp given).
+    static bool UpToDate(const std::string& folder, const std::string& builderStamp);
+    // Records that this builder wrote the whole set into the folder; false when the file cannot be written.
+    static bool WriteStamp(const std::string& folder, const std::string& builderStamp);
 };

@@ -15,7 +15,9 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-enum class SiteKind { Village, Farm, Smithy, Mills, Towers, Henge, Graveyard, Camp, Point };
+// The places the master names: a village, a farm (with a sheep farm whose animals are all sheep), the smithies,
+// mills, the master's towers and his house, a stone circle, a graveyard and a goblin camp.
+enum class SiteKind { Village, Farm, SheepFarm, Smithy, Mills, Towers, MasterHouse, Henge, Graveyard, Camp, Point };
 
 struct Site {
     SiteKind Kind;
@@ -77,8 +79,9 @@ MissionPlan Plan(int mission)
               {K::Village, 354, 208},
               {K::Village, 363, 311},
               {K::Village, 97, 347},
-              {K::Henge, 97, 112}},
-             {{242, 454}, {432, 427}, {445, 169}, {292, 149}, {99, 368}, {223, 72}, {419, 356}, {344, 437}},
+              {K::Henge, 97, 112},
+              {K::Henge, 242, 454}},
+             {{432, 427}, {445, 169}, {292, 149}, {99, 368}, {223, 72}, {419, 356}, {344, 437}},
              0xFF8A929Au,
              0.007f,
              "skycloud",
@@ -91,8 +94,8 @@ MissionPlan Plan(int mission)
         p = {254,
              3,
              286,
-             {{K::Village, 244, 330},
-              {K::Farm, 204, 224},
+             {{K::SheepFarm, 244, 330},
+              {K::Smithy, 204, 224},
               {K::Village, 429, 420},
               {K::Village, 364, 142},
               {K::Village, 270, 127},
@@ -124,10 +127,11 @@ MissionPlan Plan(int mission)
              214,
              {{K::Graveyard, 195, 256},
               {K::Village, 118, 345},
-              {K::Towers, 272, 398},
-              {K::Village, 150, 290},
-              {K::Smithy, 412, 97},
-              {K::Village, 178, 100},
+              {K::Farm, 272, 398},
+              {K::Towers, 150, 290},
+              {K::MasterHouse, 388, 104},
+              {K::Towers, 178, 100},
+              {K::Smithy, 141, 161},
               {K::Mills, 323, 133},
               {K::Village, 216, 261},
               {K::Camp, 80, 107}},
@@ -138,8 +142,11 @@ MissionPlan Plan(int mission)
               {131, 106},
               {363, 424},
               {364, 319},
-              {141, 161},
-              {388, 104},
+              {414, 93},
+              {406, 87},
+              {411, 104},
+              {425, 107},
+              {419, 90},
               {214, 262},
               {191, 292},
               {408, 213},
@@ -332,7 +339,8 @@ public:
                        "Huehnerbude", 1, 2.0f);
             break;
         }
-        case SiteKind::Farm: {
+        case SiteKind::Farm:
+        case SiteKind::SheepFarm: {
             Facing("haus02.3do", s.X, s.Z, a0, 10.0f, 1.2f, "Bauernhaus");
             Facing("scheune01.3do", s.X, s.Z, a0 + 1.3f, 12.0f, 1.2f, "Scheune");
             for (int i = 0; i < 8; ++i) {
@@ -341,9 +349,10 @@ public:
                 Add(4097, "zaun01.3do", x, z, 1.0f, std::atan2(std::cos(a), -std::sin(a)) * 180.0f / Pi, "Zaun", 1,
                     1.0f);
             }
-            for (int i = 0; i < 6; ++i) {
+            const int animals = s.Kind == SiteKind::SheepFarm ? 8 : 6;
+            for (int i = 0; i < animals; ++i) {
                 const float a = a0 + Pi + rnd_.Range(-0.8f, 0.8f), d = rnd_.Range(4.0f, 15.0f);
-                const bool boar = i >= 4;
+                const bool boar = s.Kind == SiteKind::Farm && i >= 4;
                 Add(4102, boar ? "wschwein.3do" : "sheep.3do", s.X + d * std::cos(a), s.Z + d * std::sin(a),
                     boar ? 0.5f : 3.0f, rnd_.Range(0.0f, 360.0f), boar ? "Wildschwein" : "Schaf", 0, 1.0f, 100.0f);
             }
@@ -367,9 +376,24 @@ public:
             Facing("scheune01.3do", s.X, s.Z, a0 + Pi / 2, 10.0f, 1.2f, "Kornspeicher");
             break;
         case SiteKind::Towers:
+            // The master's weekend towers round a small yard with a fire.
             for (int i = 0; i < 3; ++i)
-                Facing("turm01.3do", s.X, s.Z, a0 + float(i) * 2 * Pi / 3, 10.0f, 1.5f, "Turm");
-            Facing("haus01.3do", s.X, s.Z, a0 + Pi / 3, 4.0f, 1.2f, "Haus des Meisters");
+                Facing("turm01.3do", s.X, s.Z, a0 + float(i) * 2 * Pi / 3, 10.0f, 1.5f, "Turm des Meisters");
+            Add(4101, "feuer01.3do", s.X, s.Z, 1.0f, 0.0f, "Feuerstelle", 1, 1.0f);
+            Scenery("lantern01.3do", s.X + 4.0f, s.Z - 3.0f, 1.0f, "Laterne");
+            break;
+        case SiteKind::MasterHouse:
+            // The master's house in the middle of its garden, a tower at its side.
+            Add(4097, "haus01.3do", s.X, s.Z, 1.6f, a0 * 180.0f / Pi, "Haus des Meisters", 0, 4.0f);
+            Facing("turm01.3do", s.X, s.Z, a0 + Pi / 2, 8.0f, 1.5f, "Turm des Meisters");
+            Scenery("well01.3do", s.X - 6.0f, s.Z + 5.0f, 1.0f, "Brunnen");
+            Scenery("lantern01.3do", s.X + 6.0f, s.Z + 5.0f, 1.0f, "Laterne");
+            Scenery("lantern01.3do", s.X - 5.0f, s.Z - 6.0f, 1.0f, "Laterne");
+            for (int i = 0; i < 10; ++i) {
+                const float a = a0 + float(i) * 2 * Pi / 10;
+                Add(4097, "zaun01.3do", s.X + 14.0f * std::cos(a), s.Z + 14.0f * std::sin(a), 1.0f,
+                    std::atan2(std::cos(a), -std::sin(a)) * 180.0f / Pi, "Gartenzaun", 1, 1.0f);
+            }
             break;
         case SiteKind::Henge:
             Add(4097, "sthenge.3do", s.X, s.Z, 1.0f, rnd_.Range(0.0f, 360.0f), "Steinkreis", 1, 6.0f);
@@ -549,7 +573,8 @@ bool LevelGenerator::Build(int mission, Ground& ground, LevelFileData* data)
     int stalls = mission == 1 ? 5 : 0;
     for (const Site& s : plan.Sites) {
         int kfc = 0;
-        if (stalls > 0 && (s.Kind == SiteKind::Village || s.Kind == SiteKind::Farm)) {
+        if (stalls > 0 && (s.Kind == SiteKind::Village || s.Kind == SiteKind::Farm ||
+                           s.Kind == SiteKind::SheepFarm)) {
             kfc = s.Kind == SiteKind::Village ? std::min(2, stalls) : 1;
             stalls -= kfc;
         }

@@ -1,5 +1,6 @@
-// makedata OUTDIR: writes the game's whole demo data set (textures, models, sounds, music, level files and
-// interface pictures) into OUTDIR. Everything is procedural and seeded, so every run writes the same files.
+// makedata [--update] OUTDIR: writes the game's whole demo data set (textures, models, sounds, music, level
+// files and interface pictures) into OUTDIR. Everything is procedural and seeded, so every run writes the same
+// files; with --update nothing is written when OUTDIR already holds the whole set from this very builder.
 #include "tools/DataBuilder.h"
 
 #include <cstdio>
@@ -8,13 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// What tells this build of the builder from another one: the size and time of its program file.
+std::string BuilderStamp()
+{
+    struct stat info = {};
+    if (stat("/proc/self/exe", &info) != 0)
+        return std::string();
+    return std::to_string(static_cast<long long>(info.st_size)) + " " +
+           std::to_string(static_cast<long long>(info.st_mtime)) + "\n";
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: makedata OUTDIR\n");
+    const bool update = argc == 3 && std::strcmp(argv[1], "--update") == 0;
+    if ((argc != 2 && !update) || std::strcmp(argv[argc - 1], "--help") == 0 || argv[argc - 1][0] == '-') {
+        std::fprintf(stderr, "usage: makedata [--update] OUTDIR\n");
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argv[argc - 1];
     mkdir(folder.c_str(), 0755);
     // The engine pieces used for the level files log to "log.txt" in the working folder: that is the data
     // folder, where the game writes its own log later.
@@ -22,6 +38,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makedata: cannot enter %s\n", folder.c_str());
         return 1;
     }
+    const std::string stamp = BuilderStamp();
+    if (update && DataBuilder::UpToDate(".", stamp)) {
+        std::printf("makedata: the data set in %s is up to date\n", folder.c_str());
+        return 0;
+    }
+    std::remove(DataBuilder::StampFile);
     const DataBuildReport report = DataBuilder::Build(".");
     for (const std::string& failure : report.Failed)
         std::fprintf(stderr, "makedata: %s\n", failure.c_str());
@@ -29,5 +51,8 @@ int main(int argc, char** argv)
     if (!report.Failed.empty())
         std::printf(", %d failed", int(report.Failed.size()));
     std::printf("\n");
+    // Only a whole set from this builder is taken as up to date next time.
+    if (report.Failed.empty() && !stamp.empty() && !DataBuilder::WriteStamp(".", stamp))
+        std::fprintf(stderr, "makedata: cannot write %s\n", DataBuilder::StampFile);
     return report.Failed.empty() ? 0 : 1;
 }

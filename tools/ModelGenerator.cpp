@@ -876,13 +876,20 @@ void FirePlace(MeshBuilder& m)
     m.Bone("fire01", 0, {0, 0.5f, 0});
 }
 
+// The counter top is at 0.75: the chickens put out 0.8 above the stall stand on it. Counter, roof and each
+// post have a bone of their own, so the boxes the player's flight slides along leave the space under the
+// roof open and a chicken on the counter can be reached from the side.
 void ChickenStall(MeshBuilder& m)
 {
-    m.Use(Swatch::Wood).Box(At({0, 0.5f, 0}), {1.2f, 0.5f, 0.6f});
-    m.Use(Swatch::Red).Box(At({0, 2.2f, 0}), {1.4f, 0.08f, 0.9f});
-    for (int i = 0; i < 4; ++i)
-        m.Use(Swatch::DarkWood).Box(At({(i % 2 ? 1.2f : -1.2f), 1.6f, (i < 2 ? 0.7f : -0.7f)}), {0.06f, 0.6f, 0.06f});
-    m.Use(Swatch::White).Box(At({0, 2.45f, 0.9f}), {1.0f, 0.2f, 0.03f});
+    m.Use(Swatch::Wood, m.Bone("theke", 0, {0, 0, 0})).Box(At({0, 0.375f, 0}), {1.2f, 0.375f, 0.6f});
+    const int roof = m.Bone("dach", 0, {0, 2.2f, 0});
+    m.Use(Swatch::Red, roof).Box(At({0, 2.2f, 0}), {1.4f, 0.08f, 0.9f});
+    m.Use(Swatch::White, roof).Box(At({0, 2.45f, 0.9f}), {1.0f, 0.2f, 0.03f});
+    for (int i = 0; i < 4; ++i) {
+        const V3 post = {i % 2 ? 1.2f : -1.2f, 1.475f, i < 2 ? 0.7f : -0.7f};
+        m.Use(Swatch::DarkWood, m.Bone("pfosten" + std::to_string(i + 1), 0, post))
+            .Box(At(post), {0.06f, 0.725f, 0.06f});
+    }
 }
 
 void Fir(MeshBuilder& m, float height)

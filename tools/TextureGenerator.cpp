@@ -301,10 +301,19 @@ Picture SpellIcon(int spell)
     return p;
 }
 
+// The HUD lays this picture into the screen's corners with the picture's lower right corner in the screen
+// corner (mirrored for the left side and the bottom): the glow is strongest there and fades out before it
+// reaches the picture's top and left edges, so no edge of the quad shows.
 Picture HudGlow()
 {
-    Picture p(256, 256, 0x00FFFFFFu);
-    p.Glow(128, 128, 128, 0xFFFFFFFFu, 1.6f);
+    const int size = 256;
+    Picture p(size, size, 0x00FFFFFFu);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = float(size - 1 - x) + 0.5f, dy = float(size - 1 - y) + 0.5f;
+            const float t = Clamp01(1.0f - std::hypot(dx, dy) / float(size));
+            p.At(x, y) = Argb(1.0f, 1.0f, 1.0f, std::pow(t, 1.7f));
+        }
     return p;
 }
 
@@ -393,9 +402,9 @@ Picture Arrow()
     return p;
 }
 
-Picture Parchment(int width, int height, std::uint32_t seed, float edge)
+Picture Parchment(int width, int height, std::uint32_t seed, float edge, std::uint32_t colour = 0xFFE8D8A8u)
 {
-    Picture p(width, height, 0xFFE8D8A8u);
+    Picture p(width, height, colour);
     NoiseField noise(seed);
     p.Mottle(noise, 6, 4, 0.18f);
     for (int y = 0; y < height; ++y)
@@ -421,6 +430,25 @@ Picture MapBack()
                 p.Blend(x, y, 0xFF8A6A3Au, 0.5f);
         }
     p.SetAlpha(255);
+    return p;
+}
+
+// The parchment of the yes/no dialog and the save-slot details: an old, dark scroll with a gilded rim, on
+// which the white and yellow texts drawn over it stand out.
+Picture DarkParchment()
+{
+    const int size = 256;
+    Picture p = Parchment(size, size, 71, 0.12f, 0xFF4A3220u);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            // A thin gold rule inside the fading edge.
+            const float inset = float(std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)));
+            const float rule = Clamp01(1.0f - std::fabs(inset - 22.0f) / 1.6f);
+            if (rule > 0.0f) {
+                std::uint32_t& c = p.At(x, y);
+                c = (MixArgb(c, 0xFFC8A050u, rule * 0.8f) & 0x00FFFFFFu) | (c & 0xFF000000u);
+            }
+        }
     return p;
 }
 
@@ -567,18 +595,24 @@ Picture GuiSkin()
     // cursor
     p.Triangle(1, 1, 26, 10, 10, 26, 0xFFF0E6C8u);
     p.Triangle(4, 4, 21, 10, 10, 21, 0xFFD8B040u);
-    // button and pressed button
+    // button and pressed button: pale gilded parchment with a dark frame, so the dialog's black labels read
+    // well on them; the pressed one is darker and lit from below.
+    NoiseField grain(Seed("gui-skin"));
     for (int k = 0; k < 2; ++k) {
         const int y0 = t * (1 + k);
+        const std::uint32_t top = k == 0 ? 0xFFF4E6C0u : 0xFFC8AE74u;
+        const std::uint32_t bottom = k == 0 ? 0xFFD8BE84u : 0xFFE0CA94u;
         for (int y = 0; y < t; ++y)
             for (int x = 0; x < 2 * t; ++x) {
-                const float shade = k == 0 ? 1.0f - 0.5f * float(y) / float(t) : 0.5f + 0.4f * float(y) / float(t);
-                p.At(x, y0 + y) = ScaleRgb(0xE0503A8Au, shade);
+                const float n = grain.Fractal(float(x) / 6.0f, float(y0 + y) / 6.0f, 1 << 12, 3);
+                p.At(x, y0 + y) = ScaleRgb(MixArgb(top, bottom, float(y) / float(t - 1)), 0.94f + 0.1f * n);
             }
-        p.Rect(0, y0, 2 * t, y0 + 2, 0xFFD8B040u);
-        p.Rect(0, y0 + t - 2, 2 * t, y0 + t, 0xFFD8B040u);
-        p.Rect(0, y0, 2, y0 + t, 0xFFD8B040u);
-        p.Rect(2 * t - 2, y0, 2 * t, y0 + t, 0xFFD8B040u);
+        p.Rect(0, y0, 2 * t, y0 + 2, 0xFF4A2E14u);
+        p.Rect(0, y0 + t - 2, 2 * t, y0 + t, 0xFF4A2E14u);
+        p.Rect(0, y0, 2, y0 + t, 0xFF4A2E14u);
+        p.Rect(2 * t - 2, y0, 2 * t, y0 + t, 0xFF4A2E14u);
+        p.Rect(2, y0 + 2, 2 * t - 2, y0 + 3, k == 0 ? 0xFFFFF8E0u : 0xFF9A8050u);
+        p.Rect(2, y0 + t - 3, 2 * t - 2, y0 + t - 2, k == 0 ? 0xFFB09060u : 0xFFF0E0B8u);
     }
     // check boxes
     for (int k = 0; k < 2; ++k) {
@@ -764,7 +798,7 @@ Picture TextureGenerator::Make(const std::string& recipe, bool* known)
     if (head == "pointer")
         return Pointer();
     if (head == "parchment")
-        return Parchment(256, 256, 71, 0.12f);
+        return DarkParchment();
     if (head == "slot-row")
         return SlotRow();
     if (head == "item")

@@ -2,6 +2,8 @@
 // version where they have one), the entry points and the driver's strings.
 #include "platform/gl/GlContext.h"
 
+#include "platform/sdl/X11Windows.h"
+
 #include <cstdio>
 
 namespace
@@ -70,6 +72,8 @@ void GlContext::Destroy()
         if (SDL_GL_GetCurrentContext() == Context && WindowAlive())
             SDL_GL_MakeCurrent(Owner, nullptr);
         SDL_GL_DeleteContext(Context);
+        // Errors about a window that went away under the context arrive now, while they are still let pass.
+        X11Windows::Sync();
     }
     Context = nullptr;
     Owner = nullptr;
@@ -83,8 +87,9 @@ void GlContext::Destroy()
 
 bool GlContext::WindowAlive() const
 {
-    // A destroyed window's pointer must not reach SDL again; its id no longer finds it.
-    return Owner && OwnerId != 0 && SDL_GetWindowFromID(OwnerId) == Owner;
+    // A destroyed window's pointer must not reach SDL again; its id no longer finds it. A window destroyed
+    // by another program is still SDL's, but its drawable is gone.
+    return Owner && OwnerId != 0 && SDL_GetWindowFromID(OwnerId) == Owner && !X11Windows::Gone(Owner);
 }
 
 bool GlContext::MakeCurrent()
@@ -110,7 +115,9 @@ bool GlContext::SetSwapInterval(int interval)
 void GlContext::DrawableSize(int* width, int* height) const
 {
     int w = 0, h = 0;
-    if (WindowAlive())
+    // The X server knows the real size: a full-screen window without a window manager keeps the size it was
+    // made with while SDL reports the desktop's.
+    if (WindowAlive() && !X11Windows::RealSize(Owner, &w, &h) && WindowAlive())
         SDL_GL_GetDrawableSize(Owner, &w, &h);
     if (width)
         *width = w;

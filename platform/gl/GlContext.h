@@ -24,13 +24,14 @@ public:
 
     // Makes the context current on this thread again; false when SDL refuses or the window is gone.
     bool MakeCurrent();
-    // False once the window the context was made on has been destroyed (the context then draws nowhere).
+    // False once the window the context was made on has been destroyed, by us or by another program (the
+    // context then draws nowhere).
     bool WindowAlive() const;
     // Shows the window's back buffer.
     void Swap();
     // 1 waits for the vertical retrace, 0 presents at once; false when the driver refuses the interval.
     bool SetSwapInterval(int interval);
-    // The window's drawable size in pixels (0 x 0 without a window).
+    // The window's drawable size in pixels as the window system has it (0 x 0 without a window).
     void DrawableSize(int* width, int* height) const;
 
     const GlApi& Api() const { return Functions; }

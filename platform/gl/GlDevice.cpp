@@ -460,6 +460,9 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         return D3DERR_DEVICELOST;
     int windowWidth = 0, windowHeight = 0;
     Gl->DrawableSize(&windowWidth, &windowHeight);
+    // Asking the size is what finds a window destroyed by another program: nothing may touch it then.
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
     int x = 0, y = 0, w = windowWidth, h = windowHeight;
     if (destination)
     {

@@ -16,7 +16,8 @@ int SdlButtonToMouseButton(int sdlButton);
 class SdlInput final : public InputSystemBase
 {
 public:
-    SdlInput() = default;
+    // Presses are latched: the events of a key tapped between two polls both arrive before the next read.
+    SdlInput() { LatchPresses(true); }
     ~SdlInput() override;
 
     // Feeds one event into the state (keys, buttons, motion, wheel, window focus); other events are ignored.

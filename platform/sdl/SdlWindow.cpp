@@ -1,9 +1,10 @@
-// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events turned into WM_CLOSE through the
-// shared event pump, message boxes with a stderr fallback, the cursor and the (recorded) display mode.
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from
+// outside) turned into WM_CLOSE through the shared event pump, message boxes, the cursor and the display mode.
 #include "platform/sdl/SdlWindow.h"
 
 #include "platform/FileSystem.h"
 #include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/X11Windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@ SdlWindow::SdlWindow()
         std::fprintf(stderr, "SDL video could not be started: %s\n", SDL_GetError());
     const char* boxes = std::getenv("BRUMWICK_MESSAGE_BOXES");
     boxesToStderr = boxes != nullptr && std::strcmp(boxes, "stderr") == 0;
+    // The X server's own events tell when a window is destroyed by another program.
+    if (videoReady)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SdlEvents::AddListener(&SdlWindow::OnEvent, this);
 }
 
@@ -25,11 +29,13 @@ SdlWindow::~SdlWindow()
     for (const auto& window : Windows()) {
         if (!window->Destroyed && window->Native != nullptr) {
             SDL_DestroyWindow(static_cast<SDL_Window*>(window->Native));
+            X11Windows::Forget(static_cast<SDL_Window*>(window->Native));
             window->Native = nullptr;
             window->Destroyed = true;
         }
     }
     if (videoReady) {
+        X11Windows::VideoClosing();
         SDL_ShowCursor(SDL_ENABLE);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -68,6 +74,7 @@ bool SdlWindow::CreateNative(WindowRecord& window)
         return false;
     }
     window.Native = native;
+    X11Windows::Watch(native);
     return true;
 }
 
@@ -81,20 +88,29 @@ void SdlWindow::ShowNative(WindowRecord& window)
 
 void SdlWindow::DestroyNative(WindowRecord& window)
 {
-    if (window.Native != nullptr)
+    if (window.Native != nullptr) {
         SDL_DestroyWindow(static_cast<SDL_Window*>(window.Native));
+        X11Windows::Forget(static_cast<SDL_Window*>(window.Native));
+    }
     window.Native = nullptr;
 }
 
 void SdlWindow::PumpEvents()
 {
     SdlEvents::Pump();
+    // A window destroyed by another program closes as if its close button was pressed.
+    for (const auto& window : Windows())
+        if (!window->Destroyed && window->Native != nullptr &&
+            X11Windows::Gone(static_cast<SDL_Window*>(window->Native)))
+            RequestClose(window.get());
 }
 
 void SdlWindow::OnEvent(const SDL_Event& event, void* user)
 {
     SdlWindow* self = static_cast<SdlWindow*>(user);
-    if (event.type == SDL_QUIT) {
+    if (event.type == SDL_SYSWMEVENT) {
+        X11Windows::HandleEvent(event);
+    } else if (event.type == SDL_QUIT) {
         self->RequestClose(self->MainWindow());
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
         self->RequestClose(self->FindWindow(event.window.windowID));

@@ -158,7 +158,7 @@ TEST_F(EngineTest, SettingsFileDecides)
     SystemInfo::OverrideUserDefaultLangId(0x0407);
     WriteFile("settings.cfg", "Language=1;\nWindowWidth=1024;\nWindowHeight=768;\nBitDepth=16;\n"
                               "FullScreen=TRUE;\nVSync=FALSE;\nParticleDetail=50;\nPlayMusic=FALSE;\n"
-                              "InvertMouse=TRUE;\nMouseSensitivity=0;\n");
+                              "InvertMouse=TRUE;\nMouseSensitivity=7;\n");
     Engine& e = Start();
     EXPECT_EQ(GetLanguage(), 1);
     EXPECT_EQ(e.Renderer->Width, 1024);
@@ -169,7 +169,7 @@ TEST_F(EngineTest, SettingsFileDecides)
     EXPECT_EQ(e.ParticleDetail, 50);
     EXPECT_FALSE(e.Sound->MusicOn);
     EXPECT_TRUE(e.Input->Invert);
-    EXPECT_EQ(e.Input->Sensitivity, 0);  // a file that holds the key is taken as it is
+    EXPECT_EQ(e.Input->Sensitivity, 7);  // a file that holds the key is taken as it is
 
     // Full screen switches the display mode first.
     const auto& requests = backends.Window.DisplayRequests();
@@ -191,6 +191,51 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_EQ(e.Renderer->Height, 600);
     EXPECT_EQ(e.ParticleDetail, 0);
     EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
+}
+
+TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsWithOneLogLineEach)
+{
+    struct Case {
+        const char* file;
+        int sensitivity, language, particles;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 1, 2, 1000,
+         {"MouseSensitivity -1000 in settings.cfg is out of range, using 1\n",
+          "Language 7 in settings.cfg is out of range, using 2\n",
+          "ParticleDetail 5000 in settings.cfg is out of range, using 1000\n"}},
+        {"MouseSensitivity=0;\nLanguage=-1;\nParticleDetail=-40;\n", 1, 0, 0,
+         {"MouseSensitivity 0 in settings.cfg is out of range, using 1\n",
+          "Language -1 in settings.cfg is out of range, using 0\n",
+          "ParticleDetail -40 in settings.cfg is out of range, using 0\n"}},
+        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 500, 2, 1000,
+         {"MouseSensitivity 501 in settings.cfg is out of range, using 500\n"}},
+        // The ends themselves and everything between keep their meaning, without a word in the log.
+        {"MouseSensitivity=1;\nLanguage=0;\nParticleDetail=0;\n", 1, 0, 0, {}},
+        {"MouseSensitivity=500;\nLanguage=1;\nParticleDetail=175;\n", 500, 1, 175, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile("settings.cfg", c.file);
+        LogRestart();
+        engine.reset();
+        Engine& e = Start();
+        EXPECT_EQ(e.Input->Sensitivity, c.sensitivity);
+        EXPECT_EQ(GetLanguage(), c.language);
+        EXPECT_EQ(e.ParticleDetail, c.particles);
+        const std::string log = LogText();
+        std::size_t held = 0;
+        for (std::size_t at = log.find("out of range"); at != std::string::npos; at = log.find("out of range", at + 1))
+            ++held;
+        EXPECT_EQ(held, c.lines.size()) << log;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << log;
+        // What is written back at the end is the held value.
+        engine.reset();
+        const std::string saved = FileText("settings.cfg");
+        EXPECT_NE(saved.find("MouseSensitivity=" + std::to_string(c.sensitivity) + ";"), std::string::npos) << saved;
+    }
 }
 
 TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
@@ -382,6 +427,11 @@ TEST_F(FrameLoopTest, DestructorWritesTheSettingsInOrderThenReleases)
     ASSERT_NE(release, std::string::npos);
     EXPECT_LT(release, Find(log, "Releasing Direct3D"));
     EXPECT_LT(release, Find(log, "Level Release\n"));
+    // The level still held goes first: it lets go of what it holds through the renderer and the sound system.
+    for (const char* device : {"Releasing Direct3D", "Releasing DirectInput", "Releasing Soundsystem"}) {
+        ASSERT_NE(Find(log, device), std::string::npos) << device;
+        EXPECT_LT(Find(log, "Level Release\n"), Find(log, device)) << device;
+    }
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back(), "release");  // the level still held is released and freed
 }

@@ -184,7 +184,7 @@ TEST_F(FontTest, ShortCodeEndsTheTextAndTheStatesAreRestored)
     EXPECT_EQ(d.State.RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
     EXPECT_EQ(d.State.SamplerState(0, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
     EXPECT_EQ(d.State.SamplerState(0, D3DSAMP_ADDRESSV), DWORD(D3DTADDRESS_CLAMP));
-    EXPECT_EQ(d.State.TextureId(0), font().Texture->DeviceTexture->Id);
+    EXPECT_EQ(d.State.TextureId(0), DeviceTextureId(font().Texture));
     EXPECT_EQ(d.SceneDepth, 1);
 
     const DeviceStateBlock& s = h.Device()->State();

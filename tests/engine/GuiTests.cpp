@@ -160,7 +160,7 @@ TEST_F(GuiTest, SkinIsCutIntoFivePicturesWithTheAlphaMap)
         EXPECT_EQ(slice.texture->Width, slice.w);
         EXPECT_EQ(slice.texture->Height, slice.h);
         EXPECT_FALSE(slice.texture->FromFile);
-        const TextureRecord* record = Calls().FindTexture(slice.texture->DeviceTexture->Id);
+        const TextureRecord* record = Calls().FindTexture(DeviceTextureId(slice.texture));
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->Desc.Format, D3DFMT_A8R8G8B8);
         const std::vector<DWORD> pixels = record->Pixels();
@@ -300,7 +300,7 @@ TEST_F(GuiTest, ClickOnButtonReturnsItsIdOnlyAfterTheRelease)
     // The last frame showed the pressed picture.
     bool pressedShown = false;
     for (const DrawRecord& d : Calls().Draws)
-        pressedShown |= d.State.TextureId(0) == s.PressedButtonTexture->DeviceTexture->Id;
+        pressedShown |= d.State.TextureId(0) == DeviceTextureId(s.PressedButtonTexture);
     EXPECT_TRUE(pressedShown);
 
     // The next run starts afresh; Escape returns 1 even over a button, once Escape is up again.
@@ -467,7 +467,7 @@ TEST_F(GuiTest, ButtonDrawShowsThePressForFiftyMillisecondsAndSwitchesBlendingOf
         ASSERT_GE(Calls().DrawCount(), 3);  // the picture, then the two glyphs
         const DrawRecord& quad = Calls().Draws.front();
         const Texture* expected = c.pressed ? s.PressedButtonTexture : s.ButtonTexture;
-        EXPECT_EQ(quad.State.TextureId(0), expected->DeviceTexture->Id);
+        EXPECT_EQ(quad.State.TextureId(0), DeviceTextureId(expected));
         EXPECT_EQ(quad.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
         EXPECT_EQ(quad.State.RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
         EXPECT_EQ(quad.State.RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
@@ -499,7 +499,7 @@ TEST_F(GuiTest, CheckBoxAndLabelDrawTheirTextsWithShadows)
         box.Draw();
         ASSERT_EQ(Calls().DrawCount(), 1 + 2 * 5);  // the box, the shadow and the text of five letters
         const DrawRecord& quad = Calls().Draws.front();
-        EXPECT_EQ(quad.State.TextureId(0), (checked ? s.CheckOnTexture : s.CheckOffTexture)->DeviceTexture->Id);
+        EXPECT_EQ(quad.State.TextureId(0), DeviceTextureId(checked ? s.CheckOnTexture : s.CheckOffTexture));
         EXPECT_EQ(quad.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
         const DrawRecord& shadow = Calls().Draws[1];
         const DrawRecord& text = Calls().Draws[6];
@@ -532,7 +532,7 @@ TEST_F(GuiTest, CursorDrawsItsPictureAndThreeTurningGlowsAndRestoresBlending)
         s.DrawCursor(0.2f, -0.3f, 0.1f);
         ASSERT_EQ(Calls().DrawCount(), 4);
         const DrawRecord& cursor = Calls().Draws[0];
-        EXPECT_EQ(cursor.State.TextureId(0), s.CursorTexture->DeviceTexture->Id);
+        EXPECT_EQ(cursor.State.TextureId(0), DeviceTextureId(s.CursorTexture));
         EXPECT_EQ(cursor.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
         EXPECT_EQ(cursor.State.RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
         EXPECT_NEAR(cursor.VertexFloat(0, 0), 0.1f, 1e-6f);
@@ -546,7 +546,7 @@ TEST_F(GuiTest, CursorDrawsItsPictureAndThreeTurningGlowsAndRestoresBlending)
         int sense = 0;  // the rotation's sense as the first turning glow shows it; the second must agree
         for (int i = 0; i < 3; ++i) {
             const DrawRecord& glow = Calls().Draws[std::size_t(i + 1)];
-            EXPECT_EQ(glow.State.TextureId(0), engine->FlareTexture->DeviceTexture->Id);
+            EXPECT_EQ(glow.State.TextureId(0), DeviceTextureId(engine->FlareTexture));
             EXPECT_EQ(glow.State.RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
             EXPECT_EQ(glow.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
             EXPECT_EQ(glow.VertexDword(0, 12), colours[i]);
@@ -604,7 +604,7 @@ TEST_F(GuiTest, CursorStopsAtTheScreenEdges)
     dialog.Draw();
     const DrawRecord* cursor = nullptr;
     for (const DrawRecord& d : Calls().Draws)
-        if (d.State.TextureId(0) == s.CursorTexture->DeviceTexture->Id)
+        if (d.State.TextureId(0) == DeviceTextureId(s.CursorTexture))
             cursor = &d;
     ASSERT_NE(cursor, nullptr);
     EXPECT_NEAR(cursor->VertexFloat(0, 0), -0.6f, 1e-5f);
@@ -629,13 +629,13 @@ TEST_F(GuiTest, FrameClearsDrawsInOrderAndPresents)
     EXPECT_EQ(Calls().Clears[0].Flags, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
     EXPECT_FLOAT_EQ(Calls().Clears[0].Z, 1.0f);
     const std::vector<UINT> expected = {
-        dialog.Background->DeviceTexture->Id, s.ButtonTexture->DeviceTexture->Id,
-        s.CheckOffTexture->DeviceTexture->Id,
+        DeviceTextureId(dialog.Background), DeviceTextureId(s.ButtonTexture),
+        DeviceTextureId(s.CheckOffTexture),
     };
     ASSERT_GE(Calls().DrawCount(), 3);
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(Calls().Draws[i].State.TextureId(0), expected[i]) << i;
-    EXPECT_EQ(Calls().Draws.back().State.TextureId(0), engine->FlareTexture->DeviceTexture->Id);
+    EXPECT_EQ(Calls().Draws.back().State.TextureId(0), DeviceTextureId(engine->FlareTexture));
     EXPECT_EQ(Calls().Count(DeviceCall::Present), 1);
     const CallRecord* present = Calls().Last(DeviceCall::Present);
     EXPECT_EQ(Calls().IndexOf(present), int(Calls().Calls.size()) - 1);
@@ -671,6 +671,47 @@ TEST_F(GuiTest, MissingSkinAndBackgroundDrawNothingButTheTexts)
     idleDialog.Update();
     idleDialog.Draw();
     EXPECT_EQ(idleDialog.Run(), 1);
+}
+
+// With the renderer's dummy picture at hand, a background whose file is missing is drawn as the dummy over
+// the whole screen, first after the clear, as every missing texture is.
+class GuiDummyTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        TestImages::WritePattern("dummy.bmp", 2, 2);
+        GuiTest::SetUp();
+    }
+};
+
+TEST_F(GuiDummyTest, AMissingBackgroundIsDrawnAsTheDummyTextureOverTheWholeScreen)
+{
+    Texture* dummy = engine->Renderer->DummyTexture;
+    ASSERT_NE(dummy, nullptr);
+    ASSERT_NE(dummy->DeviceTexture, nullptr);
+    GuiSkin& s = MakeSkin();
+    Dialog dialog(&s);
+    dialog.SetBackground("nothere.bmp");
+    ASSERT_NE(dialog.Background, nullptr);
+    EXPECT_EQ(dialog.Background->DeviceTexture, nullptr);
+    Button button(&s);
+    dialog.AddButton(&button);
+    Calls().KeepVertices = true;
+    Calls().ClearCalls();
+    dialog.Draw();
+    ASSERT_EQ(Calls().Clears.size(), 1u);
+    ASSERT_GE(Calls().DrawCount(), 2);
+    const DrawRecord& background = Calls().Draws[0];
+    EXPECT_LT(Calls().Clears[0].CallIndex, background.CallIndex);
+    EXPECT_EQ(background.State.TextureId(0), dummy->DeviceTexture->Id);
+    EXPECT_EQ(background.PrimitiveCount, 2u);
+    const float corners[4][2] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}};
+    for (UINT v = 0; v < 4; ++v) {
+        EXPECT_FLOAT_EQ(background.VertexFloat(v, 0), corners[v][0]) << v;
+        EXPECT_FLOAT_EQ(background.VertexFloat(v, 4), corners[v][1]) << v;
+        EXPECT_EQ(background.VertexDword(v, 12), 0xFFFFFFFFu) << v;
+    }
+    EXPECT_EQ(Calls().Draws[1].State.TextureId(0), s.ButtonTexture->DeviceTexture->Id);
 }
 
 TEST_F(GuiTest, RunWaitingForAClickReturnsWhenTheWindowIsClosed)

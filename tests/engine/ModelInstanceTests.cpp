@@ -502,7 +502,7 @@ TEST(ModelInstanceDraw, ShadowDrawsEveryFaceAsPositionsInTheCallersScene)
     EXPECT_EQ(draw.State.StageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
     ASSERT_NE(h.Render->DummyTexture, nullptr);
     EXPECT_EQ(h.Render->Textures[0], h.Render->DummyTexture);
-    EXPECT_EQ(draw.State.TextureId(0), h.Render->DummyTexture->DeviceTexture->Id);
+    EXPECT_EQ(draw.State.TextureId(0), DeviceTextureId(h.Render->DummyTexture));
     ExpectVector(instance->LastPlacement.position, 3, 0, 0, kNear);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Settings.h"
 #include "engine/Texture.h"
 #include "platform/D3DX.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RendererHarness.h"
 
@@ -119,26 +120,32 @@ TEST(RendererInit, DirectoriesAreTheUpperCasedWorkingFolder)
     EXPECT_EQ(renderer.FindDataFile("/etc/passwd"), "");
 }
 
-TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesFindsNoFiles)
+TEST(RendererInit, WorkingFolderTooLongForTheDirectoriesReadsDataRelativeToIt)
 {
     ScratchFolder folder;
     // Deep enough that folder + "OBJECTS\\" no longer fits in 256 characters.
     std::string deep = folder.Path();
-    while (deep.size() < 260) {
+    while (deep.size() < 300) {
         deep += "/" + std::string(40, 'd');
         ::mkdir(deep.c_str(), 0755);  // may be left from an earlier run
     }
     ASSERT_EQ(::chdir(deep.c_str()), 0);
+    LogRestart();
     ASSERT_TRUE(ImageFiles::WriteFile("textures/dummy.bmp", ImageFiles::Bmp24(1, 1, {0xFFFFFFFFu})));
     {
         Renderer renderer;
-        EXPECT_FALSE(renderer.DataPathsValid);
+        EXPECT_TRUE(renderer.DataPathsValid);
         EXPECT_STREQ(renderer.BaseDirectory, "");
-        EXPECT_STREQ(renderer.TextureDirectory, "");
-        EXPECT_STREQ(renderer.ObjectDirectory, "");
-        EXPECT_EQ(renderer.FindDataFile("TEXTURES\\dummy.bmp"), "");
+        EXPECT_STREQ(renderer.TextureDirectory, "TEXTURES\\");
+        EXPECT_STREQ(renderer.ObjectDirectory, "OBJECTS\\");
+        EXPECT_EQ(renderer.FindDataFile((std::string(renderer.TextureDirectory) + "DUMMY.BMP").c_str()),
+                  "textures/dummy.bmp");
+        EXPECT_EQ(renderer.FindDataFile("TEXTURES\\..\\..\\x.bmp"), "");
     }
+    // One line says why.
+    EXPECT_NE(LogText().find("Working folder too long for the data paths"), std::string::npos);
     ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    LogRestart();
 }
 
 TEST(RendererInit, ConstructorDefaults)
@@ -678,7 +685,7 @@ protected:
         D3DXMatrixIdentity(&identity);
         EXPECT_TRUE(SameMatrix(d.State.Transform(D3DTS_VIEW), identity));
         EXPECT_TRUE(SameMatrix(d.State.Transform(D3DTS_PROJECTION), identity));
-        EXPECT_EQ(d.State.TextureId(0), texture->DeviceTexture->Id);
+        EXPECT_EQ(d.State.TextureId(0), DeviceTextureId(texture));
     }
 
     RendererHarness h;
@@ -782,7 +789,7 @@ TEST_F(RendererDrawing, BillboardsFaceTheCameraWithinTheFarClip)
     EXPECT_EQ(d.State.RenderState(D3DRS_ALPHABLENDENABLE), 1u);
     EXPECT_EQ(d.State.RenderState(D3DRS_ZWRITEENABLE), 0u);
     EXPECT_EQ(d.State.RenderState(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
-    EXPECT_EQ(d.State.TextureId(0), texture->DeviceTexture->Id);
+    EXPECT_EQ(d.State.TextureId(0), DeviceTextureId(texture));
     // P + U - R, P + U + R, P - U + R, P - U - R with camera up (0,1,0) and right (1,0,0).
     const float corners[4][5] = {{0.5f, 2.5f, 103, 0, -1}, {1.5f, 2.5f, 103, 1, -1}, {1.5f, 1.5f, 103, 1, 0},
                                  {0.5f, 1.5f, 103, 0, 0}};

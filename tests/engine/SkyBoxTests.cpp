@@ -25,7 +25,7 @@ protected:
         h.Render->Camera = &camera;
     }
 
-    UINT IdOf(const Texture* texture) const { return texture->DeviceTexture->Id; }
+    UINT IdOf(const Texture* texture) const { return DeviceTextureId(texture); }
 
     RendererHarness h;
     Orientation camera;

@@ -2,7 +2,9 @@
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, an
 // MP3 made by lame plays and loops, and without any output driver the system starts and runs silently.
 #include "engine/Log.h"
+#include "engine/Sound.h"
 #include "engine/SoundSystem.h"
+#include "platform/AudioDevice.h"
 #include "tests/support/FileText.h"
 #include "tests/support/SoundFiles.h"
 
@@ -10,15 +12,24 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
-void Sleep(int milliseconds)
+bool Playing(SoundBuffer* buffer)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::uint32_t status = 0;
+    buffer->GetStatus(&status);
+    return (status & DSBSTATUS_PLAYING) != 0;
+}
+
+bool AnyPlaying(const Sound& sound)
+{
+    for (SoundBuffer* buffer : sound.Buffers)
+        if (buffer != nullptr && Playing(buffer))
+            return true;
+    return false;
 }
 
 // A scratch folder with a sounds/ folder in it; the child process works in it.
@@ -97,9 +108,12 @@ TEST(SoundOutput, WavesMadeByIndependentToolsAreHeard)
             if (sound.Silent)
                 return "no OpenAL output on the wave driver";
             Sound* sample = sound.GetSound("made.wav", false);
-            if (sample->Play(false) == nullptr)
+            SoundBuffer* playing = sample->Play(false);
+            if (playing == nullptr)
                 return "the sample did not play: " + LogText();
-            Sleep(700);
+            if (!SoundFiles::WaitUntil([&] { return !Playing(playing); }))
+                return "the sample never ended";
+            SoundFiles::WaitForOutput(capturePath, 0.1);
             sound.Release();
             SoundFiles::Capture capture;
             if (!SoundFiles::ReadCapture(capturePath, &capture))
@@ -128,10 +142,15 @@ TEST(SoundOutput, A3DSampleNearByIsLouderThanFarAwayAndOnItsSide)
         Orientation camera;  // at the origin, looking along +z, right is +x
         sound.SetListener(camera);
         Sound* hum = sound.GetSound("hum.wav", true);
-        hum->Play3D(Vector(5.0f, 0.0f, 0.0f), false);
-        Sleep(600);
-        hum->Play3D(Vector(40.0f, 0.0f, 0.0f), false);
-        Sleep(600);
+        // Each play is waited out and followed by a quarter second of silence in the output, so the capture
+        // holds two bursts however slowly the mixer runs.
+        for (float distance : {5.0f, 40.0f}) {
+            hum->Play3D(Vector(distance, 0.0f, 0.0f), false);
+            if (!SoundFiles::WaitUntil([&] { return !AnyPlaying(*hum); }))
+                return "the sample never ended";
+            if (!SoundFiles::WaitForOutput(capturePath, 0.25))
+                return "the output stopped";
+        }
         sound.Release();
         SoundFiles::Capture capture;
         if (!SoundFiles::ReadCapture(capturePath, &capture) || capture.Channels != 2)
@@ -171,20 +190,28 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
             return "the duration " + std::to_string(sound.MusicDuration) + " is not about half a second";
         LogRestart();
         Log("");
-        for (int t = 0; t < 1750; t += 10) {
+        // The music is updated every few milliseconds until it has looped twice, then for a while longer.
+        auto loops = [] { return SoundFiles::CountOf(LogText(), "MP3 Ende \n"); };
+        if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return loops() >= 2; }))
+            return "the music did not loop twice, it looped " + std::to_string(loops());
+        const std::uint64_t afterLoops = SoundFiles::CaptureBytes(capturePath);
+        SoundFiles::WaitUntil([&] {
             sound.UpdateMusic();
-            Sleep(10);
-        }
+            return SoundFiles::CaptureBytes(capturePath) >= afterLoops + 88200 / 4;
+        });
         sound.Release();
-        int loops = SoundFiles::CountOf(LogText(), "MP3 Ende \n");
-        if (loops < 2 || loops > 3)
-            return "expected the music to loop two or three times, it looped " + std::to_string(loops);
         SoundFiles::Capture capture;
         if (!SoundFiles::ReadCapture(capturePath, &capture))
             return "no capture written";
+        // Each loop takes half a second of output: no more loops than the output could hold.
+        const double seconds = double(capture.Frames()) / capture.Rate;
+        if (loops() > int(seconds / 0.5) + 1)
+            return "the music looped " + std::to_string(loops()) + " times in " + std::to_string(seconds) + " s";
         // Heard again after the loops, not only the first time.
-        std::size_t half = capture.Frames() / 2;
-        double late = capture.Rms(half, half / 2);
+        const std::size_t from = static_cast<std::size_t>(afterLoops / 4);
+        if (from >= capture.Frames())
+            return "nothing was played after the loops";
+        double late = capture.Rms(from, capture.Frames() - from);
         return late > 0.01 ? "" : "the looped music is silent (rms " + std::to_string(late) + ")";
     });
     EXPECT_EQ(message, "");
@@ -217,6 +244,8 @@ TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
         if (log.find("Init Sound \nError: DirectSound Create\nNo sound device: sound and music stay silent\n") ==
             std::string::npos)
             return "the missing device is not logged: " + log;
+        if (log.find("successfully") != std::string::npos)
+            return "the log claims sound works without a device: " + log;
         if (log.find("wind.wav 22kHz 16bit mono -  succesfull!\n") == std::string::npos || !looping)
             return "samples do not load silently: " + log;
         if (log.find("MP3 Ende") != std::string::npos)

@@ -97,6 +97,9 @@ TEST_F(SoundSystemTest, WithoutADeviceTheGameGoesOnSilently)
     EXPECT_NE(log.find("Init Sound \nError: DirectSound Create\nNo sound device: sound and music stay silent\n"),
               std::string::npos)
         << log;
+    // Only the truth: no word of success after the missing device.
+    EXPECT_EQ(log.find("successfully"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound runs silently without a device \n\n"), std::string::npos) << log;
     EXPECT_TRUE(sound.Silent);
     ASSERT_NE(sound.Device, nullptr);
     EXPECT_EQ(sound.Graph, nullptr);

@@ -242,7 +242,7 @@ TEST_F(TextureTest, MissingTextureBindsTheDummyAndNothingWithoutOne)
     Texture* missing = h.Render->GetTexture("nothing.bmp", true, true);
     h.Calls().ClearCalls();
     missing->Bind(4);
-    EXPECT_EQ(h.Calls().Count(DeviceCall::SetTexture, 4, h.Render->DummyTexture->DeviceTexture->Id), 1);
+    EXPECT_EQ(h.Calls().Count(DeviceCall::SetTexture, 4, DeviceTextureId(h.Render->DummyTexture)), 1);
     missing->Bind(4);
     EXPECT_EQ(h.Calls().Count(DeviceCall::SetTexture), 1);
 

@@ -4,7 +4,8 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTargets.h"
-#include "tests/support/GeneratedData.h"
+#include "tests/support/DataSet.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace {
 
 fs::path FixtureFolder()
 {
-    const char* source = std::getenv("BRUMWICK_SOURCE_DIR");
-    const fs::path root = source != nullptr && *source != '\0' ? fs::path(source) : fs::path(BRUMWICK_SOURCE_DIR);
-    return root / "tests" / "fixtures" / "fuzz";
+    return fs::path(TestPaths::SourceFolder()) / "tests" / "fixtures" / "fuzz";
 }
 
 std::vector<fs::path> FilesIn(const fs::path& folder)
@@ -50,7 +49,7 @@ protected:
     void SetUp() override
     {
         std::string failure;
-        const std::string data = GeneratedDataFolder("FuzzReplayTests", &failure);
+        const std::string data = DataSet::Folder(&failure);
         ASSERT_TRUE(failure.empty()) << failure;
         ::setenv("BRUMWICK_FUZZ_DATA", data.c_str(), 1);
         Data = data;

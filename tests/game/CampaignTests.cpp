@@ -12,6 +12,7 @@
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/SoundSystem.h"
+#include "engine/Texture.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
 #include "game/Mission01.h"
@@ -25,21 +26,25 @@
 #include "platform/InputSystemBase.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
-#include "tests/support/GeneratedData.h"
+#include "tests/support/DataSet.h"
 #include "tests/support/ScratchFolder.h"
+#include "tools/DataBuilder.h"
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
 #include "world/Item.h"
 #include "world/Player.h"
+#include "world/SpellKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +52,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,22 +61,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- the data set ------------------------------------------------------------------------------------------
-
 std::string ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Lays the data set into the working folder the way the game finds it: the data folders and level files.
-void LinkData(const std::string& data) {
-    for (const char* name : {"TEXTURES", "OBJECTS", "sounds", "mission01.lvl", "mission02.lvl", "mission03.lvl",
-                             "mission04.lvl", "mission05.lvl"}) {
-        std::error_code error;
-        fs::remove(name, error);
-        fs::create_symlink(data + "/" + name, name, error);
-        ASSERT_FALSE(error) << name << ": " << error.message();
-    }
 }
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
@@ -140,6 +134,8 @@ struct MissionRecord {
     int Deaths = 0;                // times the player was killed (and revived)
     int EnemyShots = 0;            // shots fired by the enemies
     int FlownFrames = 0;           // frames the player flew with the keys
+    int TakenInFlight = 0;         // items the player took by flying onto them with the keys
+    int PlacedOnItems = 0;         // items the test put the player onto instead
     // The objective each step waited for: its kind ('K' kill, 'C' collect, 'R' reach, '-' other) and count.
     struct Wait {
         int Step;
@@ -155,8 +151,8 @@ struct MissionRecord {
 class GameRun {
 public:
     static constexpr std::uint32_t FrameMs = 16;
-    static constexpr int PollLimit = 20000;        // a run that needs more has stalled
-    static constexpr int StallLimit = 2000;        // polls one step may wait before the run counts as stalled
+    int PollLimit = 20000;                         // a run that needs more has stalled
+    int StallLimit = 2000;                         // polls one step may wait before the run counts as stalled
 
     GameRun() {
         app = std::make_unique<MyEngine>(&backends);
@@ -251,6 +247,9 @@ public:
     std::function<bool(int, int)> UseSpells;
     // When it answers true for a mission and step, the player flies to the step's point with the keys.
     std::function<bool(int, int)> FlyForReal;
+    // When it answers true for a mission and step, the items lying in the level are taken by flying onto
+    // them with the keys, one after another.
+    std::function<bool(int, int)> GatherForReal;
     float SteerAbove = 1.5f;
     // Frames each kill step leaves its enemies to fight before they are taken.
     int FightDelay = 0;
@@ -330,6 +329,7 @@ private:
             ReleaseAll();
             fought.clear();
             seenShots.clear();
+            flyingTo = nullptr;
             deadBefore = false;
             Missions.push_back(MissionRecord());
             Missions.back().Number = number;
@@ -340,6 +340,13 @@ private:
         }
         MissionRecord& record = Missions.back();
         ++record.Polls;
+        if (flyingTo != nullptr && !flyingTo->InLevel) {
+            // The item flown to was taken when the broom touched it.
+            ++record.TakenInFlight;
+            flyingTo = nullptr;
+            backends.Input().SetKey(DIK_W, false);
+            backends.Input().SetButton(1, false);
+        }
         int killed = 0;
         for (const Actor* target : fought)
             killed += target->Health <= 0.0f && target->LastAttacker == app->Player ? 1 : 0;
@@ -403,7 +410,7 @@ private:
             Fight(*kill, UseSpells && UseSpells(number, mission->Step));
         }
         else if (auto* collect = dynamic_cast<CollectAllObjective*>(mission->Objective))
-            Gather(*collect);
+            Gather(*collect, GatherForReal && GatherForReal(number, mission->Step), record);
         else if (auto* reach = dynamic_cast<ReachPointObjective*>(mission->Objective)) {
             if (FlyForReal && FlyForReal(number, mission->Step)) {
                 // Aimed a little above the point, as a player would come down onto it.
@@ -435,6 +442,48 @@ private:
         const bool far = distance > 34.0f * speed + 1.0f;
         backends.Input().SetKey(DIK_W, far);
         backends.Input().SetButton(1, far && distance > 30.0f);   // the boost
+    }
+
+    // The player flies onto the item with the keys as a player would: up and over what stands in the way to
+    // a point above the place in front of the item (in front of the stall it stands on, when it stands on
+    // one), straight down to the item's height there, then straight at it.
+    void FlyOnto(Pickup& item, MissionRecord& record) {
+        if (flyingTo != &item) {
+            flyingTo = &item;
+            approach = 0;
+        }
+        const Vector& goal = item.Placement.position;
+        Vector front(goal.x, goal.y + 0.2f, goal.z);
+        if (const SceneObject* stand = StandUnder(item)) {
+            front.x += 4.0f * stand->Placement.forward.x;
+            front.z += 4.0f * stand->Placement.forward.z;
+        }
+        const Vector over(front.x, front.y + 15.0f, front.z);
+        const Vector& at = Hero().Placement.position;
+        if (approach == 0 && DistanceSquared(at, over) < 2.0f * 2.0f)
+            approach = 1;
+        if (approach == 1 && DistanceSquared(at, front) < 1.5f * 1.5f)
+            approach = 2;
+        if (approach == 0)
+            Steer(over, record);
+        else if (approach == 1)
+            Steer(front, record);
+        else
+            Steer(Vector(goal.x, goal.y + 0.2f, goal.z), record);
+    }
+
+    // The scenery the item stands on (within a unit of it across), or null.
+    const SceneObject* StandUnder(const Pickup& item) const {
+        const Level* level = app->World;
+        for (int i = 0; level != nullptr && i < level->ObjectCount; ++i) {
+            const SceneObject* object = level->Objects[i];
+            const float dx = object->Placement.position.x - item.Placement.position.x;
+            const float dz = object->Placement.position.z - item.Placement.position.z;
+            if (object != app->Player && dx * dx + dz * dz < 1.0f &&
+                object->Placement.position.y < item.Placement.position.y)
+                return object;
+        }
+        return nullptr;
     }
 
     // The player's axes turned to the direction (left-handed, y up).
@@ -487,6 +536,14 @@ private:
         hero.Placement.position.Set(x, y, z);
         hero.Velocity.Set(0.0f, 0.0f, 0.0f);
         hero.Thrust.Set(0.0f, 0.0f, 0.0f);
+    }
+
+    bool Lying(const Pickup* item) const {
+        const Level* level = app->World;
+        for (int p = 0; level != nullptr && p < level->PickupCount; ++p)
+            if (level->Pickups[p] == item)
+                return true;
+        return false;
     }
 
     bool InLevel(const SceneObject* object) const {
@@ -544,8 +601,28 @@ private:
         backends.Input().SetKey(DIK_SPACE, true);
     }
 
-    void Gather(CollectAllObjective& objective) {
+    void Gather(CollectAllObjective& objective, bool flying, MissionRecord& record) {
         Level* level = app->World;
+        if (flying) {
+            // One item after another, each time the nearest one lying in the level, as a player would fly.
+            Pickup* next = flyingTo != nullptr && flyingTo->InLevel && Lying(flyingTo) ? flyingTo : nullptr;
+            const bool onTheWay = next != nullptr;
+            float best = 1e30f;
+            for (int i = 0; !onTheWay && i < objective.Count; ++i) {
+                Pickup* item = objective.Items[i];
+                if (item == nullptr || !item->InLevel || !Lying(item))
+                    continue;
+                const float d = DistanceSquared(item->Placement.position, Hero().Placement.position);
+                if (d < best) {
+                    best = d;
+                    next = item;
+                }
+            }
+            if (next != nullptr) {
+                FlyOnto(*next, record);
+                return;
+            }
+        }
         for (int i = 0; i < objective.Count; ++i) {
             Pickup* item = objective.Items[i];
             if (item == nullptr || !item->InLevel)
@@ -555,6 +632,7 @@ private:
                 lying = lying || level->Pickups[p] == item;
             if (lying) {
                 // Taken by flying onto it; one item per frame.
+                ++record.PlacedOnItems;
                 FlyTo(item->Placement.position.x, item->Placement.position.y, item->Placement.position.z);
                 return;
             }
@@ -579,15 +657,17 @@ private:
     std::set<const Projectile*> seenShots;
     bool deadBefore = false;
     std::set<const Actor*> fought;   // fought with spells in this mission (the level keeps them)
+    Pickup* flyingTo = nullptr;      // the item the player flies onto with the keys
+    int approach = 0;                // 0 up and over to above its front, 1 down there, 2 straight at it
 };
 
 class CampaignPlay : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string failure;
-        const std::string data = GeneratedDataFolder("CampaignTests", &failure);
+        const std::string data = DataSet::Folder(&failure);
         ASSERT_TRUE(failure.empty()) << failure;
-        LinkData(data);
+        DataSet::LinkInto(data);
         std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
         SystemClock::UseFake(100000);
     }
@@ -691,6 +771,116 @@ TEST_F(CampaignPlay, NewGamePlaysMissionOneToItsEndSavesAndGoesOnToMissionTwo) {
     EXPECT_EQ(run.App().World, nullptr);
     EXPECT_EQ(run.App().Mission, nullptr);
     EXPECT_EQ(run.Hero().Mission, 2);
+}
+
+TEST_F(CampaignPlay, MissionOnesChickensAreTakenFromTheirStallsByFlyingOntoThemWithTheKeys) {
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    run.NewGameIn(3);
+    // The five chickens are fetched with the flight keys, the nearest stall first; the flights between the
+    // farms and the village take their time.
+    run.GatherForReal = [](int mission, int step) { return mission == 1 && step == 9; };
+    run.StallLimit = 8000;
+    run.PollLimit = 40000;
+    int chickensAtTheStalls = 0;
+    float highestAboveStall = -1.0f;
+    int chickensBack = -1;
+    run.Interfere = [&](GameMission& mission, MissionRecord&) {
+        auto* first = dynamic_cast<Mission01*>(&mission);
+        if (first == nullptr)
+            return false;
+        if (mission.Step == 9 && chickensAtTheStalls == 0) {
+            // The chickens stand on their stalls, 0.8 above them.
+            const Level* level = run.App().World;
+            for (const Item* chicken : first->Chickens) {
+                for (int i = 0; i < level->ObjectCount; ++i) {
+                    const SceneObject* stall = level->Objects[i];
+                    if (!StartsWithNoCase(stall->ModelFile, "kfc.") ||
+                        DistanceSquared(stall->Placement.position, chicken->Placement.position) > 1.0f)
+                        continue;
+                    ++chickensAtTheStalls;
+                    highestAboveStall = std::max(highestAboveStall,
+                                                 chicken->Placement.position.y - stall->Placement.position.y);
+                }
+            }
+        }
+        if (mission.Step == 10 && chickensBack < 0)
+            chickensBack = run.Hero().Chickens;
+        return false;
+    };
+    run.QuitMissionAfter[2] = 2;
+    run.LeaveGame();
+    run.Play();
+
+    EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
+    ASSERT_GE(run.Missions.size(), 1u);
+    const MissionRecord& first = run.Missions[0];
+    ExpectPlayedThrough(first);
+    EXPECT_EQ(chickensAtTheStalls, 5);
+    EXPECT_FLOAT_EQ(highestAboveStall, 0.8f);
+    EXPECT_EQ(first.TakenInFlight, 5) << "every chicken was taken by the broom touching it";
+    EXPECT_EQ(chickensBack, 5) << "the player carried all five back to the master";
+    EXPECT_GT(first.FlownFrames, 500) << "the flights from stall to stall took their time";
+    // The pages and the pots were still taken by putting the player on them; the chickens were not.
+    const std::vector<MissionRecord::Wait> collects = WaitsOfKind(first, 'C');
+    ASSERT_EQ(collects.size(), 9u);
+    EXPECT_EQ(collects[2].Step, 9);
+    EXPECT_EQ(collects[2].Count, 5);
+}
+
+TEST_F(CampaignPlay, MissionFoursFaeryIsMetByFlyingToHerWithTheKeys) {
+    // A saved game at mission 4 in slot 7.
+    {
+        SaveSlot slot(nullptr, 7);
+        slot.Reset();
+        slot.Record.Year = 2024;
+        slot.Record.Month = 5;
+        slot.Record.Day = 1;
+        slot.Record.Hour = 12;
+        slot.Record.Minute = 0;
+        slot.Record.Second = 0;
+        slot.Record.Level = 4;
+        slot.Record.Mission = 4;
+        slot.InUse = true;
+        ASSERT_TRUE(slot.Write());
+    }
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    run.LoadFrom(7);
+    run.FlyForReal = [](int mission, int step) { return mission == 4 && step == 25; };
+    run.StallLimit = 8000;
+    run.PollLimit = 40000;
+    float faeryDistanceWhenMet = -1.0f;
+    Vector faeryAt(0.0f, 0.0f, 0.0f);
+    Vector startedFrom(0.0f, 0.0f, 0.0f);
+    run.Interfere = [&](GameMission& mission, MissionRecord&) {
+        auto* fourth = dynamic_cast<Mission04*>(&mission);
+        if (fourth == nullptr)
+            return false;
+        if (mission.Step == 25 && startedFrom.x == 0.0f) {
+            startedFrom.Assign(run.Hero().Placement.position);
+            faeryAt.Assign(fourth->Faery->Placement.position);
+        }
+        if (mission.Step == 26 && faeryDistanceWhenMet < 0.0f)
+            faeryDistanceWhenMet =
+                std::sqrt(DistanceSquared(run.Hero().Placement.position, fourth->Faery->Placement.position));
+        return false;
+    };
+    run.QuitMissionAfter[5] = 2;
+    run.LeaveGame();
+    run.Play();
+
+    EXPECT_TRUE(run.Stalled.empty()) << run.Stalled;
+    ASSERT_GE(run.Missions.size(), 1u);
+    const MissionRecord& fourth = run.Missions[0];
+    EXPECT_EQ(fourth.Number, 4);
+    ExpectPlayedThrough(fourth);
+    EXPECT_FLOAT_EQ(faeryAt.x, 274.0f);
+    EXPECT_FLOAT_EQ(faeryAt.z, 435.0f);
+    EXPECT_GT(std::sqrt(DistanceSquared(startedFrom, faeryAt)), 20.0f) << "the flight began far from her";
+    EXPECT_GE(faeryDistanceWhenMet, 0.0f);
+    EXPECT_LT(faeryDistanceWhenMet, 3.0f) << "met where she stands";
+    EXPECT_GT(fourth.FlownFrames, 100);
 }
 
 TEST_F(CampaignPlay, ASavedGameIsLoadedInANewRunAndContinuedFromItsMission) {
@@ -1021,6 +1211,45 @@ void ExpectMissionModels(const CampaignMission& mission, int number) {
     EXPECT_NE(mission.BookPage->Model, nullptr);
 }
 
+// A game started from a folder too long for the renderer's data paths still finds every picture: the main
+// menu is shown with its own backdrop, title and cursor, and nothing is missing from the log.
+TEST_F(CampaignPlay, TheGameStartedFromAFolderOf300CharactersShowsItsMainMenuWithItsPictures) {
+    std::string deep = folder.Path();
+    while (deep.size() < 300) {
+        deep += "/" + std::string(std::min<std::size_t>(40, 300 - deep.size() + 1), 'p');
+        ::mkdir(deep.c_str(), 0755);
+    }
+    ASSERT_GE(deep.size(), 300u);
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    LogRestart();
+    DataSet::LinkInto(DataSet::Folder(nullptr));
+    std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
+    {
+        GameRun run;
+        ASSERT_TRUE(run.Start());
+        run.Idle(5);
+        run.LeaveGame();
+        run.Play();
+        const std::string log = ReadWhole("log.txt");
+        EXPECT_NE(log.find("Working folder too long"), std::string::npos);
+        EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
+        Renderer& renderer = *run.App().Renderer;
+        const DeviceLog& calls = run.Backends().Device()->Log();
+        for (const char* picture : {"menu.bmp", "title_e.bmp", "zeiger.bmp"}) {
+            SCOPED_TRACE(picture);
+            Texture* texture = renderer.GetTexture(picture, true, true);
+            ASSERT_NE(texture, nullptr);
+            ASSERT_NE(texture->DeviceTexture, nullptr) << "the picture was not loaded";
+            int drawn = 0;
+            for (const DrawRecord& draw : calls.Draws)
+                drawn += draw.State.TextureId(0) == texture->DeviceTexture->Id ? 1 : 0;
+            EXPECT_GT(drawn, 0) << "the main menu did not show it";
+        }
+    }
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+    LogRestart();
+}
+
 TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsItNeeds) {
     GameRun run;
     ASSERT_TRUE(run.Start());
@@ -1095,6 +1324,62 @@ TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsI
         app.CurrentLevel = nullptr;
         app.Terrain = nullptr;
     }
+}
+
+// The program deleted while a mission's level is still held (an early end in the middle of a mission): the
+// level lets go of its sky, terrain, sounds, objects and shots while the application, the renderer, input and
+// sound system still exist, and only then do they go. Built with the sanitizers this also catches any freed
+// memory, or application already destroyed, that the release would reach.
+TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDevices) {
+    PlayerBackends backends;
+    auto* app = new MyEngine(&backends);
+    ASSERT_TRUE(app->Init());
+    backends.Device()->Log().KeepTexturePixels = false;
+    app->StartLevel(1);
+    ASSERT_NE(app->World, nullptr);
+    ASSERT_NE(app->CurrentLevel->Sky, nullptr);
+    ASSERT_NE(app->CurrentLevel->Terrain, nullptr);
+    app->Reset();
+    // Shots in flight: the spells, the owl and the cannonball (whose models are the application's).
+    for (int kind : {Shot::Water, Shot::Crystal, Shot::Fireball, Shot::Owl, Shot::Enemy, Shot::Cannonball})
+        EXPECT_NE(app->World->SpawnProjectile(&app->Player->Placement, kind, app->Player), nullptr) << kind;
+    for (int frame = 0; frame < 10; ++frame) {
+        SystemClock::AdvanceFake(16);
+        app->UpdateTiming();
+        app->World->Update();
+        app->Mission->Update();
+        app->RenderFrame(nullptr);
+        app->Renderer->Present(nullptr);
+    }
+
+    // What the application never frees itself goes first; the level stays with the engine.
+    app->Mission->End();
+    delete app->Mission;
+    app->Mission = nullptr;
+    delete app->AlliesObjective;
+    app->AlliesObjective = nullptr;
+    ::Player* player = app->Player;
+    app->Player = nullptr;
+    LogRestart();
+    delete app;
+    delete player;
+
+    const std::string log = ReadWhole("log.txt");
+    const std::size_t application = log.find("Release MyEngine\n");
+    const std::size_t level = log.find("Level Release\n");
+    const std::size_t ground = log.find("Ground Release\n");
+    ASSERT_NE(application, std::string::npos) << log;
+    ASSERT_NE(level, std::string::npos) << log;
+    ASSERT_NE(ground, std::string::npos) << log;
+    EXPECT_LT(application, level) << log;
+    EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
+    for (const char* device : {"Releasing Direct3D\n", "Releasing DirectInput\n", "Releasing Soundsystem\n"}) {
+        const std::size_t at = log.find(device);
+        ASSERT_NE(at, std::string::npos) << device << log;
+        EXPECT_LT(level, at) << device << log;
+        EXPECT_LT(ground, at) << device << log;
+    }
+    EXPECT_NE(ReadWhole("settings.cfg").find("WindowWidth="), std::string::npos);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "engine/ModelInstance.h"
 #include "game/Mission.h"
+#include "game/Mission01.h"
+#include "game/Mission02.h"
 #include "game/Mission03.h"
 #include "game/Mission04.h"
 #include "game/Mission05.h"
@@ -650,6 +652,57 @@ TEST(MissionTexts, EveryRecordHasGermanAndEnglishAndAnEmptyThirdLanguage) {
             EXPECT_EQ(std::string(text.English).empty(), germanOnly);
         }
     }
+}
+
+// A German player tells the kinds apart: leprechauns are always "Kobolde", goblins always "Goblins", in every
+// record of every mission, and each line that names one kind in English names it in German too.
+TEST(MissionTexts, LeprechaunsAndGoblinsHaveAWordEachInGerman) {
+    struct Table {
+        int Mission;
+        const LocalText* Texts;
+        int Count;
+    };
+    const Table tables[] = {
+        {1, Mission01::Texts, Mission01::TextCount}, {2, Mission02::Texts, Mission02::TextCount},
+        {3, Mission03::Texts, Mission03::TextCount}, {4, Mission04::Texts, Mission04::TextCount},
+        {5, Mission05::Texts, Mission05::TextCount},
+    };
+    auto has = [](const char* text, const char* word) { return std::string(text).find(word) != std::string::npos; };
+    std::vector<std::string> leprechaunLines, goblinLines;
+    for (const Table& t : tables)
+        for (int i = 0; i < t.Count; ++i) {
+            const LocalText& text = t.Texts[i];
+            const std::string where = "mission " + std::to_string(t.Mission) + " record " + std::to_string(i);
+            const bool kobold = has(text.German, "Kobold");
+            const bool goblin = has(text.German, "Goblin");
+            EXPECT_FALSE(kobold && goblin) << where;
+            if (has(text.English, "eprechaun")) {
+                EXPECT_TRUE(kobold && !goblin) << where << ": " << text.German;
+            }
+            if (has(text.English, "oblin")) {
+                EXPECT_TRUE(goblin && !kobold) << where << ": " << text.German;
+            }
+            if (kobold)
+                leprechaunLines.push_back(where);
+            if (goblin)
+                goblinLines.push_back(where);
+        }
+    const std::vector<std::string> leprechauns = {"mission 1 record 40", "mission 1 record 41", "mission 4 record 53"};
+    const std::vector<std::string> goblins = {
+        "mission 3 record 54", "mission 3 record 55", "mission 4 record 10", "mission 4 record 11",
+        "mission 4 record 14", "mission 4 record 41", "mission 4 record 44", "mission 4 record 46",
+        "mission 5 record 2",  "mission 5 record 15", "mission 5 record 42", "mission 5 record 43",
+        "mission 5 record 44"};
+    EXPECT_EQ(leprechaunLines, leprechauns);
+    EXPECT_EQ(goblinLines, goblins);
+}
+
+TEST(MissionTexts, GermanLinesAreSpelledRight) {
+    EXPECT_STREQ(Mission01::Texts[19].German,
+                 "Beeil dich zur\xFC" "ckzukommen, solange die H\xE4" "hnchen noch warm sind!");
+    EXPECT_STREQ(Mission03::Texts[4].German, "Ich glaube, ich wei\xDF, wer dahintersteckt.");
+    EXPECT_STREQ(Mission04::Texts[48].German, "Gut gemacht! Jetzt finde die Meisterhexe, die dahintersteckt.");
+    EXPECT_EQ(std::string(Mission03::Texts[23].German).rfind("Um sicherzugehen, ", 0), 0u);
 }
 
 }  // namespace

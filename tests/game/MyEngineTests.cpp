@@ -14,8 +14,10 @@
 #include "game/Menu.h"
 #include "game/Mission.h"
 #include "game/SaveGame.h"
+#include "platform/FileSystem.h"
 #include "platform/InputDevice.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemInfo.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RendererHarness.h"
@@ -26,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,12 +130,77 @@ TEST(AppStartTest, FailedEngineStartEndsInitAtOnce) {
 
 TEST(AppStartTest, FailedStartOfTheProgramLeavesTheSettingsFileAsItWas) {
     AppHarness harness;
+    mkdir("TEXTURES", 0755);  // a data set is there: the start itself fails
     const char* settings = "DrawGras=FALSE;\nDrawShadow=FALSE;\nVSync=FALSE;\nLanguage=1;\n";
     WriteText("settings.cfg", settings);
     harness.Backends.Graphics().FailCreateDevice = true;
     EXPECT_EQ(MyEngine::RunProgram(harness.App.get()), 0);
     EXPECT_EQ(ReadText("settings.cfg"), settings);
     EXPECT_EQ(ImageFiles::LogText().find("Release MyEngine\n"), std::string::npos);
+}
+
+// Removes a file or an empty folder of the working folder, whatever its letter case.
+void RemoveNoCase(const char* name) {
+    for (std::string found = FileSystem::FindFile(name); !found.empty(); found = FileSystem::FindFile(name))
+        if (std::remove(found.c_str()) != 0) {
+            ADD_FAILURE() << "cannot remove " << found;
+            return;
+        }
+}
+
+TEST(AppStartTest, WithoutADataSetThePlayerIsToldWhereAndHowToMakeItAndNothingIsWritten) {
+    SystemInfo::OverrideUserDefaultLangId(0x0409);
+    AppHarness harness;
+    RemoveNoCase("mission01.lvl");
+    RemoveNoCase("TEXTURES");
+    ASSERT_FALSE(MyEngine::DataSetPresent());
+    testing::internal::CaptureStderr();
+    const int result = MyEngine::RunProgram(harness.App.get());
+    const std::string said = testing::internal::GetCapturedStderr();
+    SystemInfo::OverrideUserDefaultLangId(-1);
+    EXPECT_EQ(result, 1) << "the program ends with a failure";
+
+    const std::string folder = FileSystem::WorkingFolder();
+    const auto& boxes = harness.Backends.Window.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "No game data");
+    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
+    for (const std::string& text : {boxes[0].text, said}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("No game data found in " + folder + "\n"), std::string::npos) << "the folder searched";
+        EXPECT_NE(text.find("scripts/play"), std::string::npos);
+        EXPECT_NE(text.find("build/makedata DIR and start the game in DIR"), std::string::npos);
+    }
+    // Nothing was started, so nothing was written into the folder.
+    EXPECT_EQ(harness.App->Renderer, nullptr);
+    EXPECT_EQ(harness.App->Player, nullptr);
+    EXPECT_FALSE(FileSystem::Exists("settings.cfg"));
+}
+
+TEST(AppStartTest, ADataSetIsTheFirstLevelFileOrTheTexturesFolderInAnyLetterCase) {
+    AppHarness harness;
+    struct Case {
+        const char* make;
+        bool folder;
+        bool present;
+    };
+    const Case cases[] = {
+        {nullptr, false, false}, {"mission01.lvl", false, true}, {"MISSION01.LVL", false, true},
+        {"TEXTURES", true, true}, {"textures", true, true},      {"mission02.lvl", false, false},
+        {"OBJECTS", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.make != nullptr ? c.make : "nothing");
+        for (const char* name : {"mission01.lvl", "mission02.lvl", "TEXTURES", "OBJECTS"})
+            RemoveNoCase(name);
+        if (c.make != nullptr && c.folder)
+            mkdir(c.make, 0755);
+        else if (c.make != nullptr)
+            WriteText(c.make, "");
+        EXPECT_EQ(MyEngine::DataSetPresent(), c.present);
+    }
+    for (const char* name : {"mission01.lvl", "mission02.lvl", "TEXTURES", "OBJECTS"})
+        RemoveNoCase(name);
 }
 
 TEST_F(AppTest, DestructorWritesItsSettingsFirstThenTheEngineReleases) {

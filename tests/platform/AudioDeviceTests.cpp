@@ -242,7 +242,7 @@ TEST(AlAudio, PlaysABufferIntoTheOutputAndSeesItsEnd)
         if (OpenAlBackend().CreateDevice(&device) != DS_OK)
             return "no OpenAL device on the wave driver";
         WaveShape shape;
-        shape.Frames = 22050 * 3 / 10;  // 0.3 s
+        shape.Frames = 22050 * 3;  // 3 s, far more than the mixer plays between two polls
         std::string wav = folder + "/tone.wav";
         SoundFiles::WriteWave(wav, shape);
         WaveFormat format = Pcm(1, 22050, 16);
@@ -256,14 +256,19 @@ TEST(AlAudio, PlaysABufferIntoTheOutputAndSeesItsEnd)
         std::string problems;
         if (buffer->Play(0) != DS_OK || !Playing(buffer))
             problems += "the buffer does not play; ";
-        Sleep(150);
+        SoundFiles::WaitUntil([&] {
+            std::uint32_t at = 0;
+            buffer->GetCurrentPosition(&at, nullptr);
+            return at > 0;
+        });
         buffer->Stop();
         std::uint32_t kept = 0;
         buffer->GetCurrentPosition(&kept, nullptr);
         if (kept == 0 || kept >= bytes1)
             problems += "Stop did not keep the position; ";
         buffer->Play(0);
-        Sleep(400);
+        if (!SoundFiles::WaitUntil([&] { return !Playing(buffer); }))
+            problems += "the single play never ended; ";
         std::uint32_t end = 1;
         buffer->GetCurrentPosition(&end, nullptr);
         if (Playing(buffer) || end != 0)
@@ -337,11 +342,7 @@ TEST(AlAudio, Mp3MusicEndsExactlyAtItsDurationAndRestartsAtZero)
             return "the MP3 file does not render a second time";
         music->Run();
         std::int64_t position = 0;
-        int waited = 0;
-        while (music->GetCurrentPosition(&position) && position < duration && waited < 3000) {
-            Sleep(10);
-            waited += 10;
-        }
+        SoundFiles::WaitUntil([&] { return !music->GetCurrentPosition(&position) || position >= duration; });
         if (position != duration)
             return "the end position " + std::to_string(position) + " is not the duration " +
                    std::to_string(duration);
@@ -350,8 +351,7 @@ TEST(AlAudio, Mp3MusicEndsExactlyAtItsDurationAndRestartsAtZero)
         if (position != duration)
             return "the position left the end by itself";
         music->SetCurrentPosition(0);
-        Sleep(150);
-        music->GetCurrentPosition(&position);
+        SoundFiles::WaitUntil([&] { return !music->GetCurrentPosition(&position) || position > 0; });
         if (position <= 0 || position >= duration)
             return "seeking to 0 did not restart the music (position " + std::to_string(position) + ")";
         delete music;

@@ -7,6 +7,8 @@
 #include "platform/gl/GlDirect3D.h"
 #include "platform/null/NullDevice.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/X11Windows.h"
+#include "tests/support/OtherXClient.h"
 
 #include <gtest/gtest.h>
 
@@ -1199,6 +1201,34 @@ TEST_P(GlDeviceTest, DeviceOutlivingItsWindowFailsQuietly)
     texture->Release();
 }
 
+TEST_P(GlDeviceTest, WindowDestroyedByAnotherProgramFailsQuietly)
+{
+    // Another program destroys the window while the device draws on it: the X errors that brings do not end
+    // the program; presents fail until the window system has closed the window, and the device goes cleanly.
+    GraphicsTexture* texture = MakeTexture(Device, 1, 1, {0xFFFFFFFFu});
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(OtherXClient::DestroyWindow(SdlWindow::Handle(Window)));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Device->BeginScene();
+        Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
+        Device->EndScene();
+        EXPECT_TRUE(FAILED(Device->Present(nullptr, nullptr, nullptr, nullptr))) << frame;
+    }
+    EXPECT_TRUE(X11Windows::Gone(SdlWindow::Handle(Window)));
+    std::vector<DWORD> pixels;
+    EXPECT_FALSE(Device->ReadWindow(&pixels, nullptr, nullptr));
+    WindowMessage message;
+    ASSERT_TRUE(Windows->PeekMessage(&message));
+    EXPECT_EQ(message.message, WM_CLOSE);
+    EXPECT_EQ(message.window, Window);
+    Device->Release();
+    Device = nullptr;
+    texture->Release();
+    EXPECT_TRUE(Windows->DestroyWindow(Window));
+}
+
 TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
 {
     for (int frame = 0; frame < 3; ++frame)
@@ -1214,6 +1244,83 @@ TEST_P(GlDeviceTest, WindowOpensPresentsAndClosesCleanly)
     Device->Release();
     Device = nullptr;
     EXPECT_TRUE(Windows->DestroyWindow(Window));
+}
+
+// Full screen on an X server without a window manager: SDL reports the desktop's size for the window, but the
+// server leaves it at the size it was made with. The picture is scaled to the window as it really is, which
+// another client reading the window sees whole: each corner shows its own quarter of the picture.
+TEST(GlDeviceFullScreen, PresentFillsTheWindowAsTheServerHasIt)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    SdlWindow windows;
+    windows.SetMessageBoxesToStderr(true);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!windows.VideoReady() || !driver || std::strcmp(driver, "x11") != 0)
+        GTEST_SKIP() << "SDL video is not on X11 here";
+    DisplayMode mode = {148, DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT, 32, 640, 480};
+    ASSERT_EQ(windows.ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_TRUE(windows.RegisterClass(WindowClass{"Ondrel Engine Class", &TestWindowProcedure}));
+    WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 96, 64);
+    ASSERT_NE(window, nullptr);
+    windows.ShowWindow(window);
+    SDL_Window* native = SdlWindow::Handle(window);
+    // Other tests' windows may lie over this one on the shared server: its own contents are read back.
+    ASSERT_TRUE(OtherXClient::KeepContents(native)) << "the X server cannot keep a window's contents";
+    ASSERT_TRUE(OtherXClient::CoverScreen(0, 0, 40, 30));
+
+    GlDirect3D* factory = new GlDirect3D();
+    D3DPRESENT_PARAMETERS p = Parameters();
+    GraphicsDevice* made = nullptr;
+    if (FAILED(factory->CreateDevice(0, D3DDEVTYPE_HAL, native, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &made)))
+    {
+        const std::string why = factory->FailureText();
+        factory->Release();
+        GTEST_SKIP() << "no OpenGL device: " << why;
+    }
+    GlDevice* device = static_cast<GlDevice*>(made);
+    const D3DCOLOR quarters[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // TL, TR, BL, BR
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
+    Flat2D(device);
+    const float half = Size / 2.0f;
+    Quad(device, ScreenX(-0.5f), ScreenY(-0.5f), ScreenX(half - 0.5f), ScreenY(half - 0.5f), quarters[0]);
+    Quad(device, ScreenX(half - 0.5f), ScreenY(-0.5f), ScreenX(Size - 0.5f), ScreenY(half - 0.5f), quarters[1]);
+    Quad(device, ScreenX(-0.5f), ScreenY(half - 0.5f), ScreenX(half - 0.5f), ScreenY(Size - 0.5f), quarters[2]);
+    Quad(device, ScreenX(half - 0.5f), ScreenY(half - 0.5f), ScreenX(Size - 0.5f), ScreenY(Size - 0.5f), quarters[3]);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    X11Windows::Sync();
+
+    std::vector<std::uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(OtherXClient::ReadWindow(native, &shown, &width, &height));
+    int reportedWidth = 0, reportedHeight = 0;
+    SDL_GL_GetDrawableSize(native, &reportedWidth, &reportedHeight);
+    RecordProperty("ReportedSize", std::to_string(reportedWidth) + "x" + std::to_string(reportedHeight));
+    RecordProperty("RealSize", std::to_string(width) + "x" + std::to_string(height));
+    ASSERT_GT(width, 8);
+    ASSERT_GT(height, 8);
+    const int xs[2] = {width / 8, width - 1 - width / 8};
+    const int ys[2] = {height / 8, height - 1 - height / 8};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const int x = xs[corner % 2], y = ys[corner / 2];
+        EXPECT_TRUE(Near(shown[size_t(y) * size_t(width) + size_t(x)], quarters[corner]))
+            << "corner " << corner << " at " << x << "," << y << " of " << width << "x" << height
+            << " (SDL reports " << reportedWidth << "x" << reportedHeight << ")";
+    }
+    // The device reads the window at the same size.
+    std::vector<DWORD> read;
+    int readWidth = 0, readHeight = 0;
+    ASSERT_TRUE(device->ReadWindow(&read, &readWidth, &readHeight));
+    EXPECT_EQ(readWidth, width);
+    EXPECT_EQ(readHeight, height);
+
+    device->Release();
+    factory->Release();
+    EXPECT_TRUE(windows.DestroyWindow(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, GlDeviceTest, ::testing::ValuesIn(Drivers),

@@ -361,8 +361,11 @@ TEST(SdlInputEvents, EventsBecomeKeyBytesMovementButtonsAndFocus)
     EXPECT_EQ(mouse.lX, 5);
     EXPECT_EQ(mouse.lY, -2);
     EXPECT_EQ(mouse.lZ, 120) << "two notches away, one towards the user";
-    const std::uint8_t expected[4] = {0x80, 0x80, 0, 0x80};
+    const std::uint8_t expected[4] = {0x80, 0x80, 0x80, 0x80};  // the middle one was pressed since the last read
     EXPECT_EQ(std::memcmp(mouse.rgbButtons, expected, 4), 0);
+    input.ReadMouse(mouse);
+    const std::uint8_t held[4] = {0x80, 0x80, 0, 0x80};
+    EXPECT_EQ(std::memcmp(mouse.rgbButtons, held, 4), 0);
 
     EXPECT_TRUE(input.HasFocus());
     input.HandleEvent(FocusEvent(SDL_WINDOWEVENT_FOCUS_LOST));
@@ -430,7 +433,7 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
         EXPECT_EQ(keys[DIK_W], 0x80);
-        EXPECT_EQ(keys[DIK_ESCAPE], 0);
+        EXPECT_EQ(keys[DIK_ESCAPE], 0x80) << "pressed since the last read";
         EXPECT_EQ(mouse.lX, 12);
         EXPECT_EQ(mouse.lY, -7);
         EXPECT_EQ(mouse.lZ, -120);
@@ -439,6 +442,7 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
         Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W));
         ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
         EXPECT_EQ(keys[DIK_W], 0);
+        EXPECT_EQ(keys[DIK_ESCAPE], 0);
 
         // The window loses the focus: both devices are lost and cannot be had back until it returns.
         Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_LOST));
@@ -461,6 +465,74 @@ TEST(SdlInputEvents, PushedEventsAreReadAsKeyBytesAndMouseState)
     SDL_DestroyWindow(window);
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_Quit();
+}
+
+// A key or button pressed and let go between two reads (a short tap at a low frame rate) is read as down by
+// the next read, once; what is held reads down as long as it is held, and a tap whose release happened while
+// the window had lost the focus is not reported. Only SDL's event queue is needed, no display.
+TEST(SdlInputEvents, ATapBetweenTwoReadsIsReadDownOnce)
+{
+    SdlInput input;
+    Devices devices = OpenDevices(input);
+    std::uint8_t keys[256];
+    MouseState mouse{};
+    ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+
+    for (int tap = 0; tap < 10; ++tap) {
+        SCOPED_TRACE(tap);
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE));
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_1));  // two taps of one key between the same two reads
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_1));
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_1));
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_1));
+        Push(ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+        Push(ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+        if (tap == 0)
+            Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));  // held from here on
+        ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+        ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+        EXPECT_EQ(keys[DIK_SPACE], 0x80);
+        EXPECT_EQ(keys[DIK_1], 0x80);
+        EXPECT_EQ(keys[DIK_W], 0x80);
+        EXPECT_EQ(mouse.rgbButtons[0], 0x80);
+        EXPECT_EQ(mouse.rgbButtons[1], 0);
+
+        ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+        ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+        EXPECT_EQ(keys[DIK_SPACE], 0) << "reported once";
+        EXPECT_EQ(keys[DIK_1], 0);
+        EXPECT_EQ(keys[DIK_W], 0x80) << "still held";
+        EXPECT_EQ(mouse.rgbButtons[0], 0);
+    }
+
+    // A button held across reads, then let go: down while held, up after.
+    Push(ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
+    ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+    EXPECT_EQ(mouse.rgbButtons[1], 0x80);
+    ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+    EXPECT_EQ(mouse.rgbButtons[1], 0x80);
+    Push(ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT));
+    ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+    EXPECT_EQ(mouse.rgbButtons[1], 0);
+
+    // Tapped, then the focus went elsewhere before the read: the press is forgotten with the rest.
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q));
+    Push(ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_Q));
+    Push(ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+    Push(FocusEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DIERR_INPUTLOST);
+    EXPECT_EQ(devices.keyboard->Acquire(), DI_OK);
+    EXPECT_EQ(devices.mouse->Acquire(), DI_OK);
+    ASSERT_EQ(devices.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    ASSERT_EQ(devices.mouse->GetDeviceState(sizeof mouse, &mouse), DI_OK);
+    EXPECT_EQ(keys[DIK_Q], 0);
+    EXPECT_EQ(keys[DIK_W], 0) << "let go with the focus";
+    EXPECT_EQ(mouse.rgbButtons[0], 0);
+    ReleaseDevices(devices);
 }
 
 } // namespace

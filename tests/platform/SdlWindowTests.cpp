@@ -2,6 +2,7 @@
 // through the shared event pump, listeners and focus, the cursor and message boxes without a dialog.
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlWindow.h"
+#include "tests/support/OtherXClient.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ int PassesUntilQuit(WindowSystem& windows, std::vector<unsigned>* seen)
             return pass;
     }
     return -1;
+}
+
+// The pump ends with WM_QUIT after taking WM_CLOSE first, and the window is destroyed.
+void ExpectClosesAsQuit(WindowSystem& windows, WindowHandle window)
+{
+    std::vector<unsigned> seen;
+    EXPECT_GT(PassesUntilQuit(windows, &seen), 0);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), WM_CLOSE);
+    EXPECT_EQ(seen.back(), WM_QUIT);
+    EXPECT_TRUE(window->Destroyed);
 }
 
 class SdlWindowTest : public ::testing::Test {
@@ -106,12 +118,31 @@ TEST_F(SdlWindowTest, WindowCloseEndsAsQuit)
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);
     PushWindowEvent(windows->Handle(), SDL_WINDOWEVENT_CLOSE);
+    ExpectClosesAsQuit(*windows, window);
+}
+
+// Another program destroys the window (as "xdotool windowclose" does): the program is not ended by the X
+// errors that follow but closes the window as its close button would, and lets go of it cleanly.
+TEST_F(SdlWindowTest, WindowDestroyedFromOutsideEndsAsQuit)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(OtherXClient::DestroyWindow(windows->Handle())) << "the window is not an X window";
+    ExpectClosesAsQuit(*windows, window);
+
+    // A window made afterwards lives and closes as usual.
+    WindowHandle next = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 64);
+    ASSERT_NE(next, nullptr);
+    windows->ShowWindow(next);
     std::vector<unsigned> seen;
-    EXPECT_GT(PassesUntilQuit(*windows, &seen), 0);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen.front(), WM_CLOSE);
-    EXPECT_EQ(seen.back(), WM_QUIT);
-    EXPECT_TRUE(window->Destroyed);
+    WindowMessage message;
+    for (int pass = 0; pass < 20; ++pass) {
+        if (windows->PeekMessage(&message))
+            seen.push_back(message.message);
+        SDL_Delay(1);
+    }
+    EXPECT_TRUE(seen.empty()) << "a live window is not closed";
+    EXPECT_TRUE(windows->DestroyWindow(next));
 }
 
 TEST_F(SdlWindowTest, SdlQuitEndsAsQuit)

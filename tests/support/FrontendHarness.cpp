@@ -148,21 +148,34 @@ void FrontendTest::Watchdog(int frames)
 
 UINT FrontendTest::Id(const char* picture)
 {
-    return app.Renderer->GetTexture(picture, true, true)->DeviceTexture->Id;
+    return DeviceTextureId(app.Renderer->GetTexture(picture, true, true));
 }
 
 std::vector<const DrawRecord*> FrontendTest::QuadsOf(const char* picture, std::size_t from)
 {
     const UINT id = Id(picture);
     std::vector<const DrawRecord*> quads;
+    if (id == 0)
+        return quads;
     for (std::size_t i = from; i < Calls().Draws.size(); ++i)
         if (Calls().Draws[i].State.TextureId(0) == id)
             quads.push_back(&Calls().Draws[i]);
     return quads;
 }
 
+const DrawRecord& FrontendTest::Of(const DrawRecord* d)
+{
+    static const DrawRecord none{};
+    if (d != nullptr)
+        return *d;
+    ADD_FAILURE() << "there is no such draw";
+    return none;
+}
+
 float FrontendTest::CentreY(const DrawRecord* d)
 {
+    if (d == nullptr)
+        return Of(d).VertexFloat(0, 4);
     float low = d->VertexFloat(0, 4);
     float high = low;
     for (UINT v = 1; v < 4; ++v) {
@@ -174,7 +187,13 @@ float FrontendTest::CentreY(const DrawRecord* d)
 
 std::string FrontendTest::TextAt(float left, float right, float y, std::size_t from)
 {
-    const UINT font = app.Renderer->Font->Texture->DeviceTexture->Id;
+    if (app.Renderer->Font == nullptr) {
+        ADD_FAILURE() << "the renderer has no font";
+        return std::string();
+    }
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    if (font == 0)
+        return std::string();
     std::string text;
     for (std::size_t i = from; i < Calls().Draws.size(); ++i) {
         const DrawRecord* d = &Calls().Draws[i];

@@ -83,12 +83,14 @@ protected:
     std::string TextAt(float left, float y, std::size_t from = 0) { return TextAt(left, 10.0f, y, from); }
     std::string MusicPath() const;
 
-    static float Left(const DrawRecord* d) { return d->VertexFloat(0, 0); }
-    static float Top(const DrawRecord* d) { return d->VertexFloat(0, 4); }
-    static float Right(const DrawRecord* d) { return d->VertexFloat(2, 0); }
-    static float Bottom(const DrawRecord* d) { return d->VertexFloat(2, 4); }
+    // The draw itself; an empty draw with a test failure when there is none.
+    static const DrawRecord& Of(const DrawRecord* d);
+    static float Left(const DrawRecord* d) { return Of(d).VertexFloat(0, 0); }
+    static float Top(const DrawRecord* d) { return Of(d).VertexFloat(0, 4); }
+    static float Right(const DrawRecord* d) { return Of(d).VertexFloat(2, 0); }
+    static float Bottom(const DrawRecord* d) { return Of(d).VertexFloat(2, 4); }
     static float CentreY(const DrawRecord* d);
-    static std::uint32_t Colour(const DrawRecord* d) { return d->VertexDword(0, 12); }
+    static std::uint32_t Colour(const DrawRecord* d) { return Of(d).VertexDword(0, 12); }
 
     ScratchFolder folder;
     FrontendBackends backends;

@@ -2,6 +2,8 @@
 // cut files), and access to fixtures and the log.
 #include "tests/support/ImageFiles.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,8 +101,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path)
 
 std::string FixturePath(const std::string& name)
 {
-    const char* source = std::getenv("BRUMWICK_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/" + name;
+    return TestPaths::SourceFolder() + "/tests/fixtures/" + name;
 }
 
 } // namespace ImageFiles

@@ -2,6 +2,8 @@
 #include "tests/support/RendererHarness.h"
 
 #include "engine/Log.h"
+#include "engine/Texture.h"
+#include "platform/GraphicsDevice.h"
 #include "tests/support/ImageFiles.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +98,17 @@ bool RendererHarness::Init()
 RendererHarness::~RendererHarness()
 {
     delete Render;  // releases what is left
+}
+
+UINT DeviceTextureId(const Texture* texture)
+{
+    if (texture == nullptr) {
+        ADD_FAILURE() << "the texture is missing";
+        return 0;
+    }
+    if (texture->DeviceTexture == nullptr) {
+        ADD_FAILURE() << "texture " << texture->Name << " has no device texture";
+        return 0;
+    }
+    return texture->DeviceTexture->Id;
 }

@@ -26,6 +26,10 @@ int FontGlyphColumns(int c);
 
 } // namespace TestImages
 
+// The device texture id of a texture; 0 with a test failure when the texture or its device texture is
+// missing (a missing data file, a data path that did not fit), so a lookup never dereferences null.
+UINT DeviceTextureId(const Texture* texture);
+
 // A Renderer initialised at width x height on a NullGraphics backend, in a scratch folder holding
 // textures\dummy.bmp and textures\font.bmp with its alpha map.
 class RendererHarness {

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace SoundFiles {
 namespace {
@@ -217,6 +219,29 @@ bool ReadCapture(const std::string& path, Capture* capture)
         at = data + size + (size & 1);
     }
     return false;
+}
+
+std::uint64_t CaptureBytes(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool WaitForOutput(const std::string& path, double seconds)
+{
+    const std::uint64_t target = CaptureBytes(path) + static_cast<std::uint64_t>(seconds * 88200.0);
+    return WaitUntil([&] { return CaptureBytes(path) >= target; });
 }
 
 std::string RunInChild(const std::function<std::string()>& body)

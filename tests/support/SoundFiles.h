@@ -52,6 +52,16 @@ std::string UseWaveOutput(const std::string& folder);
 // Reads a capture (16-bit or float); false when it is not a readable WAV file.
 bool ReadCapture(const std::string& path, Capture* capture);
 
+// The bytes of the capture written so far (0 when there is none yet). The "wave" driver writes what it mixes
+// as it goes, 22050 stereo 16-bit frames (88200 bytes) for each second of output.
+std::uint64_t CaptureBytes(const std::string& path);
+// Waits until the capture holds at least `seconds` more output than now; false when that takes longer than a
+// minute (the output stopped).
+bool WaitForOutput(const std::string& path, double seconds);
+// Polls `done` every few milliseconds until it is true (true) or a minute has passed (false): for waiting on
+// what a mixing thread does, however slow the machine.
+bool WaitUntil(const std::function<bool()>& done);
+
 // Runs the body in a child process (so OpenAL reads its settings afresh) and returns "" when it passed, or
 // the body's message. The body returns "" for success.
 std::string RunInChild(const std::function<std::string()>& body);

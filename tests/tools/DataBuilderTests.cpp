@@ -20,17 +20,20 @@
 #include "tools/LevelGenerator.h"
 #include "tools/LevelWriter.h"
 #include "tools/ModelGenerator.h"
+#include "tools/TextureGenerator.h"
 
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -348,6 +351,98 @@ TEST(DataBuilderTest, WritesEveryEntryAndTheSameBytesEveryTime)
                 << e.Name;
         }
     }
+}
+
+TEST(DataBuilderTest, ASetIsUpToDateOnlyWhenWholeAndStampedByTheSameBuilder)
+{
+    ScratchFolder folder;
+    // Every file of the set is there (empty: what counts here is that it exists).
+    mkdir("set", 0755);
+    for (const DataEntry& e : DataManifest::Entries()) {
+        const std::string path = "set/" + DataManifest::RelativePath(e);
+        mkdir(path.substr(0, path.find_last_of('/')).c_str(), 0755);
+        std::ofstream(path, std::ios::binary) << "x";
+    }
+    EXPECT_FALSE(DataBuilder::UpToDate("set", "builder 1\n")) << "no stamp yet";
+    ASSERT_TRUE(DataBuilder::WriteStamp("set", "builder 1\n"));
+    EXPECT_TRUE(DataBuilder::UpToDate("set", "builder 1\n"));
+    EXPECT_FALSE(DataBuilder::UpToDate("set", "builder 2\n")) << "another builder";
+    EXPECT_FALSE(DataBuilder::UpToDate("set", "")) << "a builder that cannot tell itself";
+    // One file missing makes the set incomplete, whatever the stamp says.
+    const std::string lost = "set/" + DataManifest::RelativePath(DataManifest::Entries()[5]);
+    ASSERT_EQ(std::remove(lost.c_str()), 0);
+    EXPECT_FALSE(DataBuilder::UpToDate("set", "builder 1\n"));
+    EXPECT_FALSE(DataBuilder::UpToDate("nothing-here", "builder 1\n"));
+}
+
+// Relative luminance of an ARGB colour (sRGB channels), and the contrast ratio of two luminances.
+double Luminance(std::uint32_t argb)
+{
+    auto channel = [](std::uint32_t c) {
+        const double v = double(c & 0xFF) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(argb >> 16) + 0.7152 * channel(argb >> 8) + 0.0722 * channel(argb);
+}
+
+double Contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The luminance of a picture's region (inclusive corners), each pixel weighted by its alpha.
+double RegionLuminance(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    double sum = 0.0, weight = 0.0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const std::uint32_t c = p.Get(x, y);
+            const double a = double(c >> 24) / 255.0;
+            sum += a * Luminance(c);
+            weight += a;
+        }
+    return weight > 0.0 ? sum / weight : 0.0;
+}
+
+TEST(DataBuilderTest, ControlsAndParchmentGiveTheirTextsContrast)
+{
+    // The options dialog draws black labels on its buttons (skin row 1, pressed row 2, each 2 x 1 tiles).
+    const Picture skin = TextureGenerator::Make("gui-skin");
+    const int t = skin.Width / 8;
+    for (int row = 1; row <= 2; ++row) {
+        SCOPED_TRACE("button row " + std::to_string(row));
+        const double button = RegionLuminance(skin, 4, row * t + 4, 2 * t - 5, row * t + t - 5);
+        EXPECT_GE(Contrast(button, Luminance(0xFF000000u)), 7.0);
+        EXPECT_EQ(skin.Get(t, row * t + t / 2) >> 24, 0xFFu) << "an opaque button";
+    }
+    // The yes/no dialog and the save-slot details write white and yellow (0xFFFFFFC0, 0xFFFFFF00) on the
+    // parchment.
+    const Picture parchment = TextureGenerator::Make("parchment");
+    const int w = parchment.Width, h = parchment.Height;
+    const double middle = RegionLuminance(parchment, w / 5, h / 5, w - 1 - w / 5, h - 1 - h / 5);
+    for (std::uint32_t text : {0xFFFFFFFFu, 0xFFFFFFC0u, 0xFFFFFF00u})
+        EXPECT_GE(Contrast(middle, Luminance(text)), 7.0) << std::hex << text;
+}
+
+// The HUD puts the glow's lower right corner into the screen's corner: it is strongest there and gone before
+// the picture's top and left edges, so the quad's edges never show.
+TEST(DataBuilderTest, TheHudGlowFadesFromItsLowerRightCorner)
+{
+    const Picture glow = TextureGenerator::Make("hud-glow");
+    const int w = glow.Width, h = glow.Height;
+    auto alpha = [&](int x, int y) { return int(glow.Get(x, y) >> 24); };
+    EXPECT_GE(alpha(w - 1, h - 1), 240);
+    for (int i = 0; i < w; ++i) {
+        EXPECT_LE(alpha(i, 0), 2) << "top edge " << i;
+        EXPECT_LE(alpha(0, i), 2) << "left edge " << i;
+    }
+    // Falling all the way along the diagonal and along the bottom and right edges away from the corner.
+    for (int i = 1; i < w; ++i) {
+        EXPECT_LE(alpha(w - 1 - i, h - 1 - i), alpha(w - i, h - i));
+        EXPECT_LE(alpha(w - 1 - i, h - 1), alpha(w - i, h - 1));
+        EXPECT_LE(alpha(w - 1, h - 1 - i), alpha(w - 1, h - i));
+    }
+    EXPECT_LT(alpha(w / 2, h / 2), alpha(w - 1, h - 1) / 3) << "no ball in the middle";
 }
 
 TEST(DataBuilderTest, ImagesLoadAsBitmapsAndAsTexturesOnTheNullDevice)
