@@ -31,15 +31,27 @@ void MakeTree()
     }
 }
 
-bool WithinFolder(const std::string& path, const std::string& folder)
+// The path with its longest existing part resolved (links followed) and the rest as written: a new file's
+// path need not exist, and a part of it may be too long a name to ask the system about.
+fs::path Resolved(const std::string& path)
 {
     std::error_code error;
-    const fs::path base = fs::weakly_canonical(fs::absolute(folder, error), error);
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    fs::path existing = fs::absolute(path, error).lexically_normal();
+    fs::path rest;
+    while (existing.has_relative_path() && !fs::exists(existing, error)) {
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    fs::path resolved = fs::canonical(existing, error);
     if (error)
-        return false;
-    const std::string b = base.string();
-    const std::string r = resolved.string();
+        resolved = existing;
+    return rest.empty() ? resolved : resolved / rest;
+}
+
+bool WithinFolder(const std::string& path, const std::string& folder)
+{
+    const std::string b = Resolved(folder).lexically_normal().string();
+    const std::string r = Resolved(path).lexically_normal().string();
     return r.compare(0, b.size(), b) == 0 && (r.size() == b.size() || r[b.size()] == '/');
 }
 

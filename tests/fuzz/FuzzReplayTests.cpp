@@ -94,10 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(TargetNames())
 TEST(FuzzFixtures, EveryFolderOfKeptInputsNamesATarget)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(FixtureFolder(), error))
-        if (entry.is_directory(error))
+    for (const fs::directory_entry& entry : fs::directory_iterator(FixtureFolder(), error)) {
+        if (entry.is_directory(error)) {
             EXPECT_NE(FuzzTargets::Find(entry.path().filename().c_str()), nullptr)
                 << entry.path() << " names no fuzz target";
+        }
+    }
 }
 
 } // namespace
