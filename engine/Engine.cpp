@@ -99,16 +99,8 @@ Engine::~Engine()
         Sound = nullptr;
     }
     // The engine's own pools and the settings go with it (the engine lives for the whole run).
-    for (int pool : {FlarePool, FlamePool}) {
-        if (pool < 0 || pool >= PoolCount)
-            continue;
-        for (int i = 0; i < PoolCapacity[pool]; ++i)
-            delete ParticlePools[pool][i];
-        delete[] ParticlePools[pool];
-        ParticlePools[pool] = nullptr;
-        PoolCapacity[pool] = 0;
-        PoolLive[pool] = 0;
-    }
+    FreeParticlePool(FlarePool);
+    FreeParticlePool(FlamePool);
     delete Settings;
     Settings = nullptr;
     if (Window != nullptr)

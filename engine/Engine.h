@@ -86,6 +86,9 @@ public:
 
     // Particle pools: the index of the new (empty) pool, or -1 when 1024 pools exist.
     int AddParticlePool(Particle** particles, int capacity);
+    // Deletes the particles and the array of a pool made with new and leaves the pool empty; nothing for an
+    // index that is no pool.
+    void FreeParticlePool(int pool);
     // The first dead particle of the pool, reset and placed at the position; null for a bad pool index, a
     // full pool or a position beyond the view distance.
     Particle* SpawnParticle(Vector position, int pool);

@@ -50,6 +50,10 @@ Level::Level(::Engine* engine)
 
 Level::~Level()
 {
+    // The shots still flying are the level's; the dropped ones went when they were dropped.
+    for (int i = 0; i < ProjectileCount; ++i)
+        if (Projectiles[i]->Spawned)
+            Reclaim(Projectiles[i]);
     delete Queue;
     std::sort(AdoptedObjects.begin(), AdoptedObjects.end());
     AdoptedObjects.erase(std::unique(AdoptedObjects.begin(), AdoptedObjects.end()), AdoptedObjects.end());
@@ -182,7 +186,7 @@ Projectile* Level::SpawnProjectile(const Orientation* placement, int kind, Scene
     Projectile* shot = CreateProjectile(kind);
     if (shot == nullptr)
         return nullptr;
-    Adopt(shot);
+    shot->Spawned = true;
     if (placement != nullptr)
         shot->Placement.CopyFrom(placement);
     // Only an actor can own a shot; any other owner leaves the shot without one.
@@ -218,7 +222,13 @@ void Level::UpdatePickups()
 
 void Level::UpdateProjectiles()
 {
-    UpdateAndDrop(Projectiles, ProjectileCount, [](Projectile* shot) { shot->OnDeath(); });
+    // Once its impact has run nothing refers to a dropped shot any more: no object keeps a shot (targets,
+    // attackers and owners are objects), so the level deletes what it made.
+    UpdateAndDrop(Projectiles, ProjectileCount, [](Projectile* shot) {
+        shot->OnDeath();
+        if (shot->Spawned)
+            Reclaim(shot);
+    });
 }
 
 void Level::RenderObjects()
@@ -256,6 +266,12 @@ void Level::RenderProjectiles()
         Renderer->Device->SetRenderState(D3DRS_LIGHTING, 0);
     for (int i = 0; i < ProjectileCount; ++i)
         Projectiles[i]->Draw();
+}
+
+void Level::Reclaim(Projectile* shot)
+{
+    shot->FreeModel();
+    delete shot;
 }
 
 void Level::Adopt(SceneObject* object)

@@ -24,9 +24,9 @@ public:
 
     // Empty lists, a grid of 16 x 16 cells and a render queue of 1024 nodes; the renderer is the engine's.
     explicit Level(::Engine* engine);
-    // Frees the queue and the grid's cells and deletes what was handed to Adopt (after its FreeModel). The
-    // owner deletes the level after Release and after the mission is gone, so nothing can refer to those
-    // objects any more.
+    // Frees the queue and the grid's cells, deletes the projectiles still flying and what was handed to Adopt
+    // (after its FreeModel). The owner deletes the level after Release and after the mission is gone, so
+    // nothing can refer to those objects any more.
     virtual ~Level();
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
@@ -54,7 +54,8 @@ public:
     // Slot 9: logs "Level Release\n" and frees the model of every object ever added (live and removed);
     // called by the owner just before deleting the level.
     virtual void Release();
-    // Slot 10: 0 a new Projectile with the kind stored; null for any other kind.
+    // Slot 10: 0 a new Projectile with the kind stored, owned by the caller (SpawnProjectile hands it to the
+    // level); null for any other kind.
     virtual Projectile* CreateProjectile(int kind);
 
     // Puts an object into play (its OnAdded runs); nothing for null or when 1023 objects are live.
@@ -64,7 +65,9 @@ public:
     void AddPickup(Pickup* pickup);
     // Makes a projectile with CreateProjectile, copies the placement's axes and position into it, sets the
     // owner (when it is an actor), lists and launches it. Null when 1023 projectiles are live or the factory
-    // does not make the kind; the list is unchanged then. The level deletes the projectile with itself.
+    // does not make the kind; the list is unchanged then. The projectile is the level's: it is deleted when
+    // the level drops it (after its death operation) or, still flying, with the level. Callers use it only
+    // right after the call.
     Projectile* SpawnProjectile(const Orientation* placement, int kind, SceneObject* owner);
 
     // The update passes; each reads its bound again at every step, so entries added during a pass are
@@ -97,5 +100,8 @@ public:
     ::Renderer* Renderer;                    // the engine's renderer, taken at construction
 
 private:
+    // Frees the model of a shot made by SpawnProjectile and deletes it.
+    static void Reclaim(Projectile* shot);
+
     std::vector<SceneObject*> AdoptedObjects;  // deleted with the level; may hold one object twice
 };

@@ -1,5 +1,5 @@
 // The ".3do" model: the file reader with every count and index checked, vertex merging, face ordering by
-// material set, posing of the model's own bones and the smoothed vertex normals.
+// material set, posing of the model's own bones and the smoothed vertex normals, each in about linear time.
 #include "engine/Model.h"
 
 #include "engine/AnimationClip.h"
@@ -8,11 +8,18 @@
 #include "engine/Material.h"
 #include "engine/ModelFileReader.h"
 #include "engine/Orientation.h"
+#include "engine/RepeatedSum.h"
 #include "engine/Renderer.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,7 +102,120 @@ bool AppendUnique(ListNode<T>*& first, T* item)
     return true;
 }
 
+// Places are found through cells of 0.004 units, twice the tolerance of Vector::Equals: two points within the
+// tolerance lie in the same cell or in neighbouring ones. Non-finite coordinates go in no cell (a NaN matches
+// anything along its axis), and are compared with everything.
+std::int64_t CellOf(float coordinate)
+{
+    double cell = std::floor(double(coordinate) * 250.0);
+    const double limit = 0x1p62;
+    cell = cell < -limit ? -limit : (cell > limit ? limit : cell);
+    return static_cast<std::int64_t>(cell);
+}
+
+std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    std::uint64_t key = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    key ^= static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (key << 6) + (key >> 2);
+    key ^= static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull + (key << 6) + (key >> 2);
+    return key;
+}
+
+bool IsFinite(const Vector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Calls visit(key) for the cell of the point and its 26 neighbours.
+template <typename Visit>
+void ForNeighbourCells(const Vector& point, Visit visit)
+{
+    const std::int64_t cx = CellOf(point.x), cy = CellOf(point.y), cz = CellOf(point.z);
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+        for (std::int64_t dy = -1; dy <= 1; ++dy)
+            for (std::int64_t dz = -1; dz <= 1; ++dz)
+                visit(CellKey(cx + dx, cy + dy, cz + dz));
+}
+
+// The bits of a vector's components with -0 taken as +0 and every NaN as one NaN: vectors with the same key
+// compare alike with everything, by Vector::Equals and in sums.
+struct VectorKey {
+    std::uint32_t Bits[3];
+    bool operator==(const VectorKey& other) const
+    {
+        return Bits[0] == other.Bits[0] && Bits[1] == other.Bits[1] && Bits[2] == other.Bits[2];
+    }
+};
+
+struct VectorKeyHash {
+    std::size_t operator()(const VectorKey& key) const
+    {
+        return static_cast<std::size_t>(CellKey(key.Bits[0], key.Bits[1], key.Bits[2]));
+    }
+};
+
+std::uint32_t FloatBits(float f)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The key of a place: equal values (+0 and -0) share one.
+VectorKey PlaceKey(const Vector& v)
+{
+    VectorKey key;
+    const float values[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i)
+        key.Bits[i] = std::isnan(values[i]) ? 0x7FC00000u : (values[i] == 0.0f ? 0u : FloatBits(values[i]));
+    return key;
+}
+
+// The key of a face normal: its exact bits (a sum with -0 is not a sum with +0).
+VectorKey NormalKey(const Vector& v)
+{
+    return VectorKey{{FloatBits(v.x), FloatBits(v.y), FloatBits(v.z)}};
+}
+
 } // namespace
+
+// The tables beside a model's lists while it is being filled: every listed vertex by place, every listed face,
+// and the first face of each material-set group.
+struct ModelLookup {
+    // Vertices, in list order, and the list state they were taken from.
+    ListNode<ModelVertex>* VertexHead = nullptr;
+    ListNode<ModelVertex>* VertexTail = nullptr;
+    int VertexCount = -1;
+    std::vector<ModelVertex*> Listed;
+    std::unordered_map<const ModelVertex*, int> ListPosition;
+    std::unordered_map<std::uint64_t, int> CellLast;  // the last listed vertex of each cell
+    std::vector<int> CellPrevious;                    // the vertex before each one in its cell, or -1
+    std::vector<int> Unplaced;                        // vertices with a non-finite coordinate
+
+    // Faces and the list state they were taken from.
+    ListNode<ModelFace>* FaceHead = nullptr;
+    ListNode<ModelFace>* FaceTail = nullptr;
+    int FaceCount = -1;
+    std::unordered_set<const ModelFace*> Faces;
+    std::map<int, ListNode<ModelFace>*> GroupFirst;
+
+    void AddListed(ModelVertex* vertex)
+    {
+        const int position = static_cast<int>(Listed.size());
+        Listed.push_back(vertex);
+        ListPosition[vertex] = position;
+        if (!IsFinite(vertex->BindPosition)) {
+            Unplaced.push_back(position);
+            CellPrevious.push_back(-1);
+            return;
+        }
+        const std::uint64_t key = CellKey(CellOf(vertex->BindPosition.x), CellOf(vertex->BindPosition.y),
+                                          CellOf(vertex->BindPosition.z));
+        auto found = CellLast.find(key);
+        CellPrevious.push_back(found == CellLast.end() ? -1 : found->second);
+        CellLast[key] = position;
+    }
+};
 
 ModelVertex::ModelVertex()
     : Name("V#"), TexCoords{}, Bones{}, Weights{}, RawWeights{}, Skinned(false), Index(0)
@@ -194,6 +314,7 @@ Model::~Model()
 
 void Model::Clear()
 {
+    lookup_.reset();
     FreeList(Faces);
     FreeList(Vertices);
     FreeList(Materials);
@@ -231,6 +352,7 @@ void Model::Load(const char* path)
     const char* failure = nullptr;
     bool ok = Read(in, &failure);
     std::fclose(file);
+    lookup_.reset();
     if (!ok) {
         Clear();
         LogLoadError(path, failure);
@@ -454,27 +576,77 @@ bool Model::AddBone(Bone* bone)
     return true;
 }
 
+ModelLookup& Model::VertexLookup()
+{
+    if (lookup_ == nullptr)
+        lookup_ = std::make_unique<ModelLookup>();
+    ModelLookup& lookup = *lookup_;
+    const bool current = lookup.VertexHead == Vertices && lookup.VertexCount == VertexCount &&
+                         (lookup.VertexTail == nullptr ? Vertices == nullptr : lookup.VertexTail->Next == nullptr);
+    if (!current) {
+        lookup.Listed.clear();
+        lookup.ListPosition.clear();
+        lookup.CellLast.clear();
+        lookup.CellPrevious.clear();
+        lookup.Unplaced.clear();
+        lookup.VertexTail = nullptr;
+        for (ListNode<ModelVertex>* node = Vertices; node != nullptr; node = node->Next) {
+            lookup.AddListed(node->Item);
+            lookup.VertexTail = node;
+        }
+        lookup.VertexHead = Vertices;
+        lookup.VertexCount = VertexCount;
+    }
+    return lookup;
+}
+
 ModelVertex* Model::AddVertex(ModelVertex* vertex)
 {
     if (vertex == nullptr)
         return nullptr;
-    ListNode<ModelVertex>* last = nullptr;
-    for (ListNode<ModelVertex>* node = Vertices; node != nullptr; node = node->Next) {
-        ModelVertex* listed = node->Item;
-        if (listed == vertex)
-            return vertex;
+    ModelLookup& lookup = VertexLookup();
+
+    // The walk along the list would stop at the first vertex that is this one or matches it.
+    int first = -1;
+    auto self = lookup.ListPosition.find(vertex);
+    if (self != lookup.ListPosition.end())
+        first = self->second;
+    auto consider = [&](int position) {
+        if (first != -1 && position >= first)
+            return;
+        const ModelVertex* listed = lookup.Listed[static_cast<std::size_t>(position)];
         if (listed->BindPosition.Equals(vertex->BindPosition) && listed->TexCoords[0] == vertex->TexCoords[0] &&
             listed->TexCoords[1] == vertex->TexCoords[1])
-            return listed;
-        last = node;
+            first = position;
+    };
+    if (IsFinite(vertex->BindPosition)) {
+        ForNeighbourCells(vertex->BindPosition, [&](std::uint64_t key) {
+            auto cell = lookup.CellLast.find(key);
+            if (cell == lookup.CellLast.end())
+                return;
+            for (int p = cell->second; p != -1; p = lookup.CellPrevious[static_cast<std::size_t>(p)])
+                consider(p);
+        });
+        for (int p : lookup.Unplaced)
+            consider(p);
+    } else {
+        for (int p = 0; p < static_cast<int>(lookup.Listed.size()); ++p)
+            consider(p);
     }
+    if (first != -1)
+        return lookup.Listed[static_cast<std::size_t>(first)];
+
     ListNode<ModelVertex>* added = new ListNode<ModelVertex>;
     added->Item = vertex;
-    if (last == nullptr)
+    if (lookup.VertexTail == nullptr)
         Vertices = added;
     else
-        added->InsertAfter(last);
+        added->InsertAfter(lookup.VertexTail);
     ++VertexCount;
+    lookup.AddListed(vertex);
+    lookup.VertexTail = added;
+    lookup.VertexHead = Vertices;
+    lookup.VertexCount = VertexCount;
     // "V#" and the list number, cut to the name's field.
     char digits[16];
     std::snprintf(digits, sizeof(digits), "%d", VertexCount);
@@ -485,32 +657,86 @@ ModelVertex* Model::AddVertex(ModelVertex* vertex)
     return vertex;
 }
 
+ModelLookup& Model::FaceLookup()
+{
+    if (lookup_ == nullptr)
+        lookup_ = std::make_unique<ModelLookup>();
+    ModelLookup& lookup = *lookup_;
+    const bool current = lookup.FaceHead == Faces && lookup.FaceCount == FaceCount &&
+                         (lookup.FaceTail == nullptr ? Faces == nullptr : lookup.FaceTail->Next == nullptr);
+    if (!current) {
+        lookup.Faces.clear();
+        lookup.GroupFirst.clear();
+        lookup.FaceTail = nullptr;
+        for (ListNode<ModelFace>* node = Faces; node != nullptr; node = node->Next) {
+            lookup.Faces.insert(node->Item);
+            lookup.GroupFirst.emplace(node->Item->Material->Index, node);  // keeps the first of each key
+            lookup.FaceTail = node;
+        }
+        lookup.FaceHead = Faces;
+        lookup.FaceCount = FaceCount;
+    }
+    return lookup;
+}
+
+ListNode<ModelFace>* Model::FaceInsertionPoint(int key)
+{
+    // The list is kept in ascending key order, so the walk "move on while the next face's key is smaller"
+    // ends at the last face of a smaller key, or at the first face when its key is the new one.
+    ModelLookup& lookup = *lookup_;
+    if (Faces->Item->Material->Index == key)
+        return Faces;
+    auto group = lookup.GroupFirst.lower_bound(key);
+    ListNode<ModelFace>* point = group == lookup.GroupFirst.end() ? lookup.FaceTail : group->second->Previous;
+    const bool groupKept =
+        group == lookup.GroupFirst.end() || group->second->Item->Material->Index == group->first;
+    const bool checked = groupKept && point != nullptr && point->Item->Material->Index < key &&
+                         (point->Next == nullptr || point->Next->Item->Material->Index >= key);
+    if (checked)
+        return point;
+    // A set key changed since its faces were listed: the walk itself, and the tables are made anew next time.
+    lookup.FaceCount = -1;
+    ListNode<ModelFace>* p = Faces;
+    while (p->Next != nullptr && p->Next->Item->Material->Index < key)
+        p = p->Next;
+    return p;
+}
+
 bool Model::AddFace(ModelFace* face)
 {
     if (face == nullptr || face->Vertices[0] == nullptr || face->Vertices[1] == nullptr ||
         face->Vertices[2] == nullptr || face->Material == nullptr)
         return false;
-    for (ListNode<ModelFace>* node = Faces; node != nullptr; node = node->Next)
-        if (node->Item == face)
-            return false;
+    ModelLookup& lookup = FaceLookup();
+    if (lookup.Faces.count(face) != 0)
+        return false;
 
     face->ComputeNormal();
     ListNode<ModelFace>* added = new ListNode<ModelFace>;
     added->Item = face;
     int key = face->Material->Index;
+    bool startsGroup = true;
     if (Faces == nullptr) {
         Faces = added;
+        lookup.FaceTail = added;
     } else if (Faces->Item->Material->Index > key) {
         added->Next = Faces;
         Faces->Previous = added;
         Faces = added;
     } else {
-        ListNode<ModelFace>* p = Faces;
-        while (p->Next != nullptr && p->Next->Item->Material->Index < key)
-            p = p->Next;
+        ListNode<ModelFace>* p = FaceInsertionPoint(key);
+        startsGroup = p->Item->Material->Index != key;
         added->InsertAfter(p);
+        if (p == lookup.FaceTail)
+            lookup.FaceTail = added;
     }
     ++FaceCount;
+    lookup.Faces.insert(face);
+    if (startsGroup)
+        lookup.GroupFirst[key] = added;
+    lookup.FaceHead = Faces;
+    if (lookup.FaceCount != -1)
+        lookup.FaceCount = FaceCount;
     return true;
 }
 
@@ -534,24 +760,167 @@ void Model::UpdatePose(const Orientation* placement)
 
 void Model::ComputeNormals()
 {
+    // 1. Face normals, each copied to the face's vertices (a shared vertex keeps the last face's).
+    std::vector<ModelFace*> faces;
+    faces.reserve(static_cast<std::size_t>(FaceCount > 0 ? FaceCount : 0));
     for (ListNode<ModelFace>* node = Faces; node != nullptr; node = node->Next) {
         ModelFace* face = node->Item;
         face->ComputeNormal();
         for (ModelVertex* vertex : face->Vertices)
             vertex->BindNormal.Set(face->Normal.x, face->Normal.y, face->Normal.z);
+        faces.push_back(face);
     }
-    for (ListNode<ModelFace>* f = Faces; f != nullptr; f = f->Next) {
-        ModelFace* face = f->Item;
-        for (ListNode<ModelFace>* g = f->Next; g != nullptr; g = g->Next) {
-            ModelFace* other = g->Item;
-            if (!(face->Normal.Dot(other->Normal) > 0.3f))
-                continue;
-            for (ModelVertex* a : face->Vertices)
-                for (ModelVertex* b : other->Vertices)
-                    if (a->BindPosition.Equals(b->BindPosition))
-                        a->BindNormal.Add(other->Normal);
+    const std::size_t faceTotal = faces.size();
+
+    // 2. Every vertex a of a face f adds the normal of every later face g once for each vertex of g at a's
+    // place, when the two normals are less than about 72.5 degrees apart. In the face-by-face loop a's sum
+    // takes these normals in the order of f, then g; all of one g's are the same value. So the faces are
+    // grouped by the places of their vertices, each group in list order and cut into runs of faces with the
+    // same normal, and a run is added in one call that gives the bits of adding it face by face.
+
+    // Normals by value, and the normal of every face.
+    std::unordered_map<VectorKey, int, VectorKeyHash> normalIds;
+    std::vector<const Vector*> normals;
+    std::vector<int> faceNormal(faceTotal);
+    for (std::size_t f = 0; f < faceTotal; ++f) {
+        auto inserted = normalIds.emplace(NormalKey(faces[f]->Normal), static_cast<int>(normals.size()));
+        if (inserted.second)
+            normals.push_back(&faces[f]->Normal);
+        faceNormal[f] = inserted.first->second;
+    }
+
+    // Places by value, and the place of every face corner.
+    std::unordered_map<VectorKey, int, VectorKeyHash> placeIds;
+    std::vector<const Vector*> places;
+    std::vector<int> cornerPlace(faceTotal * 3);
+    for (std::size_t f = 0; f < faceTotal; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            const Vector& position = faces[f]->Vertices[k]->BindPosition;
+            auto inserted = placeIds.emplace(PlaceKey(position), static_cast<int>(places.size()));
+            if (inserted.second)
+                places.push_back(&position);
+            cornerPlace[f * 3 + static_cast<std::size_t>(k)] = inserted.first->second;
         }
     }
+    const std::size_t placeTotal = places.size();
+
+    // The corners at each place, in list order: the face and its normal, and where its run ends.
+    std::vector<std::size_t> placeStart(placeTotal + 1, 0);
+    for (int place : cornerPlace)
+        ++placeStart[static_cast<std::size_t>(place) + 1];
+    for (std::size_t p = 0; p < placeTotal; ++p)
+        placeStart[p + 1] += placeStart[p];
+    std::vector<std::uint32_t> cornerFace(cornerPlace.size());
+    std::vector<int> cornerNormal(cornerPlace.size());
+    {
+        std::vector<std::size_t> fill(placeStart.begin(), placeStart.end() - 1);
+        for (std::size_t c = 0; c < cornerPlace.size(); ++c) {
+            std::size_t at = fill[static_cast<std::size_t>(cornerPlace[c])]++;
+            cornerFace[at] = static_cast<std::uint32_t>(c / 3);
+            cornerNormal[at] = faceNormal[c / 3];
+        }
+    }
+    std::vector<std::size_t> runEnd(cornerPlace.size());
+    for (std::size_t p = 0; p < placeTotal; ++p) {
+        for (std::size_t e = placeStart[p + 1]; e-- > placeStart[p];) {
+            bool joins = e + 1 < placeStart[p + 1] && cornerNormal[e + 1] == cornerNormal[e];
+            runEnd[e] = joins ? runEnd[e + 1] : e + 1;
+        }
+    }
+
+    // The places that match each place by Vector::Equals, itself first. Finite places are found through their
+    // cells; a place with a non-finite coordinate is compared with every place.
+    std::vector<int> unplaced;
+    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    for (std::size_t p = 0; p < placeTotal; ++p) {
+        if (!IsFinite(*places[p]))
+            unplaced.push_back(static_cast<int>(p));
+        else
+            cells[CellKey(CellOf(places[p]->x), CellOf(places[p]->y), CellOf(places[p]->z))].push_back(
+                static_cast<int>(p));
+    }
+    std::vector<std::size_t> matchStart(placeTotal + 1, 0);
+    std::vector<int> matches;
+    for (std::size_t p = 0; p < placeTotal; ++p) {
+        const Vector& place = *places[p];
+        matches.push_back(static_cast<int>(p));
+        auto add = [&](int q) {
+            if (q != static_cast<int>(p) && place.Equals(*places[static_cast<std::size_t>(q)]))
+                matches.push_back(q);
+        };
+        if (IsFinite(place)) {
+            ForNeighbourCells(place, [&](std::uint64_t key) {
+                auto cell = cells.find(key);
+                if (cell != cells.end())
+                    for (int q : cell->second)
+                        add(q);
+            });
+            for (int q : unplaced)
+                add(q);
+        } else {
+            for (std::size_t q = 0; q < placeTotal; ++q)
+                add(static_cast<int>(q));
+        }
+        matchStart[p + 1] = matches.size();
+    }
+
+    auto addRun = [&](ModelVertex* vertex, const ModelFace* face, int normal, std::uint64_t count) {
+        const Vector& other = *normals[static_cast<std::size_t>(normal)];
+        if (!(face->Normal.Dot(other) > 0.3f))
+            return;
+        vertex->BindNormal.x = AddRepeatedly(vertex->BindNormal.x, other.x, count);
+        vertex->BindNormal.y = AddRepeatedly(vertex->BindNormal.y, other.y, count);
+        vertex->BindNormal.z = AddRepeatedly(vertex->BindNormal.z, other.z, count);
+    };
+    std::vector<std::pair<std::uint32_t, int>> merged;  // (face, normal) of the later corners of several places
+    for (std::size_t f = 0; f < faceTotal; ++f) {
+        const ModelFace* face = faces[f];
+        for (int k = 0; k < 3; ++k) {
+            ModelVertex* vertex = face->Vertices[k];
+            // A vertex named twice by one face adds each sum twice (once per corner, face by face): the
+            // corners are taken together as one with the count doubled.
+            bool seen = false;
+            std::uint64_t corners = 0;
+            for (int j = 0; j < 3; ++j) {
+                if (face->Vertices[j] == vertex) {
+                    seen = seen || j < k;
+                    ++corners;
+                }
+            }
+            if (seen)
+                continue;
+            const std::size_t place = static_cast<std::size_t>(cornerPlace[f * 3 + static_cast<std::size_t>(k)]);
+            const std::uint32_t after = static_cast<std::uint32_t>(f);
+            if (matchStart[place + 1] - matchStart[place] == 1) {
+                const std::uint32_t* begin = cornerFace.data() + placeStart[place];
+                const std::uint32_t* end = cornerFace.data() + placeStart[place + 1];
+                std::size_t e = static_cast<std::size_t>(std::upper_bound(begin, end, after) - cornerFace.data());
+                while (e < placeStart[place + 1]) {
+                    addRun(vertex, face, cornerNormal[e], corners * (runEnd[e] - e));
+                    e = runEnd[e];
+                }
+                continue;
+            }
+            merged.clear();
+            for (std::size_t m = matchStart[place]; m < matchStart[place + 1]; ++m) {
+                const std::size_t other = static_cast<std::size_t>(matches[m]);
+                const std::uint32_t* begin = cornerFace.data() + placeStart[other];
+                const std::uint32_t* end = cornerFace.data() + placeStart[other + 1];
+                for (const std::uint32_t* c = std::upper_bound(begin, end, after); c != end; ++c)
+                    merged.emplace_back(*c, cornerNormal[static_cast<std::size_t>(c - cornerFace.data())]);
+            }
+            std::sort(merged.begin(), merged.end());
+            for (std::size_t e = 0; e < merged.size();) {
+                std::size_t next = e + 1;
+                while (next < merged.size() && merged[next].second == merged[e].second)
+                    ++next;
+                addRun(vertex, face, merged[e].second, corners * (next - e));
+                e = next;
+            }
+        }
+    }
+
+    // 3. Unit normals.
     for (ListNode<ModelVertex>* node = Vertices; node != nullptr; node = node->Next)
         node->Item->BindNormal.Normalize();
 }

@@ -5,6 +5,7 @@
 #include "engine/Vector.h"
 
 #include <cstdint>
+#include <memory>
 
 class AnimationClip;
 class Bone;
@@ -12,6 +13,7 @@ class MaterialSet;
 class ModelFileReader;
 class ModelInstance;
 class Renderer;
+struct ModelLookup;
 struct Orientation;
 
 // A node of the model's doubly linked lists; a list is reached through its first node.
@@ -105,15 +107,19 @@ public:
     // Poses the model's own bones (roots placed at placement when given) and skins its vertices.
     void UpdatePose(const Orientation* placement);
 
-    // Vertex normals from the posed faces, smoothed across faces less than about 72.5 degrees apart.
+    // Vertex normals from the posed faces, smoothed across faces less than about 72.5 degrees apart: each
+    // vertex of a face adds the normal of every later face in the list that has a vertex at its place (within
+    // 0.002). The sums are those of the face-by-face loop, bit for bit, found through the faces grouped by
+    // place, so a model costs about its own size rather than its face count squared.
     void ComputeNormals();
 
     // Append when not yet listed; false (nothing changed) for null or an item already in the list.
     bool AddMaterial(MaterialSet* set);
     bool AddBone(Bone* bone);
 
-    // The vertex to use for vertex: an earlier listed vertex at the same place (within 0.002) with the same
-    // u and v, or vertex itself, now listed and named. Null for null.
+    // The vertex to use for vertex: the first listed vertex at the same place (within 0.002) with the same
+    // u and v, or vertex itself, now listed and named. Null for null. Listed vertices are found by place in a
+    // table, not by a walk along the list.
     ModelVertex* AddVertex(ModelVertex* vertex);
 
     // Inserts the face so that faces stay grouped by material set in ascending set order. False (nothing
@@ -128,4 +134,12 @@ public:
 
 private:
     bool Read(ModelFileReader& in, const char** failure);
+    // The tables beside the vertex and face lists, brought up to date with the lists when they are not.
+    ModelLookup& VertexLookup();
+    ModelLookup& FaceLookup();
+    // The face after which a face of the given set key goes (the list holds a face with a smaller or equal key).
+    ListNode<ModelFace>* FaceInsertionPoint(int key);
+
+    // Made while faces and vertices are added and dropped when the loading is done.
+    std::unique_ptr<ModelLookup> lookup_;
 };

@@ -21,6 +21,16 @@ ModelFileReader::ModelFileReader(std::FILE* file) : File(file), Left(0), HasFail
         return;
     }
     Left = static_cast<std::uint64_t>(end - start);
+    // One read instead of one per number.
+    const std::uint64_t limit = std::uint64_t(256) << 20;
+    if (Left <= limit) {
+        Buffer.resize(static_cast<std::size_t>(Left));
+        if (Left > 0 && std::fread(Buffer.data(), 1, Buffer.size(), File) != Buffer.size()) {
+            HasFailed = true;
+            return;
+        }
+        Buffered = true;
+    }
 }
 
 bool ModelFileReader::ReadBytes(void* target, std::size_t count)
@@ -32,7 +42,10 @@ bool ModelFileReader::ReadBytes(void* target, std::size_t count)
     }
     if (count == 0)
         return true;
-    if (std::fread(target, 1, count, File) != count) {
+    if (Buffered) {
+        std::memcpy(target, Buffer.data() + Position, count);
+        Position += count;
+    } else if (std::fread(target, 1, count, File) != count) {
         HasFailed = true;
         std::memset(target, 0, count);
         return false;
@@ -67,9 +80,21 @@ bool ModelFileReader::ReadF32(float* value)
 
 bool ModelFileReader::ReadFloats(float* values, int count)
 {
+    // Sixteen at a time while the file holds them; what is left at a short end goes number by number, so a
+    // cut file gives the same values and failures as single reads.
+    unsigned char bytes[64];
     bool ok = true;
-    for (int i = 0; i < count; ++i)
-        ok = ReadF32(&values[i]) && ok;
+    int done = 0;
+    while (count - done >= 16 && !HasFailed && Left >= 64) {
+        ok = ReadBytes(bytes, 64) && ok;
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t bits = ReadLe32(bytes + 4 * i);
+            std::memcpy(&values[done + i], &bits, 4);
+        }
+        done += 16;
+    }
+    for (; done < count; ++done)
+        ok = ReadF32(&values[done]) && ok;
     return ok;
 }
 
@@ -90,7 +115,9 @@ bool ModelFileReader::Skip(std::size_t count)
     }
     if (count == 0)
         return true;
-    if (std::fseek(File, static_cast<long>(count), SEEK_CUR) != 0) {
+    if (Buffered)
+        Position += count;
+    else if (std::fseek(File, static_cast<long>(count), SEEK_CUR) != 0) {
         HasFailed = true;
         return false;
     }

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class ModelFileReader {
 public:
-    // Reads from an open file, from its current position to its end. The file stays the caller's.
+    // Reads from an open file, from its current position to its end (a file of up to 256 MB is read into
+    // memory at once, a larger one as it goes). The file stays the caller's.
     explicit ModelFileReader(std::FILE* file);
 
     // Each read returns false (and marks the reader failed, filling the target with zero bytes) when the
@@ -39,4 +41,7 @@ private:
     std::FILE* File;
     std::uint64_t Left;
     bool HasFailed;
+    std::vector<unsigned char> Buffer;  // the rest of the file when it was read at once
+    std::size_t Position = 0;           // the read position in Buffer
+    bool Buffered = false;
 };

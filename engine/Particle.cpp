@@ -101,6 +101,18 @@ int Engine::AddParticlePool(Particle** particles, int capacity)
     return pool;
 }
 
+void Engine::FreeParticlePool(int pool)
+{
+    if (pool < 0 || pool >= PoolCount)
+        return;
+    for (int i = 0; i < PoolCapacity[pool]; ++i)
+        delete ParticlePools[pool][i];
+    delete[] ParticlePools[pool];
+    ParticlePools[pool] = nullptr;
+    PoolCapacity[pool] = 0;
+    PoolLive[pool] = 0;
+}
+
 Particle* Engine::SpawnParticle(Vector position, int pool)
 {
     if (pool < 0 || pool >= PoolCount)

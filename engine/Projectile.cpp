@@ -14,11 +14,62 @@ namespace {
 const float kFlareSize = 1.0f;
 const std::uint32_t kFlareColour = 0xFFFFDF20;
 
+// Deleted shots' memory, one list per object size. The game's shot classes come in a handful of sizes; a
+// size beyond the lists' room goes to the heap as usual.
+struct FreeBlock {
+    FreeBlock* Next;
+};
+struct SizeList {
+    std::size_t Size;   // 0: unused
+    FreeBlock* First;
+};
+constexpr int kSizeLists = 16;
+SizeList freeShots[kSizeLists] = {};
+
+SizeList* ListFor(std::size_t size, bool make)
+{
+    for (SizeList& list : freeShots) {
+        if (list.Size == size)
+            return &list;
+        if (list.Size == 0) {
+            if (!make)
+                return nullptr;
+            list.Size = size;
+            return &list;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void* Projectile::operator new(std::size_t size)
+{
+    SizeList* list = ListFor(size, false);
+    if (list == nullptr || list->First == nullptr)
+        return ::operator new(size);
+    FreeBlock* block = list->First;
+    list->First = block->Next;
+    return block;
+}
+
+void Projectile::operator delete(void* memory, std::size_t size)
+{
+    if (memory == nullptr)
+        return;
+    SizeList* list = size >= sizeof(FreeBlock) ? ListFor(size, true) : nullptr;
+    if (list == nullptr) {
+        ::operator delete(memory);
+        return;
+    }
+    FreeBlock* block = static_cast<FreeBlock*>(memory);
+    block->Next = list->First;
+    list->First = block;
+}
 
 Projectile::Projectile(::Engine* app)
     : Actor(app), Lifetime(3000), LaunchTime(0), ReloadTime(500), Owner(nullptr), HomingTarget(nullptr),
-      HitObject(nullptr), SpeedFactor(1.0f), Damage(30.0f), ManaCost(0.0f), LaunchSound(nullptr)
+      HitObject(nullptr), SpeedFactor(1.0f), Damage(30.0f), ManaCost(0.0f), LaunchSound(nullptr), Spawned(false)
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Actor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Sound;
@@ -30,6 +31,12 @@ public:
     // Nothing without an application or a level.
     void CheckHit();
 
+    // Shots come and go all through a fight: the memory of a deleted shot is kept for the next shot of the
+    // same size, so a long fight allocates nothing once its busiest moment has passed. The kept memory lives
+    // until the program ends.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
+
     std::uint32_t Lifetime;      // ms from launch after which the shot dies
     std::uint32_t LaunchTime;    // game-clock time at Launch
     std::uint32_t ReloadTime;    // shortest time between two shots of this kind
@@ -40,4 +47,5 @@ public:
     float Damage;                // health taken from what it hits
     float ManaCost;              // what a spell costs the player; set by the spell kinds
     ::Sound* LaunchSound;        // played in 3D at the launch position when set
+    bool Spawned;                // made by Level::SpawnProjectile: the level deletes it once it drops it
 };

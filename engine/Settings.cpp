@@ -13,7 +13,6 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 int failAfterLines = -1;
@@ -109,35 +108,23 @@ bool Settings::Save()
 {
     char path[4096];
     FilePath(path, sizeof path);
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (file == nullptr)
-        return false;
-    bool written = true;
-    int lines = 0;
-    for (int i = 0; i < EntryCount && written; ++i) {
-        const SettingsEntry* entry = Entries[i];
-        if (written && (entry->TypeFlags & SettingsEntry::HasInt) != 0) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", entry->IntValue);
-            written = WriteLine(file, &lines, entry->Name, "", number, "");
+    return FileSystem::WriteReplacing(path, [this](std::FILE* file) {
+        bool written = true;
+        int lines = 0;
+        for (int i = 0; i < EntryCount && written; ++i) {
+            const SettingsEntry* entry = Entries[i];
+            if (written && (entry->TypeFlags & SettingsEntry::HasInt) != 0) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", entry->IntValue);
+                written = WriteLine(file, &lines, entry->Name, "", number, "");
+            }
+            if (written && (entry->TypeFlags & SettingsEntry::HasBool) != 0)
+                written = WriteLine(file, &lines, entry->Name, "", entry->BoolValue ? "TRUE" : "FALSE", "");
+            if (written && (entry->TypeFlags & SettingsEntry::HasText) != 0)
+                written = WriteLine(file, &lines, entry->Name, "\"", entry->TextValue, "\"");
         }
-        if (written && (entry->TypeFlags & SettingsEntry::HasBool) != 0)
-            written = WriteLine(file, &lines, entry->Name, "", entry->BoolValue ? "TRUE" : "FALSE", "");
-        if (written && (entry->TypeFlags & SettingsEntry::HasText) != 0)
-            written = WriteLine(file, &lines, entry->Name, "\"", entry->TextValue, "\"");
-    }
-    if (written && std::fflush(file) != 0)
-        written = false;
-    if (written && ::fsync(::fileno(file)) != 0)
-        written = false;
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+        return written;
+    });
 }
 
 bool Settings::ParseLine(char* line)

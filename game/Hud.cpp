@@ -11,7 +11,7 @@
 #include "engine/Renderer.h"
 #include "engine/TextFormat.h"
 #include "engine/Texture.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "game/Mission.h"
 #include "platform/GraphicsDevice.h"
 #include "world/Character.h"

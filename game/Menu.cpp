@@ -10,7 +10,7 @@
 #include "engine/Renderer.h"
 #include "engine/SoundSystem.h"
 #include "engine/Texture.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
 #include "platform/InputDevice.h"

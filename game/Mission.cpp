@@ -15,6 +15,8 @@
 #include "world/Player.h"
 #include "platform/Random.h"
 
+#include <algorithm>
+
 Objective::Objective(MyEngine* app) : App(app), Met(false) {}
 
 Objective::~Objective() = default;
@@ -100,12 +102,15 @@ GameMission::GameMission(MyEngine* app)
     : App(app), Objective(nullptr), AccomplishedFirst(false), AccomplishedSecond(false), Step(0) {}
 
 GameMission::~GameMission() {
+    for (::Objective* replaced : Replaced) delete replaced;
     delete Objective;
 }
 
 void GameMission::SetObjective(::Objective* next) {
     if (next == Objective) return;
-    delete Objective;
+    if (Objective != nullptr) Replaced.push_back(Objective);
+    // An objective set again is no longer a replaced one.
+    Replaced.erase(std::remove(Replaced.begin(), Replaced.end(), next), Replaced.end());
     Objective = next;
 }
 

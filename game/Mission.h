@@ -6,6 +6,7 @@
 #include "engine/Vector.h"
 #include "world/EnemyKinds.h"
 #include <cstdint>
+#include <vector>
 
 class Actor;
 class Character;
@@ -104,12 +105,13 @@ public:
 class GameMission : public ::Mission {
 public:
     explicit GameMission(MyEngine* app);
-    // Frees the objective still waiting (the replaced ones went when they were replaced).
+    // Frees the objective still waiting and every objective it replaced.
     ~GameMission() override;
     GameMission(const GameMission&) = delete;
     GameMission& operator=(const GameMission&) = delete;
 
-    // Makes next the objective the waiting step tests; the replaced one is freed (nothing tests it any more).
+    // Makes next the objective the waiting step tests. The replaced one is no longer tested but is kept until
+    // the mission ends, so whatever still holds it may read it.
     void SetObjective(::Objective* next);
     // The script's frame: tests the objective (every frame, whatever the step) and returns true when step 1..
     // stepCount waits and its objective is met, so the caller runs that step's actions and moves on.
@@ -120,6 +122,9 @@ public:
     bool AccomplishedFirst;     // set by the last step
     bool AccomplishedSecond;    // set by CampaignMission's constructor and by the last step
     std::int32_t Step;          // 0 at construction, 1 after Start
+
+private:
+    std::vector<::Objective*> Replaced;  // objectives replaced during the mission, freed with it
 };
 
 class CampaignMission : public GameMission {

@@ -5,6 +5,7 @@
 #include "game/MyEngine.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
+#include "world/InterfaceText.h"
 #include "world/Item.h"
 
 namespace {
@@ -16,8 +17,6 @@ const float ChickenPlaces[Mission02::ChickensPutOut][2] = {
 constexpr std::uint32_t Yellow = 0xFFFFFF00u;
 
 }  // namespace
-
-const LocalText Mission02::ExperienceText = {"Du hast an Erfahrung gewonnen!", "You have earned experience!", ""};
 
 const LocalText Mission02::Texts[Mission02::TextCount] = {
     /*  0 */ {"Ein paar Schafe sind in Gefahr! Hilf ihnen!",
@@ -225,7 +224,7 @@ void Mission02::Update() {
     case 18: Text(38); Burst(); PlacePage(292.0f, 149.0f); break;
     case 19: Text(39); ReturnToStart(); break;
     case 20: {
-        Text(40); Reward(100, ExperienceText.Get()); Burst(); ClearPage(); Text(41); Text(42);
+        Text(40); Reward(100, UiText(UiEarnedExperience)); Burst(); ClearPage(); Text(41); Text(42);
         KillAllObjective* objective = NewKillAll();
         SpawnGroup(97.0f, 347.0f, PoolKind::Ghost, 4, objective);
         SpawnGroup(97.0f, 347.0f, PoolKind::Skull, 6, objective);
@@ -236,7 +235,7 @@ void Mission02::Update() {
     case 23: Text(46); ReturnToStart(); break;
     case 24:
         Text(47); Reward(100);
-        if (App != nullptr) App->AddLocalMessage(&ExperienceText, Yellow);
+        if (App != nullptr) App->AddLocalMessage(&InterfaceText[UiEarnedExperience], Yellow);
         Burst(); ClearPage(); Text(48); Text(49); PutOutChickens();
         break;
     case 25: Text(50); ReturnToStart(); break;

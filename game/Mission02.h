@@ -14,7 +14,6 @@ public:
     static constexpr int ChickenCount = 5;
     static constexpr int ChickensPutOut = 4;
     static const LocalText Texts[TextCount];   // the master's lines, in the order the steps speak them
-    static const LocalText ExperienceText;     // the standard experience message, given explicitly
 
     // The pools (24 pumpkins, 18 witches, 2 leprechauns, 24 ghosts, 6 skulls), start point and rain.
     explicit Mission02(MyEngine* app);

@@ -8,13 +8,14 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/ModelInstance.h"
+#include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/ScreenMessage.h"
 #include "engine/Settings.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "engine/Texture.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
 #include "game/Mission01.h"
@@ -26,6 +27,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/FileSystem.h"
 #include "platform/InputDevice.h"
+#include "platform/SystemClock.h"
 #include "platform/Window.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
@@ -44,6 +46,7 @@ const char* const kItemIconNames[MyEngine::ItemIconCount] = {
     "hudegg.bmp", "hudjuwel.bmp", "hudpilz.bmp", "hudpulver.bmp", "hudowl.bmp", "hudstar.bmp",
 };
 const std::uint32_t kGameOverDelay = 7000;   // ms from the last life lost to the end of the frame loop
+const std::uint32_t kPauseRestMs = 5;        // ms each pass of the pause loop waits
 const int kFirstMission = 1;
 const int kLastMission = 5;
 
@@ -135,6 +138,23 @@ MyEngine::~MyEngine() {
     Terrain = nullptr;
     delete Menu;
     Menu = nullptr;
+    // What the application made for the whole run goes with it: the game's particle pools, the area-damage
+    // shot and, once no level can still hold them in its shots, the shared model instances.
+    for (int* pool : {&WavePool, &RavenPool, &LightPool, &FeatherPool, &EmberPool}) {
+        FreeParticlePool(*pool);
+        *pool = -1;
+    }
+    delete AreaDamageShot;
+    AreaDamageShot = nullptr;
+    if (World == nullptr) {
+        for (ModelInstance** shared : {&RavenModel, &OwlModel, &CannonballModel, &BigCannonballModel}) {
+            if (*shared == nullptr)
+                continue;
+            (*shared)->Free();
+            delete *shared;
+            *shared = nullptr;
+        }
+    }
 }
 
 bool MyEngine::Init() {
@@ -250,7 +270,8 @@ void MyEngine::StartLevel(int mission) {
     if (Player != nullptr)
         level->AddObject(Player);
 
-    // The last mission's objective goes first (its level is gone; only the player's count read it).
+    // The allies objective lives as long as its mission's level; one still left from a level that was never
+    // played through the campaign loop goes now.
     delete AlliesObjective;
     AlliesObjective = new AlliesUnhurtObjective(this);
 
@@ -346,6 +367,9 @@ void MyEngine::EndLevel() {
     }
     CurrentLevel = nullptr;
     Terrain = nullptr;
+    // The mission's allies objective goes with its level.
+    delete AlliesObjective;
+    AlliesObjective = nullptr;
 }
 
 void MyEngine::Update() {
@@ -381,11 +405,20 @@ void MyEngine::Update() {
         GameClock::Resume();
     }
     if (Input->KeyPressed(DIK_P)) {
-        // Nothing is drawn and no window message is taken until P comes again.
+        // Nothing is drawn until P comes again. The window's messages are still taken, so a closed window ends
+        // the pause and the mission, and each pass rests a little instead of keeping a core busy.
         GameClock::Pause();
-        do {
+        for (;;) {
             Input->Poll();
-        } while (!Input->KeyPressed(DIK_P));
+            if (Input->KeyPressed(DIK_P))
+                break;
+            PumpMessage();
+            if (WindowDestroyed) {
+                QuitFlag = true;
+                break;
+            }
+            SystemClock::Sleep(kPauseRestMs);
+        }
         GameClock::Resume();
     }
     if (Input->KeyPressed(DIK_G))

@@ -32,7 +32,8 @@ public:
 
     // The engine's constructor, then no level, mission, menu or slot; difficulty 1.0; HUD visible.
     explicit MyEngine(PlatformBackends* backends = nullptr, void* instance = nullptr);
-    // Writes "DrawShadow", "DrawGras" and "Language" to the settings and logs "Release MyEngine\n".
+    // Writes "DrawShadow", "DrawGras" and "Language" to the settings and logs "Release MyEngine\n"; then frees
+    // the game's particle pools, the area-damage shot and (when no level is left) the shared model instances.
     ~MyEngine() override;
 
     // Slot 0: Engine::Init, then the switches, shared resources, pools and the player; false when the
@@ -163,5 +164,5 @@ public:
     float DifficultyFactor;                    // 1 + N/10 in mission N; 1.0 at construction
 
     Vector FollowCameraOffset;                 // kept by the follow camera for the whole run
-    Projectile* AreaDamageShot;                // carrier of area damage; made on first use, never freed
+    Projectile* AreaDamageShot;                // carrier of area damage; made on first use, freed with the run
 };

@@ -9,7 +9,7 @@
 #include "engine/Renderer.h"
 #include "engine/SoundSystem.h"
 #include "engine/Widget.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "platform/AudioDevice.h"
 #include "platform/Window.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/Language.h"
 #include "engine/Log.h"
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 #include "world/Player.h"
@@ -167,23 +167,14 @@ bool SaveSlot::Write()
     const std::string path = FileSystem::NewFilePath(FileNameText);
     if (path.empty())
         return false;
-    const std::string temporary = path + ".tmp";
     std::uint8_t bytes[SaveGame::FileSize];
     Record.ToBytes(bytes);
-
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
+    const bool written = FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
+        return std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+    });
+    if (!written)
         LogSave(FileNameText, "cannot be written");
-        return false;
-    }
-    const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        LogSave(FileNameText, "cannot be written");
-        return false;
-    }
-    return true;
+    return written;
 }
 
 void SaveSlot::Delete()

@@ -73,19 +73,22 @@ void CompressBlock(const DWORD pixels[16], BYTE block[16])
         minAlpha = std::min(minAlpha, a);
         maxAlpha = std::max(maxAlpha, a);
     }
-    int alphas[8];
-    AlphaPalette(maxAlpha, minAlpha, alphas);
     std::uint64_t alphaBits = 0;
-    for (int i = 0; i < 16; i++) {
-        int a = int(pixels[i] >> 24), best = 0, bestError = 1 << 20;
-        for (int k = 0; k < 8; k++) {
-            int error = std::abs(alphas[k] - a);
-            if (error < bestError) {
-                bestError = error;
-                best = k;
+    // One alpha throughout (every opaque image) is entry 0 of its palette for every pixel.
+    if (minAlpha != maxAlpha) {
+        int alphas[8];
+        AlphaPalette(maxAlpha, minAlpha, alphas);
+        for (int i = 0; i < 16; i++) {
+            int a = int(pixels[i] >> 24), best = 0, bestError = 1 << 20;
+            for (int k = 0; k < 8; k++) {
+                int error = std::abs(alphas[k] - a);
+                if (error < bestError) {
+                    bestError = error;
+                    best = k;
+                }
             }
+            alphaBits |= std::uint64_t(best) << (3 * i);
         }
-        alphaBits |= std::uint64_t(best) << (3 * i);
     }
     block[0] = BYTE(maxAlpha);
     block[1] = BYTE(minAlpha);
@@ -155,15 +158,16 @@ void CompressBlock(const DWORD pixels[16], BYTE block[16])
         Rgb palette[4];
         ColourPalette(c0, c1, palette);
         for (int i = 0; i < 16; i++) {
-            int best = 0, bestError = 1 << 30;
+            const int pr = int((pixels[i] >> 16) & 0xFF), pg = int((pixels[i] >> 8) & 0xFF), pb = int(pixels[i] & 0xFF);
+            int error[4];
             for (int k = 0; k < 4; k++) {
-                int dr = palette[k].r - int(r[i]), dg = palette[k].g - int(g[i]), db = palette[k].b - int(b[i]);
-                int error = dr * dr + dg * dg + db * db;
-                if (error < bestError) {
-                    bestError = error;
-                    best = k;
-                }
+                int dr = palette[k].r - pr, dg = palette[k].g - pg, db = palette[k].b - pb;
+                error[k] = dr * dr + dg * dg + db * db;
             }
+            // The first entry of the smallest error.
+            int best = 0;
+            for (int k = 1; k < 4; k++)
+                best = error[k] < error[best] ? k : best;
             colourBits |= DWORD(best) << (2 * i);
         }
     }

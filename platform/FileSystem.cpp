@@ -175,6 +175,28 @@ std::FILE* Open(const char* name, const char* mode, const char* base)
     return std::fopen(path.c_str(), mode);
 }
 
+bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write)
+{
+    if (path.empty())
+        return false;
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = write(file);
+    if (written && std::fflush(file) != 0)
+        written = false;
+    if (written && ::fsync(::fileno(file)) != 0)
+        written = false;
+    if (std::fclose(file) != 0)
+        written = false;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string WorkingFolder()
 {
     std::vector<char> buffer(4096);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace FileSystem {
@@ -25,6 +26,12 @@ bool Exists(const char* name, const char* base = nullptr);
 // Opens a data file found by FindFile with the C library mode given ("rb", "r"); null when it is not found
 // or cannot be opened.
 std::FILE* Open(const char* name, const char* mode, const char* base = nullptr);
+
+// Writes the file at path (a path on disk, as NewFilePath gives it) through a temporary file beside it,
+// path + ".tmp", opened for binary writing and handed to write. Only when write returns true and the data
+// has reached the disk does the temporary file replace the file; otherwise it is removed and the file is
+// left as it was. False when the file was not replaced.
+bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
 // Windows-1252 bytes to UTF-8 (ASCII stays as it is).
 std::string Windows1252ToUtf8(const std::string& text);

@@ -2,6 +2,7 @@
 #include "platform/SystemClock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace SystemClock {
 namespace {
@@ -27,6 +28,15 @@ void UseFake(std::uint32_t start)
 void SetFake(std::uint32_t now) { fakeNow = now; }
 
 void AdvanceFake(std::uint32_t milliseconds) { fakeNow += milliseconds; }
+
+void Sleep(std::uint32_t milliseconds)
+{
+    if (fakeInUse) {
+        fakeNow += milliseconds;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 void UseReal() { fakeInUse = false; }
 

@@ -14,6 +14,9 @@ void UseFake(std::uint32_t start);
 void SetFake(std::uint32_t now);
 void AdvanceFake(std::uint32_t milliseconds);
 
+// Waits this long; on the fake clock nothing waits and the fake moves on by that much instead.
+void Sleep(std::uint32_t milliseconds);
+
 // Back to the monotonic system clock.
 void UseReal();
 

@@ -12,6 +12,7 @@
 #include "game/MyEngine.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/InterfaceText.h"
 #include "world/Item.h"
 #include "world/Player.h"
 
@@ -35,12 +36,6 @@ const int kDropKinds[8] = {PickupKind::DragonEgg, PickupKind::Mushroom,   Pickup
                            PickupKind::FaeryJewel, PickupKind::Owl,       PickupKind::ShootingStar,
                            PickupKind::Owl,        PickupKind::Owl};
 
-// The experience messages; rows 31 and 32 of the interface texts.
-const LocalText kMasterWitchExperience = {"Durch die Verbannung der Oberhexe gewinnst Du an Erfahrung!",
-                                          "By banning the master witch you earn experience!", ""};
-const LocalText kMinionExperience = {
-    "Durch die Verbannung des B\xF6sen gewinnst Du ein wenig an Erfahrung!",
-    "By banning the minion of evil, you earn a bit experience!", ""};
 // From this experience on the master-witch text is shown.
 const int kMasterExperience = 100;
 
@@ -148,7 +143,7 @@ void Character::OnDeath() {
     }
     if (App == nullptr || App->Player == nullptr || LastAttacker != App->Player)
         return;
-    const LocalText& text = Experience < kMasterExperience ? kMinionExperience : kMasterWitchExperience;
+    const LocalText& text = InterfaceText[Experience < kMasterExperience ? UiMinionBanned : UiMasterWitchBanned];
     App->Player->AddExperience(Experience, text.Get());
 }
 

@@ -47,6 +47,7 @@ Dragon::~Dragon() = default;
 bool Dragon::Update() {
     const bool alive = Enemy::Update();
     if (FireTime != 0 && FireTime < GameClock::Now()) {
+        PoseModel();
         Bone* node = Model != nullptr ? Model->FindBone("bone15") : nullptr;
         if (node != nullptr) {
             Orientation mouth;
@@ -70,8 +71,15 @@ bool Dragon::Update() {
 void Dragon::OnDeath() {
     Character::OnDeath();
     if (Model == nullptr || App == nullptr) return;
+    PoseModel();
     for (int i = 0; i < Model->BoneCount; ++i)
         if (Random() % kBurstOneIn == 0) App->SpawnExplosion(Model->Bones[i].World, 0);
+}
+
+void Dragon::PoseModel() {
+    // The bones' world frames are only brought up to date when the model is drawn, and a dragon out of view
+    // is not: the model is posed at the dragon's placement before its nodes are read.
+    if (Model != nullptr) Model->UpdatePose(Placement);
 }
 
 bool Dragon::Shoot() {

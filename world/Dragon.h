@@ -16,4 +16,8 @@ public:
     bool Shoot() override;     // slot 16: arms the fireball
 
     std::uint32_t FireTime;    // 0 = no fireball armed
+
+private:
+    // Poses the model at the current placement, so its nodes stand where the dragon is now.
+    void PoseModel();
 };

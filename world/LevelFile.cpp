@@ -169,13 +169,13 @@ void GameLevel::Save(const char* fileName) {
     const std::string path = FileSystem::NewFilePath(fileName);
     if (path.empty())
         return;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    // The header is left as a hole of zero bytes.
-    const bool written = std::fseek(file, LevelFile::HeaderSize, SEEK_SET) == 0 && SaveEnvironment(file) &&
-                         SaveObjects(file);
-    if (std::fclose(file) != 0 || !written)
+    // A level that cannot be written whole (a terrain that never loaded) leaves the file as it was.
+    const bool written = FileSystem::WriteReplacing(path, [this](std::FILE* file) {
+        // The header is left as a hole of zero bytes.
+        return std::fseek(file, LevelFile::HeaderSize, SEEK_SET) == 0 && SaveEnvironment(file) &&
+               SaveObjects(file);
+    });
+    if (!written)
         LogFile(fileName, " could not be written whole\n");
 }
 
@@ -260,6 +260,11 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         }
     }
 
+    // The player joins the level after the placed objects: one live entry is kept free for it. A record
+    // beyond that room is still read and its object made and set up, but it does not join the level.
+    const std::int32_t room = MaxLive - 1;
+    std::int32_t firstLeftOut = -1;
+    std::int32_t leftOut = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         unsigned char record[RecordDataSize];
         if (!ReadExact(file, record, sizeof record)) {
@@ -297,7 +302,12 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         // An object whose constructor made its own model keeps it.
         if (object->Model == nullptr && Renderer != nullptr)
             object->Model = Renderer->GetModel(object->ModelFile, object->Scale);
-        AddObject(object);
+        if (ObjectCount < room) {
+            AddObject(object);
+        } else {
+            if (leftOut++ == 0)
+                firstLeftOut = i;
+        }
 
         // The model-name rules touch only the fields the object has.
         Actor* actor = dynamic_cast<Actor*>(object);
@@ -327,6 +337,15 @@ bool GameLevel::LoadObjects(std::FILE* file) {
         if (actor != nullptr && !actor->Invulnerable && (flags & LevelFile::FlagStatic) != 0)
             actor->Invulnerable = true;
         object->Flags |= flags;
+    }
+    if (leftOut > 0) {
+        Log("Level file: the level takes ");
+        LogInt(room);
+        Log(" placed objects, so that the player has room; records left out from record ");
+        LogInt(firstLeftOut);
+        Log(" on: ");
+        LogInt(leftOut);
+        Log("\n");
     }
     return whole;
 }

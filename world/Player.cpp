@@ -17,6 +17,7 @@
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
 #include "platform/Random.h"
+#include "world/InterfaceText.h"
 #include "world/Item.h"
 #include "world/Spell.h"
 #include "world/SpellKinds.h"
@@ -61,58 +62,14 @@ constexpr std::uint32_t AvatarLightColour = 0xFF7070A0;
 constexpr float AvatarLightPerSpeed = 50.0f;
 constexpr float TrailPerSpeed = 300.0f;
 
-// The interface texts the player shows (German, English, French).
-const LocalText TextEarnedExperience = {"Du hast an Erfahrung gewonnen!", "You have earned experience!", ""};
-const LocalText TextNoItem = {"Du besitzt dieses Utensil nicht!", "You do not have this magic item!", ""};
-const LocalText TextItemActive = {"Du kannst dies nicht benutzen! Ein Gegenstand ist noch aktiv!",
-                                  "You cannot use this one! Another item is active!", ""};
-const LocalText TextAimAtGround = {"Du solltest ein Bodenziel anvisieren!", "Would you aim at the ground, please!",
-                                   ""};
-const LocalText TextDied = {"Du bist gestorben!", "Well, you died ...", ""};
-const LocalText TextOwnFault = {"Und dies ganz allein durch Deine eigene Schuld. Beschwere Dich also nicht ...",
-                                "and it is your own fault! So don't blame me ...", ""};
-const LocalText TextDarkPowers = {"Du bist den dunklen M\xE4" "chten zum Opfer gefallen. Pech gehabt ...",
-                                  "You have been killed by the dark powers! Sorry, bud ...", ""};
-const LocalText TextLostLife = {"Du hast ein Leben verloren, dr\xFC" "cke [Enter] um wiederbelebt zu werden ...",
-                                "You lost a life. Hit [ENTER] for resurrection ...", ""};
-const LocalText TextLostAll = {"Du hast all Deine Leben verloren, Darediruv ist nun schutzlos ...",
-                               "You lost all your lifes. Zerevadud is now without hope ...", ""};
-const LocalText TextRevived = {"Der Meister belebt Dich wieder!", "The master revives you!", ""};
-const LocalText TextOutOfMana = {"Nicht genug Zauberkraft f\xFC" "r diesen Spruch!",
-                                 "Not enough magical power for this spell!", ""};
-const LocalText TextNewLevel = {"Du hast eine neue Erfahrungsstufe erreicht!!!", "You have reached a new level!!!",
-                                ""};
-
-// Per inventory slot: the pick-up message, the use message and the end message (the owl and the star end
-// silently).
-const LocalText ItemPickupText[Player::ItemSlotCount] = {
-    {"Du hast ein Drachenei gefunden!", "Dragon's egg collected!", ""},
-    {"Du hast ein Feenjuwel der Heilung aufgesammelt!", "Faery jewel collected!", ""},
-    {"Du hast einen Zauberpilz aufgesammelt. Wirken schnell, die Dinger!.", "Magic mushroom collected. Delicious!",
-     ""},
-    {"Du hast leuchtendes Zauberpulver augesammelt!", "Sparkling magical powder collected!", ""},
-    {"Ah! Eine verzauberte Eule! Wenig weise, aber n\xFC" "tzlich!",
-     "Ah, well! An enchanted owl! Not very wise, but very useful indeed!", ""},
-    {"Du besitzt nun die Macht der Sterne!", "You now own the power of the stars! Handle with care!", ""},
-};
-const LocalText ItemUseText[Player::ItemSlotCount] = {
-    {"Deine Zauber wirken nun in einem gr\xF6\xDF" "eren Bereich!", "Your spells affect a larger range now!", ""},
-    {"Die gute Kraft der Feen heilt Deine Wunden!", "The faery powers heal your wounds!", ""},
-    {"Der Verzehr des magischen Pilzes belebt Deine Zauberschnelligkeit!",
-     "Eating the mushroom you can think and cast quicker!", ""},
-    {"Du nimmst das magische Pulver auf und sch\xF6" "pfst neue Zauberkraft!",
-     "You inhale the powder gaining new magical strength!", ""},
-    {"Dein kleiner Eulenfreund verl\xE4\xDF" "t Dich mit viel Zuversicht!",
-     "Your little friend sets out for a rampage!", ""},
-    {"Ein Regen aus Pech und Schwefel f\xE4" "llt vom Himmel!", "A shower of fire and sulfur comes from above!", ""},
-};
+// Per inventory slot: the rows of the interface texts for the pick-up, the use and the end of the item (the
+// owl and the star end silently).
+const int ItemPickupRow[Player::ItemSlotCount] = {UiDragonEggCollected, UiFaeryJewelCollected, UiMushroomCollected,
+                                                   UiPowderCollected,    UiOwlCollected,        UiStarCollected};
+const int ItemUseRow[Player::ItemSlotCount] = {UiLargerRange,   UiFaeryHeals, UiMushroomEaten,
+                                                UiPowderInhaled, UiOwlSetsOut, UiStarShower};
 constexpr int TimedItemCount = 4;  // slots 0..3 have a lasting effect and an end message
-const LocalText ItemEndText[TimedItemCount] = {
-    {"Die Kraft der Drachen verl\xE4\xDF" "t Dich!", "The dragon's powers vanished!", ""},
-    {"Die Heilkr\xE4" "fte der Feen lassen nach!", "The healing powers cease to exist!", ""},
-    {"Die Wirkung des Pilzes verpufft! Du zauberst wieder langsamer!", "Well, back to normal magic ...", ""},
-    {"Du hast die Kraft des Pulvers in Dir aufgenommen!", "The powder is used up!", ""},
-};
+const int ItemEndRow[TimedItemCount] = {UiDragonPowersVanished, UiHealingCeases, UiMushroomOver, UiPowderUsedUp};
 const std::uint32_t ItemDuration[TimedItemCount] = {10000, 10000, 30000, 10000};
 
 // The flight clips of the avatar model.
@@ -365,10 +322,10 @@ void Player::HandleInput() {
 void Player::OnDeath() {
     Character::OnDeath();
     if (App == nullptr) return;
-    App->AddLocalMessage(&TextDied, ItemColour);
+    App->AddLocalMessage(&InterfaceText[UiYouDied], ItemColour);
     if (LastAttacker == nullptr) return;
-    App->AddLocalMessage(LastAttacker == this ? &TextOwnFault : &TextDarkPowers, ItemColour);
-    App->AddLocalMessage(Lives > 0 ? &TextLostLife : &TextLostAll, ItemColour);
+    App->AddLocalMessage(&InterfaceText[LastAttacker == this ? UiOwnFault : UiKilledByDarkPowers], ItemColour);
+    App->AddLocalMessage(&InterfaceText[Lives > 0 ? UiLifeLost : UiAllLivesLost], ItemColour);
 }
 
 void Player::OnHit(Projectile* shot) {
@@ -389,7 +346,7 @@ bool Player::TryPickup(Pickup* pickup) {
         ++ItemCounts[slot];
         if (SelectedItem == -1) SelectNextItem(+1);
         Play2D(BonusSound);
-        if (App != nullptr) App->AddLocalMessage(&ItemPickupText[slot], ItemColour);
+        if (App != nullptr) App->AddLocalMessage(&InterfaceText[ItemPickupRow[slot]], ItemColour);
         return true;
     }
     switch (kind) {
@@ -452,7 +409,7 @@ bool Player::Shoot() {
         if (OutOfManaUntil < now) {
             OutOfManaUntil = now + OutOfManaRepeat;
             Play2D(OutOfManaSound);
-            if (App != nullptr) App->AddLocalMessage(&TextOutOfMana, ItemColour);
+            if (App != nullptr) App->AddLocalMessage(&InterfaceText[UiNotEnoughMana], ItemColour);
         }
     } else {
         BoostBlockedUntil = now + BoostBlockTime;
@@ -500,7 +457,7 @@ void Player::UpdatePowerUp() {
     const std::uint32_t now = GameClock::Now();
     if (PowerUpEnd < now) {
         if (ActivePowerUp >= 0 && ActivePowerUp < TimedItemCount && App != nullptr)
-            App->AddLocalMessage(&ItemEndText[ActivePowerUp], ItemColour);
+            App->AddLocalMessage(&InterfaceText[ItemEndRow[ActivePowerUp]], ItemColour);
         ActivePowerUp = -1;
         return;
     }
@@ -531,7 +488,7 @@ void Player::AddExperience(int points, const char* text) {
         if (text != nullptr)
             App->AddMessage(text, ExperienceColour);
         else
-            App->AddLocalMessage(&TextEarnedExperience, ExperienceColour);
+            App->AddLocalMessage(&InterfaceText[UiEarnedExperience], ExperienceColour);
     }
     Experience += points;
     while (Experience >= PointsPerLevel) {
@@ -539,13 +496,20 @@ void Player::AddExperience(int points, const char* text) {
         ++Level;
         Health += 50.0f;
         Mana += 50.0f;
-        if (App != nullptr) App->AddLocalMessage(&TextNewLevel, ItemColour);
+        if (App != nullptr) App->AddLocalMessage(&InterfaceText[UiNewLevel], ItemColour);
     }
 }
 
 void Player::Revive() {
     if (Lives <= 0) return;
-    if (App != nullptr) App->AddLocalMessage(&TextRevived, ItemColour);
+    // A player killed after its own update (by a shot of the projectile pass) is still listed until the
+    // level's next pass drops it and runs its death: it is revived only once the level has removed it.
+    if (App != nullptr && App->World != nullptr) {
+        const ::Level* level = App->World;
+        for (int i = 0; i < level->ObjectCount; ++i)
+            if (level->Objects[i] == this) return;
+    }
+    if (App != nullptr) App->AddLocalMessage(&InterfaceText[UiMasterRevives], ItemColour);
     --Lives;
     if (App != nullptr && App->World != nullptr) App->World->AddObject(this);
     Health = MaxHealth;
@@ -579,7 +543,7 @@ void Player::UseItem(int slot) {
         if (DenialTime < now) {
             DenialTime = now + DenialRepeat;
             if (App != nullptr) {
-                App->AddLocalMessage(owned ? &TextItemActive : &TextNoItem, ItemColour);
+                App->AddLocalMessage(&InterfaceText[owned ? UiItemActive : UiItemMissing], ItemColour);
                 Play2D(App->DenialSound);
             }
         }
@@ -593,7 +557,7 @@ void Player::UseItem(int slot) {
     case SlotMushroom:
     case SlotMagicPowder:
         --ItemCounts[slot];
-        if (App != nullptr) App->AddLocalMessage(&ItemUseText[slot], ItemColour);
+        if (App != nullptr) App->AddLocalMessage(&InterfaceText[ItemUseRow[slot]], ItemColour);
         PowerUpEnd = now + ItemDuration[slot];
         ActivePowerUp = slot;
         break;
@@ -602,7 +566,7 @@ void Player::UseItem(int slot) {
         PowerUpEnd = now + OwlDuration;
         ActivePowerUp = SlotOwl;
         if (App != nullptr) {
-            App->AddLocalMessage(&ItemUseText[slot], ItemColour);
+            App->AddLocalMessage(&InterfaceText[ItemUseRow[slot]], ItemColour);
             if (App->World != nullptr) App->World->SpawnProjectile(&Placement, Shot::Owl, this);
         }
         break;
@@ -610,7 +574,7 @@ void Player::UseItem(int slot) {
         Vector ground;
         if (App == nullptr || App->Terrain == nullptr ||
             !App->Terrain->TraceRay(Placement.position, Placement.forward, &ground)) {
-            if (App != nullptr) App->AddLocalMessage(&TextAimAtGround, ItemColour);
+            if (App != nullptr) App->AddLocalMessage(&InterfaceText[UiAimAtGround], ItemColour);
             break;
         }
         --ItemCounts[slot];
@@ -633,7 +597,7 @@ void Player::UseItem(int slot) {
                 fireball->Lifetime = StarLifetime;
             }
         }
-        App->AddLocalMessage(&ItemUseText[slot], ItemColour);
+        App->AddLocalMessage(&InterfaceText[ItemUseRow[slot]], ItemColour);
         PowerUpEnd = now + StarDuration;
         ActivePowerUp = SlotShootingStar;
         break;

@@ -250,16 +250,15 @@ void WaterSpell::UpdateVisibility() {
 void WaterSpell::Draw() {
     Billboard(App, Renderer, Placement.position, 1.0f, 0xFFE0E0FFu, 0.0f, false);
 
-    // The wobble: each shot weaves along its path with its own phase.
-    const float factor = FrameFactor();
+    // The wobble: each shot weaves along its path with its own phase. The differences wrap below zero to
+    // values near 2^32, where a float keeps only steps of 512 ms: they are taken in double.
+    const double factor = FrameFactor();
     const std::uint32_t t = GameClock::Now() - LaunchTime;
     const std::uint32_t phase = static_cast<std::uint32_t>(Random);
-    const float dx = 0.02f * std::sin(0.01f * static_cast<float>(t - phase % 1000u)) * factor;
-    const float dy = 0.02f * std::sin(0.01f * static_cast<float>(t)) * factor;
-    const float dz = 0.02f * std::sin(0.01f * static_cast<float>(t - phase % 20000u)) * factor;
-    Placement.position.x += dx;
-    Placement.position.y += dy;
-    Placement.position.z += dz;
+    const auto weave = [factor](std::uint32_t time) { return 0.02 * std::sin(0.01 * double(time)) * factor; };
+    Placement.position.x += static_cast<float>(weave(t - phase % 1000u));
+    Placement.position.y += static_cast<float>(weave(t));
+    Placement.position.z += static_cast<float>(weave(t - phase % 20000u));
 
     const float from[4] = {0.2f, 0.2f, 1.0f, 1.0f};
     const float to[4] = {0.2f, 0.2f, 1.0f, 0.0f};

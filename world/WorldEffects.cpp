@@ -119,9 +119,9 @@ void MyEngine::SpawnMagicBurst(Orientation frame) {
                 BurstFire(fire, 0.2f, 1.0f, 0.2f, 0.03f);
         }
     }
-    // The ring is raised, not set: a reused ring particle keeps the lift of its earlier uses.
+    // A ring particle keeps what its earlier users left in its offset: the height is set, not added to.
     if (Particle* ring = SpawnParticle(p, WavePool))
-        ring->Offset.y += kRingLift;
+        ring->Offset.y = kRingLift;
 }
 
 void MyEngine::AddDynamicLight(Vector position, float radius, std::uint32_t argbColour) {

@@ -1,7 +1,9 @@
 // OpenGL textures for the GL device: A8R8G8B8 and X8R8G8B8 uploaded as BGRA bytes, DXT5 as S3TC blocks (or
-// decoded where the driver has no S3TC), mip chains made by the driver, render targets drawn through an FBO.
+// decoded where the driver has no S3TC), mip chains made here by a 2 x 2 box filter (DXT5 levels compressed
+// again) once for each new level 0, render targets drawn through an FBO.
 #include "platform/gl/GlTexture.h"
 
+#include "platform/Dxt5.h"
 #include "platform/gl/GlDevice.h"
 
 #include <algorithm>
@@ -18,6 +20,36 @@ int FullChainLevels(UINT width, UINT height)
         ++levels;
     }
     return levels;
+}
+
+// The next mip level of width x height ARGB words: each word the rounded mean of a 2 x 2 block, channel by
+// channel; along a side of one pixel (or the odd last one) the block repeats its edge.
+void Halve(const std::vector<DWORD>& source, UINT width, UINT height, std::vector<DWORD>* out, UINT* outWidth,
+           UINT* outHeight)
+{
+    const UINT w = std::max<UINT>(1, width / 2), h = std::max<UINT>(1, height / 2);
+    out->resize(std::size_t(w) * h);
+    for (UINT y = 0; y < h; ++y)
+    {
+        const DWORD* row0 = source.data() + std::size_t(std::min(2 * y, height - 1)) * width;
+        const DWORD* row1 = source.data() + std::size_t(std::min(2 * y + 1, height - 1)) * width;
+        DWORD* target = out->data() + std::size_t(y) * w;
+        for (UINT x = 0; x < w; ++x)
+        {
+            const UINT x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            const DWORD a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
+            DWORD mean = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                const DWORD sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
+                                  ((d >> shift) & 0xFF) + 2;
+                mean |= (sum >> 2) << shift;
+            }
+            target[x] = mean;
+        }
+    }
+    *outWidth = w;
+    *outHeight = h;
 }
 }
 
@@ -45,16 +77,33 @@ GlTexture::GlTexture(GraphicsDevice* owner, const GlApi& api, const D3DSURFACE_D
     while (glGetError() != GL_NO_ERROR)
     {
     }
-    // Storage for level 0 (and the chain) so the texture is complete before the first upload.
-    const GLenum internal = desc.Format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-    UINT w = desc.Width, h = desc.Height;
-    for (int level = 0; level < MipLevels; ++level)
+    // Storage for level 0 and the chain in the format the uploads keep, so the texture is complete before the
+    // first upload and every upload only replaces bytes (no new storage in the driver).
+    auto allocate = [&](GLenum internal) {
+        UINT w = desc.Width, h = desc.Height;
+        for (int level = 0; level < MipLevels; ++level)
+        {
+            glTexImage2D(GL_TEXTURE_2D, level, GLint(internal), GLsizei(w), GLsizei(h), 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            w = std::max<UINT>(1, w / 2);
+            h = std::max<UINT>(1, h / 2);
+        }
+    };
+    Compressed = desc.Format == D3DFMT_DXT5 && api.HasS3tc && api.CompressedTexSubImage2D;
+    if (Compressed)
     {
-        glTexImage2D(GL_TEXTURE_2D, level, GLint(internal), GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        w = std::max<UINT>(1, w / 2);
-        h = std::max<UINT>(1, h / 2);
+        allocate(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+        if (glGetError() != GL_NO_ERROR)
+        {
+            // A driver that takes S3TC blocks only as data keeps these textures decoded.
+            while (glGetError() != GL_NO_ERROR)
+            {
+            }
+            Compressed = false;
+        }
     }
+    if (!Compressed)
+        allocate(desc.Format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8);
     const bool stored = glGetError() == GL_NO_ERROR;
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     if (!stored)
@@ -105,45 +154,74 @@ void GlTexture::OnUpload()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     const GLsizei w = GLsizei(Desc.Width), h = GLsizei(Desc.Height);
-    if (Desc.Format == D3DFMT_DXT5)
+    std::vector<DWORD> decoded;
+    if (Compressed)
     {
-        if (Api->HasS3tc)
-        {
-            const GLsizei bytes = GLsizei(((Desc.Width + 3) / 4) * ((Desc.Height + 3) / 4) * 16);
-            // The further levels are remade in the compressed format by MakeMips below.
-            Api->CompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, w, h, 0,
-                                      std::min<GLsizei>(bytes, GLsizei(Bits.size())), Bits.data());
-        }
-        else
-        {
-            const std::vector<DWORD> pixels = ReadPixels();
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        }
+        const std::size_t bytes = Dxt5::CompressedSize(Desc.Width, Desc.Height);
+        Api->CompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+                                     GLsizei(std::min(bytes, Bits.size())), Bits.data());
+    }
+    else if (Desc.Format == D3DFMT_DXT5)
+    {
+        decoded = ReadPixels();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, decoded.data());
     }
     else
     {
-        const GLenum internal = Desc.Format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, Bits.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, Bits.data());
     }
-    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    MipsCurrent = false;
     if (AutoGen)
-        MakeMips();
+        MakeMips(std::move(decoded));
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
 }
 
 void GlTexture::OnGenerateMipSubLevels()
 {
-    if (AutoGen)
-        MakeMips();
-}
-
-void GlTexture::MakeMips()
-{
-    if (!Name || MipLevels <= 1 || !MakeCurrent())
+    // The chain already made from the current level 0 would come out the same.
+    if (!AutoGen || MipsCurrent || !Name || Bits.empty() || !MakeCurrent())
         return;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, Name);
-    if (Api->GenerateMipmap)
-        Api->GenerateMipmap(GL_TEXTURE_2D);
+    MakeMips(std::vector<DWORD>());
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+}
+
+void GlTexture::MakeMips(std::vector<DWORD> level)
+{
+    // Called with the texture bound and current; level holds level 0 as ARGB words, or is empty.
+    if (MipLevels <= 1)
+        return;
+    if (level.empty())
+        level = ReadPixels();
+    if (level.empty())
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    UINT width = Desc.Width, height = Desc.Height;
+    std::vector<DWORD> next;
+    std::vector<BYTE> blocks;
+    for (int mip = 1; mip < MipLevels; ++mip)
+    {
+        UINT w = 0, h = 0;
+        Halve(level, width, height, &next, &w, &h);
+        level.swap(next);
+        width = w;
+        height = h;
+        if (Compressed)
+        {
+            const UINT pitch = Dxt5::BlocksAcross(width) * 16;
+            blocks.resize(Dxt5::CompressedSize(width, height));
+            Dxt5::Compress(level.data(), width * 4, width, height, blocks.data(), pitch);
+            Api->CompressedTexSubImage2D(GL_TEXTURE_2D, mip, 0, 0, GLsizei(width), GLsizei(height),
+                                         GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GLsizei(blocks.size()), blocks.data());
+        }
+        else
+        {
+            glTexSubImage2D(GL_TEXTURE_2D, mip, 0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE,
+                            level.data());
+        }
+    }
+    MipsCurrent = true;
 }

@@ -1,5 +1,5 @@
 // A texture of the GL device: level 0's bytes are kept by the shared texture class, the OpenGL texture object
-// (with its generated mip chain, or the framebuffer of a render target) lives here.
+// (with the mip chain made from level 0, or the framebuffer of a render target) lives here.
 #pragma once
 
 #include "platform/GraphicsDevice.h"
@@ -36,7 +36,9 @@ protected:
     void OnDeviceGone() override { ReleaseGl(); }
 
 private:
-    void MakeMips();
+    // Levels 1 and up from level 0 (given as ARGB words, or read from the kept bytes when empty), with the
+    // texture bound in the current context.
+    void MakeMips(std::vector<DWORD> level);
     // Makes the owning device's context current; false when the device is gone.
     bool MakeCurrent() const;
 
@@ -45,4 +47,6 @@ private:
     GlRenderTarget Target;
     int MipLevels = 1;  // levels the texture object has (1 + generated levels)
     bool AutoGen = false;
+    bool Compressed = false;   // DXT5 kept as S3TC blocks by the driver
+    bool MipsCurrent = false;  // the chain was made from the current level 0
 };

@@ -1,7 +1,8 @@
 // The game's backends: the SDL2 window system and input, the OpenGL graphics device on the SDL window, and
-// OpenAL sound.
+// OpenAL sound; made first thing, they also make the heap ready for loading.
 #include "platform/Backends.h"
 
+#include "platform/ProcessMemory.h"
 #include "platform/al/AlAudio.h"
 #include "platform/gl/GlDirect3D.h"
 #include "platform/sdl/SdlInput.h"
@@ -11,7 +12,7 @@ namespace {
 
 class SdlBackends : public PlatformBackends {
 public:
-    SdlBackends() = default;
+    SdlBackends() { ProcessMemory::PrepareHeapForLoading(); }
     ~SdlBackends() override
     {
         if (Graphics != nullptr) {

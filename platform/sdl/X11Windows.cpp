@@ -50,6 +50,14 @@ Watched* FindId(Display* display, unsigned long id)
     return forgotten;
 }
 
+bool WatchedDisplay(Display* display)
+{
+    for (const Watched& entry : watched)
+        if (entry.used && entry.display == display)
+            return true;
+    return false;
+}
+
 int OnXError(Display* display, XErrorEvent* error)
 {
     if (Watched* entry = FindId(display, error->resourceid)) {
@@ -58,6 +66,11 @@ int OnXError(Display* display, XErrorEvent* error)
             entry->gone = true;
         return 0;
     }
+    // The only windows on a connection of ours are our own windows and their drawables: a bad window or
+    // drawable there is one that vanished, whatever id SDL's own calls about it name (its event handling asks
+    // X_TranslateCoords about ids left over from it). The next look at the window finds it gone.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && WatchedDisplay(display))
+        return 0;
     if (inHandler || previousHandler == nullptr)
         return 0;
     inHandler = true;

@@ -1,5 +1,6 @@
-// Model benchmarks: loading a 5,000-vertex model (the vertex merge and the normal pass are quadratic by
-// design) and skinning 50 instances of a 1,000-vertex model per frame with a clip playing.
+// Model benchmarks: loading a 5,000-vertex model, loading 60,000-face models (one triangle repeated, and a
+// grid in four material sets) with their normals as the model registry does, and skinning 50 instances of a
+// 1,000-vertex model per frame with a clip playing.
 #include "engine/Log.h"
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
@@ -89,6 +90,53 @@ void ModelLoad5000Vertices(benchmark::State& state)
     state.SetLabel(withNormals ? "load, pose and normals (as the model registry does)" : "load only");
 }
 BENCHMARK(ModelLoad5000Vertices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One triangle repeated faceCount times: every face shares every place with every other one.
+ModelWriter RepeatedTriangle(int faceCount)
+{
+    ModelWriter model;
+    model.MaterialSets.push_back(ModelWriter::PlainMaterialSet("one"));
+    model.Vertices.push_back(ModelWriter::MakeVertex(0, 0, 0, 0, 0));
+    model.Vertices.push_back(ModelWriter::MakeVertex(1, 0, 0, 1, 0));
+    model.Vertices.push_back(ModelWriter::MakeVertex(0.3f, 1, 0.6f, 0, 1));
+    ModelWriterFace face;
+    face.Vertices[0] = 0;
+    face.Vertices[1] = 1;
+    face.Vertices[2] = 2;
+    model.Faces.assign(static_cast<std::size_t>(faceCount), face);
+    return model;
+}
+
+// A curved grid of 174 x 174 vertices (59,858 faces) whose faces take turns in four material sets.
+ModelWriter GridInFourSets()
+{
+    ModelWriter model = Grid(174, 174, 8);
+    for (int s = 1; s < 4; ++s)
+        model.MaterialSets.push_back(ModelWriter::PlainMaterialSet(("set" + std::to_string(s)).c_str()));
+    for (std::size_t f = 0; f < model.Faces.size(); ++f)
+        model.Faces[f].Material = static_cast<std::int32_t>((f * 7 + f / 5) % 4);
+    return model;
+}
+
+void ModelLoad60000Faces(benchmark::State& state)
+{
+    const bool repeated = state.range(0) == 0;
+    const ModelWriter source = repeated ? RepeatedTriangle(60000) : GridInFourSets();
+    const char* path = repeated ? "bench-60000-repeated.3do" : "bench-60000-grid.3do";
+    source.Save(path);
+    for (auto _ : state) {
+        Model model(nullptr);
+        model.Load(path);
+        model.UpdatePose(nullptr);
+        model.ComputeNormals();
+        benchmark::DoNotOptimize(model.Vertices);
+        if (model.FaceCount != static_cast<int>(source.Faces.size()))
+            state.SkipWithError("the model did not load all its faces");
+    }
+    state.SetLabel(repeated ? "one triangle 60000 times: load, pose and normals"
+                            : "grid of 59858 faces in 4 sets: load, pose and normals");
+}
+BENCHMARK(ModelLoad60000Faces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ModelSkin50Instances1000Vertices(benchmark::State& state)
 {

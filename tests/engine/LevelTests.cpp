@@ -99,18 +99,40 @@ public:
     int updates = 0, draws = 0;
 };
 
-// A level whose projectile factory counts what it makes.
+// A shot that counts its end, and its end after its impact.
+class CountedShot : public Projectile {
+public:
+    CountedShot(Engine* app, int* ended) : Projectile(app), ended(ended) {}
+    ~CountedShot() override
+    {
+        ++ended[0];
+        if (impacted)
+            ++ended[1];
+    }
+    void OnDeath() override { impacted = true; }
+    int* ended;  // [0] shots ended, [1] of them after their impact
+    bool impacted = false;
+};
+
+// A level whose projectile factory counts what it makes; with an end counter it makes counted shots.
 class CountingLevel : public Level {
 public:
     explicit CountingLevel(::Engine* engine) : Level(engine) {}
     Projectile* CreateProjectile(int kind) override
     {
-        Projectile* shot = Level::CreateProjectile(kind);
+        Projectile* shot = nullptr;
+        if (shotsEnded != nullptr && kind == 0) {
+            shot = new CountedShot(Engine, shotsEnded);
+            shot->Kind = kind;
+        } else {
+            shot = Level::CreateProjectile(kind);
+        }
         if (shot != nullptr)
             ++made;
         return shot;
     }
     int made = 0;
+    int* shotsEnded = nullptr;
 };
 
 class LevelTest : public ::testing::Test {
@@ -508,7 +530,7 @@ TEST_F(LevelTest, TheLevelDeletesWhatItWasHandedOnceAndNothingElse)
 
     Orientation aim;
     level->SpawnProjectile(&aim, 0, player);
-    EXPECT_EQ(level->AdoptedCount(), 2);
+    EXPECT_EQ(level->AdoptedCount(), 1);  // a spawned shot is the level's without being handed to it
 
     level->Release();
     engine->World = nullptr;
@@ -516,6 +538,44 @@ TEST_F(LevelTest, TheLevelDeletesWhatItWasHandedOnceAndNothingElse)
     level = nullptr;
     EXPECT_EQ(destroyed, 1);  // the enemy, once
     EXPECT_EQ(player->freed, 1);
+}
+
+TEST_F(LevelTest, ADroppedShotIsDeletedAfterItsImpactAndItsMemoryServesTheNextShot)
+{
+    int ended[2] = {0, 0};
+    level->shotsEnded = ended;
+    Orientation aim;
+    aim.position.Set(-5000.0f, 0.0f, 0.0f);
+    Projectile* first = level->SpawnProjectile(&aim, 0, nullptr);
+    level->SpawnProjectile(&aim, 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    first->Lifetime = 10;
+    // A shot made and listed by hand and handed to the level stays until the level goes.
+    auto* handed = new CountedShot(engine.get(), ended);
+    level->Adopt(handed);
+    handed->Lifetime = 10;
+    level->Projectiles[level->ProjectileCount++] = handed;
+    void* const firstMemory = first;
+
+    SystemClock::AdvanceFake(11);
+    level->Update();
+    EXPECT_EQ(level->ProjectileCount, 1);
+    EXPECT_EQ(ended[0], 1);
+    EXPECT_EQ(ended[1], 1) << "the dropped shot is deleted after its impact";
+    EXPECT_TRUE(handed->impacted);
+
+    // The next shot of the kind takes the dropped one's memory: a fight allocates nothing per shot.
+    Projectile* next = level->SpawnProjectile(&aim, 0, nullptr);
+    EXPECT_EQ(static_cast<void*>(next), firstMemory);
+    EXPECT_EQ(level->AdoptedCount(), 1);
+
+    // The two still flying and the handed one go with the level, each once.
+    level->Release();
+    engine->World = nullptr;
+    delete level;
+    level = nullptr;
+    EXPECT_EQ(ended[0], 4);
+    EXPECT_EQ(ended[1], 2);
 }
 
 // Draws its model and notes when it was drawn.

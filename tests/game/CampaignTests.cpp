@@ -23,10 +23,11 @@
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
 #include "platform/InputDevice.h"
-#include "platform/InputSystemBase.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/AppHarness.h"
 #include "tests/support/DataSet.h"
+#include "tests/support/PolledInput.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DataBuilder.h"
 #include "world/Character.h"
@@ -55,6 +56,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,39 +88,8 @@ int StepCountOf(int mission) {
 
 // ---- the player at the controls ----------------------------------------------------------------------------
 
-// Input that asks the test at every poll what the player does: the keyboard read of each poll calls OnPoll,
-// which may press and let go of keys and buttons and move the mouse before the devices read them.
-class PlayerInput final : public InputSystemBase {
-public:
-    std::function<void()> OnPoll;
-
-protected:
-    void BeforeRead(InputDeviceKind kind, bool retry) override {
-        if (kind != InputDeviceKind::SysKeyboard || retry || !OnPoll)
-            return;
-        OnPoll();
-    }
-};
-
-class PlayerBackends final : public NullBackends {
-public:
-    PlayerBackends() : input(new PlayerInput()) {}
-    ~PlayerBackends() override {
-        if (!handedOut)
-            delete input;
-    }
-    InputSystem* CreateInputSystem() override {
-        if (handedOut)
-            return nullptr;
-        handedOut = true;
-        return input;
-    }
-    PlayerInput& Input() { return *input; }
-
-private:
-    PlayerInput* input;
-    bool handedOut = false;
-};
+using PlayerInput = PolledInput;
+using PlayerBackends = PolledBackends;
 
 // What was seen of one mission while it was played.
 struct MissionRecord {
@@ -172,27 +143,7 @@ public:
     void Play() { app->RunCampaign(); }
 
     // Frees the application and what it never frees itself (its menu, objective and player).
-    void Finish() {
-        if (!app)
-            return;
-        if (app->Mission != nullptr) {
-            delete app->Mission;
-            app->Mission = nullptr;
-        }
-        if (app->World != nullptr) {
-            app->World->Release();
-            delete app->World;
-            app->World = nullptr;
-        }
-        app->CurrentLevel = nullptr;
-        app->Terrain = nullptr;
-        delete app->AlliesObjective;
-        app->AlliesObjective = nullptr;
-        ::Player* player = app->Player;
-        app->Player = nullptr;
-        delete player;
-        app.reset();
-    }
+    void Finish() { FreeApplication(app); }
 
     // Front-end actions, one per poll outside a mission.
     void Then(std::function<void()> action) { menuSteps.push_back(std::move(action)); }
@@ -514,7 +465,8 @@ private:
         int fresh = 0;
         for (int i = 0; level != nullptr && i < level->ProjectileCount; ++i) {
             const Projectile* shot = level->Projectiles[i];
-            if (shot != nullptr && shot->Owner != app->Player && seenShots.insert(shot).second)
+            // A dropped shot's memory serves a later shot: a shot is its place and its launch time.
+            if (shot != nullptr && shot->Owner != app->Player && seenShots.insert({shot, shot->LaunchTime}).second)
                 ++fresh;
         }
         return fresh;
@@ -654,7 +606,7 @@ private:
     int idlePolls = 0;
     int lastStep = -1;
     int stepSince = 0;
-    std::set<const Projectile*> seenShots;
+    std::set<std::pair<const Projectile*, std::uint32_t>> seenShots;
     bool deadBefore = false;
     std::set<const Actor*> fought;   // fought with spells in this mission (the level keeps them)
     Pickup* flyingTo = nullptr;      // the item the player flies onto with the keys

@@ -365,6 +365,30 @@ TEST_F(MissionTest, StepActionsSetTheObjectivesTheScriptsWaitFor) {
     EXPECT_EQ(App().EndTime, now + 5000u);
 }
 
+TEST_F(MissionTest, ReplacedObjectivesStayReadableUntilTheMissionEnds) {
+    // An objective that counts how many of its kind have been freed.
+    struct Counted : KillAllObjective {
+        Counted(MyEngine* app, int* freed) : KillAllObjective(app), Freed(freed) {}
+        ~Counted() override { ++*Freed; }
+        int* Freed;
+    };
+    int freed = 0;
+    auto* mission = new CampaignMission(&App());
+    auto* first = new Counted(&App(), &freed);
+    auto* second = new Counted(&App(), &freed);
+    mission->SetObjective(first);
+    mission->SetObjective(second);
+    mission->NewCollectAll();            // a step action replaces the objective as well
+    mission->ReturnToStart();
+    EXPECT_EQ(freed, 0);
+    // A replaced objective can still be tested.
+    EXPECT_TRUE(first->IsMet());
+    EXPECT_TRUE(second->IsMet());
+    mission->SetObjective(first);        // set again: kept once, freed once
+    delete mission;
+    EXPECT_EQ(freed, 2);
+}
+
 TEST_F(MissionTest, StepReadyTestsTheObjectiveEveryFrameButRunsOnlyWaitingSteps) {
     CampaignMission mission(&App());
     EXPECT_FALSE(mission.StepReady(3)) << "no objective";

@@ -358,6 +358,22 @@ TEST_F(CampaignTest, LostMissionEndsSevenSecondsAfterTheLastLife) {
     EXPECT_FALSE(App().ContinueCampaign);
 }
 
+TEST_F(CampaignTest, TheAlliesObjectiveLastsTheWholeMissionAndGoesWithItsLevel) {
+    App().Player->Mission = 2;
+    std::vector<const AlliesUnhurtObjective*> seen;
+    for (int i = 0; i < 3; ++i)
+        Keys().Frame().Do([&] { seen.push_back(App().AlliesObjective); });
+    Keys().Frame().Tap(DIK_ESCAPE).Tap(DIK_RETURN);
+    App().PlayMission();
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    // Its level is gone: so is the objective that counted its allies.
+    EXPECT_EQ(App().World, nullptr);
+    EXPECT_EQ(App().AlliesObjective, nullptr);
+}
+
 TEST_F(CampaignTest, WinningTheFifthShowsTheEndScreenAndCreditsThenStops) {
     App().Player->Mission = 5;
     SaveSlot slot(&App(), 0);
@@ -490,6 +506,27 @@ TEST_F(KeysTest, PauseStopsTheGameClockUntilPComesAgain) {
     Keys().Frame().Up(DIK_P);
     Frame();
     EXPECT_FALSE(App().QuitFlag);
+}
+
+TEST_F(KeysTest, AWindowClosedDuringThePauseEndsItAndTheMission) {
+    const std::uint32_t before = GameClock::Now();
+    std::uint32_t firstPass = 0;
+    std::uint32_t atClose = 0;
+    Keys().Frame().Down(DIK_P);
+    Keys().Frame().Up(DIK_P).Do([&] { firstPass = SystemClock::Ticks(); });
+    Keys().Frame();
+    Keys().Frame().Do([&] {
+        atClose = SystemClock::Ticks();
+        Harness.Backends.Window.RequestClose(App().Window);
+    });
+    // No P comes again: the pause must end through the window, not through the keys.
+    Frame();
+    EXPECT_TRUE(App().WindowDestroyed);
+    EXPECT_TRUE(App().QuitFlag);
+    EXPECT_EQ(GameClock::Now(), before);
+    // The two passes before the close each waited a few milliseconds (on the fake clock) instead of spinning.
+    EXPECT_GE(atClose - firstPass, 2u);
+    EXPECT_LE(atClose - firstPass, 100u);
 }
 
 TEST_F(KeysTest, OptionsDialogRunsWithTheClockPaused) {

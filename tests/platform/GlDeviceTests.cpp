@@ -5,6 +5,7 @@
 #include "platform/ShaderAssembler.h"
 #include "platform/gl/GlDevice.h"
 #include "platform/gl/GlDirect3D.h"
+#include "platform/gl/GlTexture.h"
 #include "platform/null/NullDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/X11Windows.h"
@@ -1013,6 +1014,67 @@ TEST_P(GlDeviceTest, MipChainsOfArgbAndDxt5TexturesAreMadeAndSampled)
         Device->EndScene();
         const DWORD seen = At(Pixels(), 10, 10);
         EXPECT_TRUE(Near(seen, c.Expected, c.Tolerance)) << "format " << c.Format;
+        texture->Release();
+    }
+}
+
+TEST_P(GlDeviceTest, MipLevelsAreTheMeansOfTheLevelAboveAndFollowANewUpload)
+{
+    // A 4 x 2 texture: level 1 (2 x 1) holds the rounded means of the 2 x 2 blocks of level 0 as stored, level
+    // 2 (1 x 1) the mean of those; a second upload of other pixels remakes the chain, and a
+    // GenerateMipSubLevels after it changes nothing. DXT5 levels are compressed again, so they are compared
+    // within the error of 5- and 6-bit end colours.
+    auto levelPixels = [&](GraphicsTexture* texture, int level, UINT count) {
+        std::vector<DWORD> pixels(count);
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GlTexture*>(texture)->GlName());
+        glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        return pixels;
+    };
+    auto mean = [](DWORD a, DWORD b, DWORD c, DWORD d) {
+        DWORD result = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            result |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
+                        ((d >> shift) & 0xFF) + 2) / 4) << shift;
+        return result;
+    };
+    const std::vector<DWORD> first = {0xFF000000u, 0xFF040404u, 0xFF808080u, 0xFFFFFFFFu,
+                                      0xFF000000u, 0xFF030303u, 0xFF808080u, 0xFF000000u};
+    const std::vector<DWORD> second(8, 0xFF2080C0u);
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_DXT5})
+    {
+        SCOPED_TRACE(format == D3DFMT_DXT5 ? "DXT5" : "A8R8G8B8");
+        const int tolerance = format == D3DFMT_DXT5 ? 8 : 0;
+        GraphicsTexture* texture = MakeTexture(Device, 4, 2, first, format, D3DUSAGE_AUTOGENMIPMAP);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(static_cast<GlTexture*>(texture)->HasMips());
+        texture->GenerateMipSubLevels();
+        const std::vector<DWORD> stored = texture->ReadPixels();  // level 0 as the texture holds it
+        ASSERT_EQ(stored.size(), 8u);
+        const DWORD left = mean(stored[0], stored[1], stored[4], stored[5]);
+        const DWORD right = mean(stored[2], stored[3], stored[6], stored[7]);
+        if (format == D3DFMT_A8R8G8B8)
+        {
+            EXPECT_EQ(left, 0xFF020202u);   // (0 + 4 + 0 + 3 + 2) / 4
+            EXPECT_EQ(right, 0xFF808080u);  // (128 + 255 + 128 + 0 + 2) / 4
+        }
+        const std::vector<DWORD> level1 = levelPixels(texture, 1, 2);
+        EXPECT_TRUE(Near(level1[0], left, tolerance));
+        EXPECT_TRUE(Near(level1[1], right, tolerance));
+        // The one row of level 1 stands for both rows of the block.
+        EXPECT_TRUE(Near(levelPixels(texture, 2, 1)[0], mean(left, right, left, right), tolerance + 2));
+
+        GraphicsSurface* surface = nullptr;
+        texture->GetSurfaceLevel(0, &surface);
+        const RECT rect = {0, 0, 4, 2};
+        D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, second.data(), D3DFMT_A8R8G8B8, 16, nullptr, &rect,
+                                  D3DX_FILTER_NONE, 0);
+        surface->Release();
+        texture->GenerateMipSubLevels();
+        EXPECT_TRUE(Near(levelPixels(texture, 1, 2)[1], 0xFF2080C0u, tolerance));
+        EXPECT_TRUE(Near(levelPixels(texture, 2, 1)[0], 0xFF2080C0u, tolerance));
         texture->Release();
     }
 }

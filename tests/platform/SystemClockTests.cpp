@@ -22,6 +22,19 @@ TEST(SystemClock, FakeClockSetsAdvancesAndWraps)
     EXPECT_FALSE(SystemClock::IsFake());
 }
 
+TEST(SystemClock, SleepingOnTheFakeClockMovesItOnWithoutWaiting)
+{
+    SystemClock::UseFake(1000);
+    SystemClock::Sleep(5);
+    EXPECT_EQ(SystemClock::Ticks(), 1005u);
+    SystemClock::UseReal();
+    const std::uint32_t start = SystemClock::Ticks();
+    SystemClock::Sleep(20);
+    const std::uint32_t elapsed = SystemClock::Ticks() - start;
+    EXPECT_GE(elapsed, 19u);
+    EXPECT_LT(elapsed, 10000u);
+}
+
 TEST(SystemClock, RealClockRunsForward)
 {
     SystemClock::UseReal();

@@ -69,20 +69,6 @@ void ScriptedInput::BeforeRead(InputDeviceKind kind, bool retry) {
         action();
 }
 
-ScriptedBackends::ScriptedBackends(const NullProfile& profile) : NullBackends(profile), script(new ScriptedInput()) {}
-
-ScriptedBackends::~ScriptedBackends() {
-    if (!handedOut)
-        delete script;
-}
-
-InputSystem* ScriptedBackends::CreateInputSystem() {
-    if (handedOut)
-        return nullptr;
-    handedOut = true;
-    return script;
-}
-
 AppHarness::AppHarness(const NullProfile& profile) : Folder(), Backends(profile), App() {
     SystemClock::UseFake(100000);
     App = std::make_unique<MyEngine>(&Backends);
@@ -98,23 +84,27 @@ bool AppHarness::Start() {
 }
 
 void AppHarness::Finish() {
-    if (!App)
+    FreeApplication(App);
+}
+
+void FreeApplication(std::unique_ptr<MyEngine>& app) {
+    if (!app)
         return;
-    if (App->Mission != nullptr) {
-        delete App->Mission;
-        App->Mission = nullptr;
+    if (app->Mission != nullptr) {
+        delete app->Mission;
+        app->Mission = nullptr;
     }
-    if (App->World != nullptr) {
-        App->World->Release();
-        delete App->World;
-        App->World = nullptr;
+    if (app->World != nullptr) {
+        app->World->Release();
+        delete app->World;
+        app->World = nullptr;
     }
-    App->CurrentLevel = nullptr;
-    App->Terrain = nullptr;
-    delete App->AlliesObjective;
-    App->AlliesObjective = nullptr;
-    ::Player* player = App->Player;
-    App->Player = nullptr;
+    app->CurrentLevel = nullptr;
+    app->Terrain = nullptr;
+    delete app->AlliesObjective;
+    app->AlliesObjective = nullptr;
+    ::Player* player = app->Player;
+    app->Player = nullptr;
     delete player;
-    App.reset();
+    app.reset();
 }

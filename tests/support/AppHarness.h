@@ -4,6 +4,7 @@
 #include "game/MyEngine.h"
 #include "platform/InputSystemBase.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/InputBackends.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
@@ -48,20 +49,17 @@ private:
 };
 
 // The null backends with a ScriptedInput as the input service of the engine.
-class ScriptedBackends : public NullBackends {
+class ScriptedBackends : public InputBackends<ScriptedInput> {
 public:
-    explicit ScriptedBackends(const NullProfile& profile = NullProfile::Default());
-    ~ScriptedBackends() override;
-
-    InputSystem* CreateInputSystem() override;
+    using InputBackends<ScriptedInput>::InputBackends;
 
     // The script of the input (owned by the engine's Input once it is made).
-    ScriptedInput& Script() { return *script; }
-
-private:
-    ScriptedInput* script;
-    bool handedOut = false;
+    ScriptedInput& Script() { return Input(); }
 };
+
+// Frees the application and what it never frees itself: its mission, its level (released first), the allies
+// objective and the player. Nothing for a null application.
+void FreeApplication(std::unique_ptr<MyEngine>& app);
 
 // A MyEngine on scripted null backends in a scratch folder, with the fake clock at 100000 ms. Start runs
 // MyEngine::Init. The destructor frees what the application never frees: the level, the mission, the

@@ -13,15 +13,7 @@ GamePools::GamePools(MyEngine& app) : App(app) { App.CreateParticlePools(); }
 GamePools::~GamePools() {
     int* pools[] = {&App.WavePool, &App.RavenPool, &App.LightPool, &App.FeatherPool, &App.EmberPool};
     for (int* pool : pools) {
-        if (*pool < 0 || *pool >= App.PoolCount)
-            continue;
-        Particle** particles = App.ParticlePools[*pool];
-        for (int i = 0; i < App.PoolCapacity[*pool]; ++i)
-            delete particles[i];
-        delete[] particles;
-        App.ParticlePools[*pool] = nullptr;
-        App.PoolCapacity[*pool] = 0;
-        App.PoolLive[*pool] = 0;
+        App.FreeParticlePool(*pool);
         *pool = -1;
     }
 }

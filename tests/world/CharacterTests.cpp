@@ -38,7 +38,8 @@ const int kGridSide = 33;
 const std::uint32_t kNow = 10000;  // game-clock reading of every test
 
 // The game level with a shot factory that always answers: the game's own shot where it makes one, else a
-// plain projectile carrying the type. It remembers what it made.
+// plain projectile carrying the type. It remembers what it made (a shot the level has dropped is deleted, so
+// only the ones still flying may be read).
 class ShotLevel : public GameLevel {
 public:
     explicit ShotLevel(MyEngine* app) : GameLevel(app) {}
@@ -561,9 +562,10 @@ TEST_F(CharacterWorld, AWaterShotFlyingIntoAHurtTowerHealsIt) {
     Projectile* shot = level->SpawnProjectile(&launch, Shot::Water, hero);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->Owner, hero);
-    for (int frame = 0; frame < 40 && shot->HitObject == nullptr; ++frame)
+    // The level drops (and deletes) the shot in the frame it hits.
+    for (int frame = 0; frame < 40 && level->ProjectileCount > 0; ++frame)
         level->Update();
-    EXPECT_EQ(shot->HitObject, tower);
+    EXPECT_EQ(level->ProjectileCount, 0);
     EXPECT_FLOAT_EQ(tower->Health, 300.0f);
 }
 
@@ -741,11 +743,12 @@ TEST_F(CharacterWorld, TheTurretTurnsHalfADegreeAFrameAndFiresWithinFiveDegreesA
     EXPECT_EQ(level->Made.size(), 2u);
     EXPECT_NEAR(turret->WheelAngle, -30.2f, 0.01f);
 
-    // The shots leave the shared models alone when the level goes; the test frees them.
+    // The shots leave the shared models alone when the level goes; the test frees them. (The shots the level
+    // has dropped are gone already; the ones still flying let go of them here.)
     for (ModelInstance** shared : {&world.App.CannonballModel, &world.App.BigCannonballModel}) {
-        for (Projectile* shot : level->Made)
-            if (shot->Model == *shared)
-                shot->FreeModel();
+        for (int i = 0; i < level->ProjectileCount; ++i)
+            if (level->Projectiles[i]->Model == *shared)
+                level->Projectiles[i]->FreeModel();
         (*shared)->Free();
         delete *shared;
         *shared = nullptr;

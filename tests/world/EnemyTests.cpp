@@ -8,6 +8,7 @@
 #include "engine/ModelInstance.h"
 #include "engine/Particle.h"
 #include "engine/Projectile.h"
+#include "engine/Renderer.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
 #include "tests/support/FileText.h"
@@ -808,6 +809,54 @@ TEST_F(DragonWorld, ItsDeathDrawsOneRandomNumberPerNodeAndBurstsAtAboutOneInTwen
     for (int i = 0; i < dragon->Model->BoneCount; ++i)
         atNode = atNode || ring.Equals(dragon->Model->Bones[i].World.position);
     EXPECT_TRUE(atNode);
+}
+
+TEST_F(DragonWorld, ADragonNeverDrawnFiresAndBurstsWhereItFliesNotAtItsBindPose) {
+    GamePools pools(App);
+    App.ParticleDetail = 100;
+    std::vector<std::string> bones = {"Root", "bone15"};
+    for (int i = 2; i < 40; ++i) bones.push_back("node" + std::to_string(i));
+    Dragon* dragon = MakeDragon(bones, 3600);
+    ASSERT_NE(dragon->Model, nullptr);
+    dragon->Placement.position.Set(300, 30, 300);
+    // The camera looks on from nearby, so the bursts' particles are not refused as too far away; the dragon
+    // itself is never drawn.
+    Orientation camera;
+    camera.position.Set(300, 30, 280);
+    struct CameraSwap {
+        Renderer* renderer;
+        Orientation* before;
+        ~CameraSwap() { renderer->Camera = before; }
+    } swap{App.Renderer, App.Renderer->Camera};
+    App.Renderer->Camera = &camera;
+    auto nearDragon = [dragon](const Vector& at) {
+        Vector d;
+        at.Minus(&d, dragon->Placement.position);
+        return d.Length() < 5.0f;
+    };
+
+    dragon->FireTime = GameClock::Now();
+    SystemClock::AdvanceFake(1);
+    dragon->Update();
+    ASSERT_EQ(level->ProjectileCount, 1);
+    EXPECT_TRUE(nearDragon(level->Projectiles[0]->Placement.position))
+        << level->Projectiles[0]->Placement.position.x << ", " << level->Projectiles[0]->Placement.position.y
+        << ", " << level->Projectiles[0]->Placement.position.z;
+
+    // Moved since: its death bursts come from where it is now.
+    dragon->Placement.position.Set(310, 32, 305);
+    unsigned seed = 1;
+    for (;; ++seed) {
+        SeedRandom(seed);
+        int bursts = 0;
+        for (int i = 0; i < 40; ++i) bursts += Random() % 20 == 0 ? 1 : 0;
+        if (bursts > 0) break;
+    }
+    SeedRandom(seed);
+    dragon->OnDeath();
+    ASSERT_GE(pools.Live(App.WavePool), 1);
+    for (int i = 0; i < pools.Live(App.WavePool); ++i)
+        EXPECT_TRUE(nearDragon(App.ParticlePools[App.WavePool][i]->Origin)) << "ring " << i;
 }
 
 TEST_F(EnemyWorld, EachKindDiesWithItsOwnEffect) {

@@ -24,12 +24,14 @@
 #include "world/GoblinTurret.h"
 #include "world/Item.h"
 #include "world/MasterMage.h"
+#include "world/Player.h"
 #include "world/Rain.h"
 #include "world/SpellKinds.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +259,38 @@ TEST(LevelFile, AWrittenFileReadsBackIdentically) {
     EXPECT_EQ(ImageFiles::ReadFile("again.lvl"), written);
 }
 
+TEST(LevelFile, SavingOverAFileReplacesItOnlyWhenTheWholeLevelWasWritten) {
+    WorldHarness h;
+    ASSERT_TRUE(h.Started);
+    LevelPlan plan;
+    plan.Records = ThreeRecords();
+    const Bytes original = Build(plan);
+    ASSERT_TRUE(ImageFiles::WriteFile("kept.lvl", original));
+
+    // A level whose terrain never loaded cannot be written whole: the file stays as it was, with nothing
+    // left beside it.
+    {
+        LevelHolder empty(&h.App);
+        ASSERT_FALSE(empty->Terrain->Ready);
+        LogRestart();
+        empty->Save("kept.lvl");
+        EXPECT_EQ(ImageFiles::ReadFile("kept.lvl"), original);
+        EXPECT_FALSE(std::filesystem::exists("kept.lvl.tmp"));
+        EXPECT_NE(ImageFiles::LogText().find("kept.lvl could not be written whole"), std::string::npos);
+    }
+
+    // A whole level replaces it.
+    auto loaded = LoadBytes(h, original, "source.lvl");
+    (*loaded)->Objects[0]->Scale = 4.5f;
+    (*loaded)->Save("kept.lvl");
+    EXPECT_FALSE(std::filesystem::exists("kept.lvl.tmp"));
+    loaded.reset();  // one level holds the sky textures at a time
+    LevelHolder again(&h.App);
+    again->Load("kept.lvl");
+    ASSERT_EQ(again->ObjectCount, 3);
+    EXPECT_FLOAT_EQ(again->Objects[0]->Scale, 4.5f);
+}
+
 TEST(LevelFile, RecordsFillTheirObjectsAndTheClassesKeepRadiusAndHealth) {
     WorldHarness h;
     ModelFixtures::WriteObject(ModelFixtures::Triangle(), "turm02.3do");
@@ -371,6 +405,41 @@ TEST(LevelFile, ImpossibleCountsAreRefusedOrCutToTheRecordsPresent) {
         EXPECT_EQ((*level)->ObjectCount, c.Objects);
         const bool refused = c.Count < 0 || c.Count > 0x7FFFFFFF || c.Count > 3;
         EXPECT_EQ(ImageFiles::LogText().find("object count") != std::string::npos, refused);
+    }
+}
+
+TEST(LevelFile, AFullFileLeavesOneEntryFreeForThePlayerAndLogsWhatItLeavesOut) {
+    WorldHarness h;
+    ASSERT_TRUE(h.Started);
+    struct Case {
+        int Records;
+        const char* LeftOut;   // the log's account of the records left out; null when all join
+    } cases[] = {{1022, nullptr},
+                 {1023, "records left out from record 1022 on: 1\n"},
+                 {1500, "records left out from record 1022 on: 478\n"}};
+    Player player(&h.App);  // outlives the levels, as the application's player does
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Records) + " records");
+        LevelPlan plan;
+        Record scenery;
+        scenery.Type = SceneObject::KindSceneObject;
+        scenery.Model = "";
+        plan.Records.assign(std::size_t(c.Records), scenery);
+        plan.Records.back().Name = "last";
+        LogRestart();
+        auto level = LoadBytes(h, Build(plan));
+        EXPECT_EQ((*level)->ObjectCount, 1022);
+        const std::string log = ImageFiles::LogText();
+        if (c.LeftOut == nullptr) {
+            EXPECT_EQ(log.find("left out"), std::string::npos) << log;
+            EXPECT_STREQ((*level)->Objects[1021]->Name, "last");
+        } else {
+            EXPECT_NE(log.find(c.LeftOut), std::string::npos) << log;
+        }
+        // The player joins after the placed objects, as a mission start adds it.
+        (*level)->AddObject(&player);
+        ASSERT_EQ((*level)->ObjectCount, 1023);
+        EXPECT_EQ((*level)->Objects[1022], &player);
     }
 }
 

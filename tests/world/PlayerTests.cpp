@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/Language.h"
 #include "engine/Pickup.h"
+#include "engine/Projectile.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "game/Mission.h"
@@ -20,6 +21,7 @@
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TerrainBlock.h"
 #include "tests/support/WorldHarness.h"
+#include "world/Character.h"
 #include "world/GameLevel.h"
 #include "world/Item.h"
 #include "world/Player.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -353,6 +356,55 @@ TEST_F(PlayerTest, RevivalPutsThePlayerBackAtTheStartWithFullHealthAndMana) {
     EXPECT_FLOAT_EQ(Hero->Health, 0.0f);
     EXPECT_EQ(Hero->Lives, 0);
     EXPECT_EQ(App().MessageCount, 0);
+}
+
+TEST_F(PlayerTest, KilledInTheProjectilePassThePlayerIsRevivedOnlyAfterTheLevelHasDroppedIt) {
+    Level->AddObject(Hero.get());
+    Hero->Placement.position.Set(100.0f, 5.0f, 100.0f);
+    Hero->RespawnPoint.Set(100.0f, 5.0f, 120.0f);
+    Actor witch(&App());
+    witch.Team = Character::TeamEnemies;
+    witch.HostileMask = Character::TeamFriends;
+    Orientation aim;
+    aim.position.Set(100.0f, 5.0f, 100.0f);
+    Projectile* shot = Level->SpawnProjectile(&aim, Shot::Enemy, &witch);
+    ASSERT_NE(shot, nullptr);
+    shot->Damage = 10000.0f;
+    auto liveEntries = [this] {
+        int n = 0;
+        for (int i = 0; i < Level->ObjectCount; ++i) n += Level->Objects[i] == Hero.get() ? 1 : 0;
+        return n;
+    };
+
+    // The shot kills the player after the player's own update: the player is still listed. Return in this
+    // frame's keys revives nothing.
+    Level->Update();
+    ASSERT_LE(Hero->Health, 0.0f);
+    ASSERT_EQ(liveEntries(), 1);
+    TakeMessages();
+    Hero->Revive();
+    EXPECT_EQ(liveEntries(), 1);
+    EXPECT_EQ(Hero->Lives, 3);
+    EXPECT_LE(Hero->Health, 0.0f);
+    EXPECT_TRUE(TakeMessages().empty());
+
+    // The next pass drops it with its death; then Return revives it, listed once.
+    Level->Update();
+    EXPECT_EQ(liveEntries(), 0);
+    EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"Well, you died ...",
+                                                         "You have been killed by the dark powers! Sorry, bud ...",
+                                                         "You lost a life. Hit [ENTER] for resurrection ..."}));
+    Hero->Revive();
+    EXPECT_EQ(liveEntries(), 1);
+    EXPECT_EQ(Hero->Lives, 2);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"The master revives you!"});
+
+    // The next death runs its death operation once.
+    Hero->Health = 0.0f;
+    Level->Update();
+    EXPECT_EQ(liveEntries(), 0);
+    const std::vector<std::string> texts = TakeMessages();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("Well, you died ...")), 1);
 }
 
 TEST_F(PlayerTest, OwnWaterSpellsNeverHurtButEveryOtherHitBlocksTheBoost) {

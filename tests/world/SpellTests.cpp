@@ -494,17 +494,38 @@ TEST_F(Spells, GlowingBillboardsAreAdditiveAndTheFireballsIgnoreTheFog) {
     }
 }
 
-TEST_F(Spells, TheWaterSpellWeavesWithItsOwnPhase) {
-    Spell* water = Fire(Shot::Water, Vector(16, 10, 16), Vector(0, 0, 1), nullptr);
-    water->Random = 1234;
-    SystemClock::AdvanceFake(300);
-    const std::uint32_t t = GameClock::Now() - water->LaunchTime;
-    const Vector before(water->Placement.position);
-    water->Draw();
-    const Vector& after = water->Placement.position;
-    EXPECT_NEAR(after.x - before.x, 0.02f * std::sin(0.01f * static_cast<float>(t - 234u)), 1e-5f);
-    EXPECT_NEAR(after.y - before.y, 0.02f * std::sin(0.01f * static_cast<float>(t)), 1e-5f);
-    EXPECT_NEAR(after.z - before.z, 0.02f * std::sin(0.01f * static_cast<float>(t - 1234u)), 1e-5f);
+TEST_F(Spells, TheWaterSpellWeavesWithItsOwnPhaseInFullPrecision) {
+    // Early in the flight the differences with the phase wrap below zero to values near 2^32; the weave
+    // there is as smooth as anywhere else.
+    struct Case {
+        std::int32_t Random;
+        std::uint32_t Age;
+        float Factor;
+    } cases[] = {
+        {1234, 300, 1.0f}, {999, 1, 1.0f}, {19999, 5000, 0.5f}, {777, 776, 2.0f}, {32767, 12345, 1.0f}, {0, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("random " + std::to_string(c.Random) + ", age " + std::to_string(c.Age));
+        Spell* water = Fire(Shot::Water, Vector(0, 0, 0), Vector(0, 0, 1), nullptr);
+        water->Random = c.Random;
+        App.FrameFactor = c.Factor;
+        SystemClock::AdvanceFake(c.Age);
+        const std::uint32_t t = GameClock::Now() - water->LaunchTime;
+        ASSERT_EQ(t, c.Age);
+        water->Placement.position.Set(0, 0, 0);
+        water->Draw();
+        const Vector& moved = water->Placement.position;
+        const double r = c.Random;
+        const double f = c.Factor;
+        const double dx = 0.02 * std::sin(0.01 * (std::fmod(double(t) - std::fmod(r, 1000.0) + 4294967296.0,
+                                                            4294967296.0))) * f;
+        const double dy = 0.02 * std::sin(0.01 * double(t)) * f;
+        const double dz = 0.02 * std::sin(0.01 * (std::fmod(double(t) - std::fmod(r, 20000.0) + 4294967296.0,
+                                                            4294967296.0))) * f;
+        EXPECT_NEAR(moved.x, dx, 1e-8);
+        EXPECT_NEAR(moved.y, dy, 1e-8);
+        EXPECT_NEAR(moved.z, dz, 1e-8);
+    }
 }
 
 TEST_F(Spells, ShotsDrawTheSharedModelsAndNeverFreeThem) {

@@ -202,7 +202,7 @@ TEST_F(WorldEffects, EmbersOfKindTwoDieOnLandingAndBurnAgainWhenALaterExplosionR
         EXPECT_TRUE(static_cast<EmberParticle*>(At(App.EmberPool, i))->KeepBurning);
 }
 
-TEST_F(WorldEffects, AMagicBurstMakesRavensGreenEmbersAndFireAndRaisesItsRing) {
+TEST_F(WorldEffects, AMagicBurstMakesRavensGreenEmbersAndFireAndItsRingAtOneHeight) {
     SeedRandom(77);
     int embers = 0, fires = 0;
     ReplayMagicBurst(20, &embers, &fires);
@@ -235,15 +235,23 @@ TEST_F(WorldEffects, AMagicBurstMakesRavensGreenEmbersAndFireAndRaisesItsRing) {
     for (int i = 0; i < Live(App.FlamePool); ++i)
         EXPECT_FLOAT_EQ(At(App.FlamePool, i)->StartColour.g, 1.0f);
 
-    // The ring is raised by 0.2 each time the same particle is reused; an explosion sets it back.
+    // The ring lies 0.2 above the burst however often the same particle is reused, after a burst as after
+    // an explosion, and whatever height an earlier user left in it.
     Particle* ring = Newest(App.WavePool);
     EXPECT_FLOAT_EQ(ring->Offset.y, 0.2f);
-    App.Reset();
-    App.SpawnMagicBurst(FrameAt(16, 10, 16));
-    EXPECT_EQ(Newest(App.WavePool), ring);
-    EXPECT_FLOAT_EQ(ring->Offset.y, 0.4f);
+    for (int banishment = 2; banishment <= 12; ++banishment) {
+        App.Reset();
+        App.SpawnMagicBurst(FrameAt(16, 10, 16));
+        ASSERT_EQ(Newest(App.WavePool), ring);
+        EXPECT_FLOAT_EQ(ring->Offset.y, 0.2f) << "burst " << banishment;
+    }
     App.Reset();
     App.SpawnExplosion(FrameAt(16, 10, 16), 0);
+    EXPECT_FLOAT_EQ(ring->Offset.y, 0.2f);
+    ring->Offset.y = 3.0f;
+    App.Reset();
+    App.SpawnMagicBurst(FrameAt(16, 10, 16));
+    ASSERT_EQ(Newest(App.WavePool), ring);
     EXPECT_FLOAT_EQ(ring->Offset.y, 0.2f);
 
     // With too little detail a burst is its sound and its ring.

@@ -1,6 +1,6 @@
 // The interface text table, row by row: German, English, and the third language, which is empty everywhere.
 // The texts are the game's own, misspellings and the trailing blank of the meadow label included.
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 
 const LocalText InterfaceText[InterfaceTextCount] = {
     /*  0 */ {"-Der Brumwick-",

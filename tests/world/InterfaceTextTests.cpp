@@ -1,13 +1,18 @@
 // Tests of the interface text table: its size, rows in each language with their exact bytes (umlauts as
 // single Windows-1252 bytes, misspellings, the trailing blank of the meadow label), and the empty third language.
-#include "game/InterfaceText.h"
+#include "world/InterfaceText.h"
 
 #include "engine/Language.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,41 @@ TEST_F(InterfaceTextTest, RowsOutsideTheTableAreEmpty)
     EXPECT_STREQ(UiText(InterfaceTextCount), "");
     SetLanguage(7);  // a language the table has no column for
     EXPECT_STREQ(UiText(UiYes), "");
+}
+
+// The sources of the program (engine, world and game), with the table's own file left out.
+std::vector<std::filesystem::path> ProgramSources()
+{
+    namespace fs = std::filesystem;
+    const fs::path root = TestPaths::SourceFolder();
+    std::vector<fs::path> files;
+    for (const char* folder : {"engine", "world", "game"}) {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder, error)) {
+            const fs::path& path = entry.path();
+            if ((path.extension() == ".cpp" || path.extension() == ".h") && path.filename() != "InterfaceText.cpp")
+                files.push_back(path);
+        }
+    }
+    return files;
+}
+
+TEST_F(InterfaceTextTest, NoOtherSourceKeepsACopyOfARow)
+{
+    const std::vector<std::filesystem::path> files = ProgramSources();
+    ASSERT_GT(files.size(), 50u) << "the program's sources were not found";
+    for (const std::filesystem::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int i = 0; i < InterfaceTextCount; ++i)
+            for (const char* text : {InterfaceText[i].English, InterfaceText[i].German}) {
+                // Short labels ("Yes", "Music") may stand in a source for other reasons.
+                if (std::strlen(text) < 12)
+                    continue;
+                EXPECT_EQ(source.find(std::string("\"") + text + "\""), std::string::npos)
+                    << path.string() << " keeps its own copy of row " << i << ": " << text;
+            }
+    }
 }
 
 } // namespace
