@@ -6,7 +6,6 @@
 #include "engine/Ground.h"
 #include "engine/Language.h"
 #include "engine/Settings.h"
-#include "game/InterfaceText.h"
 #include "game/SaveGame.h"
 #include "platform/ShaderAssembler.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -16,6 +15,7 @@
 #include "tools/Mp3Encoder.h"
 #include "tools/Picture.h"
 #include "tools/WaveWriter.h"
+#include "world/InterfaceText.h"
 
 #include <algorithm>
 #include <cmath>
