@@ -1,15 +1,17 @@
-// The libFuzzer entry of one fuzz program: the build compiles this file once per target, naming the target in
-// BRUMWICK_FUZZ_TARGET, and every input goes to that target's entry point.
+// The libFuzzer entry of the fuzz programs: compiled once; each program adds the one-line file that names its
+// target in FuzzTargetName, and every input goes to that target's entry point.
 #include "tests/fuzz/FuzzTargets.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+extern const char* const FuzzTargetName;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const FuzzTargets::Target* target = FuzzTargets::Find(BRUMWICK_FUZZ_TARGET);
+    static const FuzzTargets::Target* target = FuzzTargets::Find(FuzzTargetName);
     if (target == nullptr) {
-        std::fprintf(stderr, "fuzz: no target named %s\n", BRUMWICK_FUZZ_TARGET);
+        std::fprintf(stderr, "fuzz: no target named %s\n", FuzzTargetName);
         std::abort();
     }
     return target->Run(data, size);
