@@ -395,7 +395,7 @@ int Menu::RunSaveSlots()
                 }
                 if (play) {
                     if (App->Player != nullptr)
-                        App->Player->ApplySaveSlot(*slot);
+                        App->Player->ApplySaveSlot(slot->Progress());
                     result = 1;
                     break;
                 }

@@ -81,21 +81,27 @@ void ReachPointObjective::Check() {
 
 AlliesUnhurtObjective::AlliesUnhurtObjective(MyEngine* app) : LevelObjective(app), HurtCount(0) {}
 
-AlliesUnhurtObjective::~AlliesUnhurtObjective() = default;
+AlliesUnhurtObjective::~AlliesUnhurtObjective() {
+    // Without the application's allies objective no ally counts as hurt for the player.
+    if (App != nullptr && App->AlliesObjective == this) App->AlliesHurtCount = 0;
+}
 
 void AlliesUnhurtObjective::Check() {
     Met = true;
     HurtCount = 0;
     const ::Player* player = App != nullptr ? App->Player : nullptr;
-    if (Level == nullptr || player == nullptr) return;
-    for (int i = 0; i < Level->ObjectCount; ++i) {
-        const Actor* ally = dynamic_cast<const Actor*>(Level->Objects[i]);
-        if (ally == nullptr || ally == player || ally->Team != player->Team) continue;
-        if (ally->Health < HurtFraction * ally->MaxHealth) {
-            Met = false;
-            ++HurtCount;
+    if (Level != nullptr && player != nullptr) {
+        for (int i = 0; i < Level->ObjectCount; ++i) {
+            const Actor* ally = dynamic_cast<const Actor*>(Level->Objects[i]);
+            if (ally == nullptr || ally == player || ally->Team != player->Team) continue;
+            if (ally->Health < HurtFraction * ally->MaxHealth) {
+                Met = false;
+                ++HurtCount;
+            }
         }
     }
+    // The application's own allies objective hands its count to the world, where the player reads it.
+    if (App != nullptr && App->AlliesObjective == this) App->AlliesHurtCount = HurtCount;
 }
 
 GameMission::GameMission(MyEngine* app)

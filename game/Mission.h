@@ -94,7 +94,8 @@ public:
     explicit AlliesUnhurtObjective(MyEngine* app);
     ~AlliesUnhurtObjective() override;
 
-    // Counts the hurt objects of the player's side into HurtCount; Met by that count.
+    // Counts the hurt objects of the player's side into HurtCount; Met by that count. The application's
+    // allies objective also sets the world's AlliesHurtCount to it (and back to 0 when it goes).
     void Check() override;
 
     std::int32_t HurtCount; // objects of the player's side below 80 % of their maximum health

@@ -7,8 +7,6 @@
 #include "engine/GameClock.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/ModelInstance.h"
-#include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/ScreenMessage.h"
 #include "engine/Settings.h"
@@ -38,9 +36,9 @@
 
 namespace {
 const char* const kTextureNames[] = {
-    "fadenkr.bmp", "welle.bmp", "magewave.bmp", "hudmage.bmp", "flamme.bmp", "heart.bmp", "mapsheep.bmp",
-    "HUDGlow.bmp", "mapgold.bmp", "mapfrog.bmp", "compassneu.bmp", "cneedle.bmp", "zsglass.bmp", "bar02.bmp",
-    "bar01.bmp", "bar04.bmp", "page_hud.bmp", "chickenhud.bmp", "mapfee.bmp",
+    "fadenkr.bmp", "hudmage.bmp", "flamme.bmp", "heart.bmp", "mapsheep.bmp", "HUDGlow.bmp", "mapgold.bmp",
+    "mapfrog.bmp", "compassneu.bmp", "cneedle.bmp", "zsglass.bmp", "bar02.bmp", "bar01.bmp", "bar04.bmp",
+    "page_hud.bmp", "chickenhud.bmp", "mapfee.bmp",
 };
 const char* const kItemIconNames[MyEngine::ItemIconCount] = {
     "hudegg.bmp", "hudjuwel.bmp", "hudpilz.bmp", "hudpulver.bmp", "hudowl.bmp", "hudstar.bmp",
@@ -58,7 +56,7 @@ void StopBuffer(SoundBuffer* buffer) {
 
 
 MyEngine::MyEngine(PlatformBackends* backends, void* instance)
-    : Engine(backends, instance),
+    : GameWorld(backends, instance),
       Menu(nullptr),
       ActiveSaveSlot(nullptr),
       GameMusic(nullptr),
@@ -66,11 +64,7 @@ MyEngine::MyEngine(PlatformBackends* backends, void* instance)
       LastOrder(),
       HudVisible(true),
       AlliesObjective(nullptr),
-      CurrentLevel(nullptr),
-      Terrain(nullptr),
       CrosshairTexture(nullptr),
-      WaveTexture(nullptr),
-      MageWaveTexture(nullptr),
       MageIconTexture(nullptr),
       FlameIconTexture(nullptr),
       HeartTexture(nullptr),
@@ -91,36 +85,12 @@ MyEngine::MyEngine(PlatformBackends* backends, void* instance)
       ArrowTexture(nullptr),
       LogoTexture(nullptr),
       MapBackTexture(nullptr),
-      StartBurst(false),
       ContinueCampaign(false),
-      CameraOrbit(),
-      DrawGras(true),
-      DrawShadow(true),
       MapScreen(false),
       WindSound(nullptr),
-      ImpactSound(nullptr),
-      ExplosionSound(nullptr),
-      OwlSound(nullptr),
       VolcanoSound(nullptr),
-      ItemSound(nullptr),
-      DenialSound(nullptr),
-      BoostSound(nullptr),
-      FrogSound(nullptr),
       MissionLoop(nullptr),
-      RavenModel(nullptr),
-      OwlModel(nullptr),
-      CannonballModel(nullptr),
-      BigCannonballModel(nullptr),
-      WavePool(-1),
-      RavenPool(-1),
-      LightPool(-1),
-      FeatherPool(-1),
-      EmberPool(-1),
-      NewOrders(false),
-      DifficultyFactor(1.0f),
-      FollowCameraOffset(0.0f, 0.0f, 0.0f),
-      AreaDamageShot(nullptr) {
-    CameraOrbit.Reset();
+      NewOrders(false) {
     GameClock::SetScale(1.0f);
     MessageLogEcho = true;
 }
@@ -131,30 +101,13 @@ MyEngine::~MyEngine() {
     Settings->SetInt("Language", GetLanguage());
     Log("Release MyEngine\n");
     // A mission's level still held goes while the application is whole: its objects and shots reach the
-    // application's shared models as they let go of their own (the engine releases it otherwise, too late
-    // for that).
+    // shared models as they let go of their own, and the front end and the missions are still there.
     ReleaseWorld();
     CurrentLevel = nullptr;
     Terrain = nullptr;
     delete Menu;
     Menu = nullptr;
-    // What the application made for the whole run goes with it: the game's particle pools, the area-damage
-    // shot and, once no level can still hold them in its shots, the shared model instances.
-    for (int* pool : {&WavePool, &RavenPool, &LightPool, &FeatherPool, &EmberPool}) {
-        FreeParticlePool(*pool);
-        *pool = -1;
-    }
-    delete AreaDamageShot;
-    AreaDamageShot = nullptr;
-    if (World == nullptr) {
-        for (ModelInstance** shared : {&RavenModel, &OwlModel, &CannonballModel, &BigCannonballModel}) {
-            if (*shared == nullptr)
-                continue;
-            (*shared)->Free();
-            delete *shared;
-            *shared = nullptr;
-        }
-    }
+    // The game world frees the game's particle pools, the area-damage shot and the shared model instances.
 }
 
 bool MyEngine::Init() {
@@ -207,11 +160,12 @@ int MyEngine::RunProgram(MyEngine* app) {
 }
 
 void MyEngine::LoadResources() {
+    GameWorld::LoadResources();
     Texture** const shared[] = {
-        &CrosshairTexture, &WaveTexture,       &MageWaveTexture, &MageIconTexture,    &FlameIconTexture,
-        &HeartTexture,     &SheepIconTexture,  &HudGlowTexture,  &GoldIconTexture,    &FrogIconTexture,
-        &CompassTexture,   &NeedleTexture,     &GaugeFrameTexture, &Bar02Texture,     &Bar01Texture,
-        &Bar04Texture,     &PageIconTexture,   &ChickenIconTexture, &FaeryIconTexture,
+        &CrosshairTexture, &MageIconTexture,   &FlameIconTexture,  &HeartTexture,     &SheepIconTexture,
+        &HudGlowTexture,   &GoldIconTexture,   &FrogIconTexture,   &CompassTexture,   &NeedleTexture,
+        &GaugeFrameTexture, &Bar02Texture,     &Bar01Texture,      &Bar04Texture,     &PageIconTexture,
+        &ChickenIconTexture, &FaeryIconTexture,
     };
     static_assert(sizeof(shared) / sizeof(shared[0]) == sizeof(kTextureNames) / sizeof(kTextureNames[0]),
                   "one name per shared texture");
@@ -223,24 +177,8 @@ void MyEngine::LoadResources() {
     LogoTexture = Renderer->GetTexture("logo.bmp", true, true);
     MapBackTexture = Renderer->GetTexture("mapback.bmp", true, true);
 
-    RavenModel = Renderer->GetModel("rabe.3do", 1.0f);
-    if (RavenModel != nullptr)
-        RavenModel->PlayAnimation("raabe01", true);
-    OwlModel = Renderer->GetModel("owl.3do", 4.0f);
-    if (OwlModel != nullptr)
-        OwlModel->PlayAnimation("owl", true);
-    CannonballModel = Renderer->GetModel("cannonball.3do", 2.0f);
-    BigCannonballModel = Renderer->GetModel("cannonball.3do", 4.0f);
-
     WindSound = Sound->GetSound("WindLoop Stereo.WAV", false);
-    ImpactSound = Sound->GetSound("explo.wav", true);
-    ExplosionSound = Sound->GetSound("explo01.wav", true);
-    OwlSound = Sound->GetSound("owl.wav", true);
     VolcanoSound = Sound->GetSound("GrollenVulkanLevel Loop.WAV", false);
-    ItemSound = Sound->GetSound("MagicItem Activate.WAV", false);
-    DenialSound = Sound->GetSound("MagicDenial01.WAV", false);
-    BoostSound = Sound->GetSound("Besen KickIn EQ.WAV", false);
-    FrogSound = Sound->GetSound("Frosch02.WAV", false);
     MissionLoop = Sound->GetSound("game.wav", false);
 }
 

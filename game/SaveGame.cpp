@@ -40,6 +40,8 @@ void LogSave(const char* name, const std::string& what)
     Log((std::string("Savegame ") + name + ": " + what + "\n").c_str());
 }
 
+static_assert(SaveGame::MagicItemCount == PlayerProgress::ItemCount, "the record keeps every magic item");
+
 } // namespace
 
 void SaveGame::ToBytes(std::uint8_t bytes[FileSize]) const
@@ -199,12 +201,24 @@ void SaveSlot::Capture(Player* player)
     Record.Hour = now.Hour;
     Record.Minute = now.Minute;
     Record.Second = now.Second;
-    Record.Level = player->Level;
-    Record.Mission = player->Mission;
-    Record.Experience = player->Experience;
+    const PlayerProgress progress = player->Progress();
+    Record.Level = progress.Level;
+    Record.Mission = progress.Mission;
+    Record.Experience = progress.Experience;
     for (int i = 0; i < SaveGame::MagicItemCount; ++i)
-        Record.ItemCounts[i] = player->ItemCounts[i];
+        Record.ItemCounts[i] = progress.ItemCounts[i];
     InUse = true;
+}
+
+PlayerProgress SaveSlot::Progress() const
+{
+    PlayerProgress progress{};
+    progress.Level = Record.Level;
+    progress.Mission = Record.Mission;
+    progress.Experience = Record.Experience;
+    for (int i = 0; i < SaveGame::MagicItemCount; ++i)
+        progress.ItemCounts[i] = Record.ItemCounts[i];
+    return progress;
 }
 
 const char* SaveSlot::DateText() const

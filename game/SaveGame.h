@@ -5,6 +5,7 @@
 
 class MyEngine;
 class Player;
+struct PlayerProgress;
 
 // The record of a save file, in memory order. The file holds the words in another order: year, month, day,
 // hour, minute, second, level, mission, reserved, experience, then the ten item counts.
@@ -82,6 +83,8 @@ public:
     // The date and time now and the player's level, mission, experience and magic items; in use. Nothing
     // happens for a null player.
     void Capture(Player* player);
+    // What the slot keeps of the player (level, mission, experience, the magic items), for applying it.
+    PlayerProgress Progress() const;
     // The date for the current language ("" for a language other than German or English).
     const char* DateText() const;
     // hour:minute:second.

@@ -8,10 +8,10 @@
 #include "engine/Particle.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 #include "world/SpellKinds.h"
 
@@ -44,7 +44,7 @@ void SetLighting(Renderer* renderer, bool on) {
 
 }  // namespace
 
-Building::Building(MyEngine* app) : Character(app), FlickerTime(0) {
+Building::Building(GameWorld* app) : Character(app), FlickerTime(0) {
     Health = BuildingHealth;
     MaxHealth = BuildingHealth;
 }
@@ -131,7 +131,7 @@ void Building::OnHit(Projectile* shot) {
         Health = MaxHealth;
 }
 
-Windmill::Windmill(MyEngine* app) : Building(app), Wings(nullptr), RotorNode(nullptr), WingsFrame() {
+Windmill::Windmill(GameWorld* app) : Building(app), Wings(nullptr), RotorNode(nullptr), WingsFrame() {
     CopyCut(ModelFile, sizeof ModelFile, "mill.3do");
     Scale = 2.0f;
     if (Renderer != nullptr) {
@@ -177,7 +177,7 @@ void Windmill::DrawShadow() {
 
 void Windmill::OnAdded() {}
 
-StartPoint::StartPoint(MyEngine* app) : Building(app) {
+StartPoint::StartPoint(GameWorld* app) : Building(app) {
     Health = MaxHealth = BuildingHealth;
     CopyCut(ModelFile, sizeof ModelFile, "start.3do");
     Scale = 2.0f;
@@ -227,7 +227,7 @@ void StartPoint::EmitBurst() {
         ring->Texture = App->MageWaveTexture;
 }
 
-FirePlace::FirePlace(MyEngine* app) : Building(app) {
+FirePlace::FirePlace(GameWorld* app) : Building(app) {
     Invulnerable = true;
 }
 

@@ -12,7 +12,7 @@ public:
     static constexpr float LowestFriendlyHealth = 10.0f;  // the player's side is never shot below this
 
     // Character defaults, then health and max health 1000.
-    explicit Building(MyEngine* app);
+    explicit Building(GameWorld* app);
     ~Building() override;
 
     // Slot 0: as Character.
@@ -32,7 +32,7 @@ public:
 class Windmill : public Building {
 public:
     // "mill.3do" at 2.0 with the wings "millwings.3do", the rotor node "rotorhalter", radius 7.
-    explicit Windmill(MyEngine* app);
+    explicit Windmill(GameWorld* app);
     ~Windmill() override;
 
     // Slot 1: the mill, then the wings turned by the clock about the rotor node.
@@ -50,10 +50,10 @@ public:
 class StartPoint : public Building {
 public:
     // "start.3do" at 2.0, named "Startpunkt", radius 4, invulnerable.
-    explicit StartPoint(MyEngine* app);
+    explicit StartPoint(GameWorld* app);
     ~StartPoint() override;
 
-    // Slot 1: the model; shows the sparkle burst when MyEngine::StartBurst is set, and clears it.
+    // Slot 1: the model; shows the sparkle burst when GameWorld::StartBurst is set, and clears it.
     void Draw() override;
     // The sparkle burst of rings and flares.
     void EmitBurst();
@@ -62,7 +62,7 @@ public:
 class FirePlace : public Building {
 public:
     // Invulnerable; model and name come from the level file.
-    explicit FirePlace(MyEngine* app);
+    explicit FirePlace(GameWorld* app);
     ~FirePlace() override;
 
     // Slot 0: the visibility test, the fire's light and flames.

@@ -9,9 +9,9 @@
 #include "engine/Particle.h"
 #include "engine/Pickup.h"
 #include "engine/Projectile.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/GameWorld.h"
 #include "world/InterfaceText.h"
 #include "world/Item.h"
 #include "world/Player.h"
@@ -44,7 +44,7 @@ float RandomRoll() { return static_cast<float>(Random() % 720 - 360) * 0.5f; }
 
 }  // namespace
 
-Character::Character(MyEngine* app)
+Character::Character(GameWorld* app)
     : Actor(app),
       App(app),
       GroundHeight(0.0f),

@@ -7,7 +7,7 @@
 
 class Bone;
 class ModelInstance;
-class MyEngine;
+class GameWorld;
 class Pickup;
 class Sound;
 class Texture;
@@ -22,7 +22,7 @@ public:
 
     // Actor defaults, then team 1, hostile mask 4, experience 10, drop chance 0.33, shot type 10, damage 25,
     // fire interval 500 ms, attack range 50, icon size 0.03, hurt effects on.
-    explicit Character(MyEngine* app);
+    explicit Character(GameWorld* app);
     ~Character() override;
 
     // Slot 0: the visibility test, the hurt light and the green light.
@@ -47,7 +47,7 @@ public:
     // Flames over the given model's nodes, more the lower the health fraction.
     void EmitBurning(ModelInstance* model, float fraction);
 
-    MyEngine* App;                               // the application object (same as SceneObject::App)
+    GameWorld* App;                               // the application object (same as SceneObject::App)
     float GroundHeight;                          // ground height under it, written by PreUpdate
     std::uint32_t NextShotTime;                  // earliest game-clock time of the next shot
     bool Hurt;                                   // health below 80 % of max health

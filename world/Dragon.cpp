@@ -9,9 +9,9 @@
 #include "engine/ModelInstance.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "world/GameWorld.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const int kBurstOneIn = 20;
 
 }  // namespace
 
-Dragon::Dragon(MyEngine* app) : Enemy(app), FireTime(0) {
+Dragon::Dragon(GameWorld* app) : Enemy(app), FireTime(0) {
     const float d = app ? app->DifficultyFactor : 1.0f;
     Team = TeamEnemies;
     HostileMask = TeamFriends;

@@ -8,7 +8,7 @@ class Dragon : public Enemy {
 public:
     // "drache1.3do" at 0.3, clip "drachefliegen"; health 2000 D, shot type 6, damage 200 D, 3000 ms,
     // experience 50, radius 5, drop chance 1, icon "mapdrache.bmp".
-    explicit Dragon(MyEngine* app);
+    explicit Dragon(GameWorld* app);
     ~Dragon() override;
 
     bool Update() override;    // slot 4: Enemy::Update and the armed fireball

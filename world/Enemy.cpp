@@ -9,9 +9,9 @@
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
-#include "game/MyEngine.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ float AngleDegrees(float cosine) { return std::acos(Clamp(cosine, -1.0f, 1.0f)) 
 
 }  // namespace
 
-Enemy::Enemy(MyEngine* app)
+Enemy::Enemy(GameWorld* app)
     : Character(app),
       YawRate(0.0f),
       PitchRate(0.0f),

@@ -21,7 +21,7 @@ public:
 
     // Character defaults (friends' side), then the fields' defaults, no target or attacker, hurt effects
     // off, no thrust, flag 0x100.
-    explicit Enemy(MyEngine* app);
+    explicit Enemy(GameWorld* app);
     ~Enemy() override;
 
     // Slot 1: the model banked by YawRate and PitchRate, lit.

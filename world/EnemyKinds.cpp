@@ -9,10 +9,10 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/MyEngine.h"
 #include "platform/BoundedText.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 
@@ -33,7 +33,7 @@ void SetEnemySide(Character* character) {
     character->HostileMask = Character::TeamFriends;
 }
 
-float Difficulty(const MyEngine* app) { return app != nullptr ? app->DifficultyFactor : 1.0f; }
+float Difficulty(const GameWorld* app) { return app != nullptr ? app->DifficultyFactor : 1.0f; }
 
 // The model with its looping clip (none for a null clip name).
 void LoadModel(SceneObject* object, const char* file, float scale, const char* clip) {
@@ -45,7 +45,7 @@ void LoadModel(SceneObject* object, const char* file, float scale, const char* c
     return object->Renderer != nullptr ? object->Renderer->GetTexture(file, true, true) : nullptr;
 }
 
-::Sound* Load3DSound(const MyEngine* app, const char* file) {
+::Sound* Load3DSound(const GameWorld* app, const char* file) {
     return app != nullptr && app->Sound != nullptr ? app->Sound->GetSound(file, true) : nullptr;
 }
 
@@ -88,7 +88,7 @@ void ApplyLook(Particle* particle, const TrailLook& look) {
 
 // A trail at the position, the count asked anew before each particle.
 void EmitTrail(Enemy* enemy, int pool, const TrailLook& look) {
-    MyEngine* app = enemy->App;
+    GameWorld* app = enemy->App;
     if (app == nullptr) return;
     const float rate = kTrailPerSpeed * enemy->Velocity.Length() + 1.0f;
     for (int made = 0; made < app->ParticlesThisFrame(rate); ++made) {
@@ -99,7 +99,7 @@ void EmitTrail(Enemy* enemy, int pool, const TrailLook& look) {
 
 }  // namespace
 
-Witch::Witch(MyEngine* app) : Enemy(app), Laughs() {
+Witch::Witch(GameWorld* app) : Enemy(app), Laughs() {
     const float d = Difficulty(app);
     SetEnemySide(this);
     MaxHealth = Health = 500.0f * d;
@@ -134,7 +134,7 @@ void Witch::OnDeath() {
     if (Laughs[0] != nullptr) Laughs[0]->Play3D(Placement.position, false);
 }
 
-MasterWitch::MasterWitch(MyEngine* app) : Witch(app) {
+MasterWitch::MasterWitch(GameWorld* app) : Witch(app) {
     const float d = Difficulty(app);
     MaxHealth = Health = 1500.0f * d;
     ShotType = 5;
@@ -170,7 +170,7 @@ void MasterWitch::FindTarget() {
         Target = nullptr;
 }
 
-Pumpkin::Pumpkin(MyEngine* app) : Enemy(app) {
+Pumpkin::Pumpkin(GameWorld* app) : Enemy(app) {
     const float d = Difficulty(app);
     SetEnemySide(this);
     MaxHealth = Health = 300.0f * d;
@@ -201,7 +201,7 @@ void Pumpkin::OnDeath() {
     if (App != nullptr) App->SpawnMagicBurst(Placement);
 }
 
-Ghost::Ghost(MyEngine* app) : Enemy(app) {
+Ghost::Ghost(GameWorld* app) : Enemy(app) {
     const float d = Difficulty(app);
     SetEnemySide(this);
     MaxHealth = Health = 500.0f * d;
@@ -229,7 +229,7 @@ void Ghost::OnDeath() {
     Character::OnDeath();
 }
 
-Skull::Skull(MyEngine* app) : Enemy(app) {
+Skull::Skull(GameWorld* app) : Enemy(app) {
     const float d = Difficulty(app);
     SetEnemySide(this);
     MaxHealth = Health = 300.0f * d;
@@ -280,7 +280,7 @@ bool Skull::Shoot() {
     return fired;
 }
 
-FlyingGoblin::FlyingGoblin(MyEngine* app)
+FlyingGoblin::FlyingGoblin(GameWorld* app)
     : Enemy(app), Rotor(nullptr), Key(nullptr), RotorNode(nullptr), KeyNode(nullptr) {
     const float d = Difficulty(app);
     SetEnemySide(this);

@@ -27,7 +27,7 @@ public:
     static constexpr int LaughCount = 5;
 
     // "witch.3do" at 1.5, clip "witchanim"; health 500 D, shot type 10, damage 50 D, experience 20.
-    explicit Witch(MyEngine* app);
+    explicit Witch(GameWorld* app);
     ~Witch() override;
 
     void UpdateVisibility() override;  // slot 0
@@ -41,7 +41,7 @@ class MasterWitch : public Witch {
 public:
     // "bigwitch.3do" at 1.8, clip "uberwitch"; health 1500 D, shot type 5, damage 90 D, 1000 ms,
     // experience 200, speed 0.015, turn rate 2, drop chance 1, attack range 60.
-    explicit MasterWitch(MyEngine* app);
+    explicit MasterWitch(GameWorld* app);
     ~MasterWitch() override;
 
     void OnDeath() override;           // slot 10
@@ -51,7 +51,7 @@ public:
 class Pumpkin : public Enemy {
 public:
     // "mrpumpkin.3do" at 1.5; health 300 D, shot type 11, damage 50 D, radius 1.5.
-    explicit Pumpkin(MyEngine* app);
+    explicit Pumpkin(GameWorld* app);
     ~Pumpkin() override;
 
     void UpdateVisibility() override;  // slot 0: the skull's light
@@ -63,7 +63,7 @@ class Ghost : public Enemy {
 public:
     // "geist.3do" at 1.0, clip "geistfliegen", named "Vergessene Seele"; health 500 D, shot type 2,
     // damage 50 D, 1500 ms, radius 2.
-    explicit Ghost(MyEngine* app);
+    explicit Ghost(GameWorld* app);
     ~Ghost() override;
 
     void UpdateVisibility() override;  // slot 0
@@ -73,7 +73,7 @@ public:
 class Skull : public Enemy {
 public:
     // "skulli.3do" at 1.5; health 300 D, damage 60 D, 1000 ms, experience 20, speed 0.02.
-    explicit Skull(MyEngine* app);
+    explicit Skull(GameWorld* app);
     ~Skull() override;
 
     void UpdateVisibility() override;  // slot 0: shared with the pumpkin
@@ -86,7 +86,7 @@ class FlyingGoblin : public Enemy {
 public:
     // "fluggoblin.3do" at 2.5 with rotor and key; health 500 D, shot type 12, damage 50 D, 1000 ms,
     // experience 20, turn rate 2, hurt effects on.
-    explicit FlyingGoblin(MyEngine* app);
+    explicit FlyingGoblin(GameWorld* app);
     ~FlyingGoblin() override;
 
     void Draw() override;              // slot 1: body, turning rotor and key

@@ -9,8 +9,8 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 #include "world/SpellKinds.h"
 
@@ -42,7 +42,7 @@ float Draw100() { return static_cast<float>(Random() % 100); }
 
 }  // namespace
 
-FarmAnimal::FarmAnimal(MyEngine* app)
+FarmAnimal::FarmAnimal(GameWorld* app)
     : Enemy(app), FleePoint(0.0f, 0.0f, 0.0f), Kind(KindSheep), Voice(nullptr) {
     ThinkAsPlayer = true;
     State = StateIdle;

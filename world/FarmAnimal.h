@@ -12,7 +12,7 @@ public:
 
     // Enemy defaults, then thinks as player, state Idle (grazing), sheep, no voice, hurt effects on, no
     // throttle; on the friends' side.
-    explicit FarmAnimal(MyEngine* app);
+    explicit FarmAnimal(GameWorld* app);
     ~FarmAnimal() override;
 
     // Slot 1: the banked model; grey puffs from node "bone07" while hurt.

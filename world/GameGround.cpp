@@ -2,9 +2,9 @@
 // The game level makes its terrain as one of these.
 #include "world/GameGround.h"
 
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 
-GameGround::GameGround(::Level* level, MyEngine* app) : Ground(level), App(app) {}
+GameGround::GameGround(::Level* level, GameWorld* app) : Ground(level), App(app) {}
 
 GameGround::~GameGround() = default;
 

@@ -3,16 +3,16 @@
 #pragma once
 #include "engine/Ground.h"
 
-class MyEngine;
+class GameWorld;
 
 class GameGround : public Ground {
 public:
     // The ground of the level, answering the application's shadow switch (null app: shadows off).
-    GameGround(::Level* level, MyEngine* app);
+    GameGround(::Level* level, GameWorld* app);
     ~GameGround() override;
 
-    // MyEngine::DrawShadow; false without an application.
+    // GameWorld::DrawShadow; false without an application.
     bool ShadowsOn() const override;
 
-    MyEngine* App;
+    GameWorld* App;
 };

@@ -9,10 +9,10 @@
 #include "engine/SkyBox.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/MyEngine.h"
 #include "platform/D3DX.h"
 #include "platform/Random.h"
 #include "world/GameGround.h"
+#include "world/GameWorld.h"
 #include "world/Rain.h"
 
 namespace {
@@ -30,7 +30,7 @@ int FlashChanceDivisor(float frameFactor) {
 
 }  // namespace
 
-GameLevel::GameLevel(MyEngine* app)
+GameLevel::GameLevel(GameWorld* app)
     : Level(app),
       App(app),
       Sky(nullptr),

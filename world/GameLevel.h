@@ -7,7 +7,7 @@
 #include <cstdio>
 
 class Ground;
-class MyEngine;
+class GameWorld;
 class Pickup;
 class Projectile;
 class Rain;
@@ -49,7 +49,7 @@ public:
     static constexpr std::uint32_t DefaultFogTableMode = 2;  // exponential squared
 
     // An empty level with rain, terrain and sky made, the default fog, no weather.
-    explicit GameLevel(MyEngine* app);
+    explicit GameLevel(GameWorld* app);
     ~GameLevel() override;
 
     void PreRender() override;                            // slot 0: clear, sky, fog
@@ -81,7 +81,7 @@ public:
     bool LoadObjects(std::FILE* file);
     bool SaveObjects(std::FILE* file);
 
-    MyEngine* App;                                  // the application object
+    GameWorld* App;                                  // the application object
     SkyBox* Sky;                                    // owned
     ::Rain* RainEffect;                             // owned
     std::uint32_t FlashTime;                        // game-clock start of the current flash

@@ -8,10 +8,10 @@
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
-#include "game/MyEngine.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/GameWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,7 @@ struct QuadVertex {
 static_assert(sizeof(QuadVertex) == 24, "the quad vertex is 24 bytes");
 
 // The ground height of the current level's terrain; -1.0 (as outside the grid) when there is none.
-float GroundHeight(const MyEngine* app, float x, float z) {
+float GroundHeight(const GameWorld* app, float x, float z) {
     if (app == nullptr || app->CurrentLevel == nullptr || app->CurrentLevel->Terrain == nullptr)
         return -1.0f;
     return app->CurrentLevel->Terrain->HeightAt(x, z);
@@ -78,7 +78,7 @@ void RandomTripleZyx(Vector* out) {
 
 }  // namespace
 
-GroundParticle::GroundParticle(MyEngine* app) : Particle(app), App(app) {}
+GroundParticle::GroundParticle(GameWorld* app) : Particle(app), App(app) {}
 
 GroundParticle::~GroundParticle() = default;
 
@@ -90,7 +90,7 @@ bool GroundParticle::Update() {
     return alive;
 }
 
-EmberParticle::EmberParticle(MyEngine* app)
+EmberParticle::EmberParticle(GameWorld* app)
     : GroundParticle(app), Landed(false), KeepBurning(true), Kind(KindFire) {
     Texture = app != nullptr ? app->FlareTexture : nullptr;
 }
@@ -172,7 +172,7 @@ void EmberParticle::Reset() {
     Landed = false;
 }
 
-WaveParticle::WaveParticle(MyEngine* app) : GroundParticle(app) {
+WaveParticle::WaveParticle(GameWorld* app) : GroundParticle(app) {
     Lifetime = 1000;
     StartSize = 0.0f;
     EndSize = 1.0f;
@@ -205,7 +205,7 @@ void WaveParticle::Reset() {
     Texture = App != nullptr ? App->WaveTexture : nullptr;
 }
 
-LightParticle::LightParticle(MyEngine* app) : GroundParticle(app) {}
+LightParticle::LightParticle(GameWorld* app) : GroundParticle(app) {}
 
 LightParticle::~LightParticle() = default;
 
@@ -214,7 +214,7 @@ void LightParticle::Draw() {
         App->AddDynamicLight(Vector(Position.x, Position.y + 1.0f, Position.z), Size, Colour);
 }
 
-RavenParticle::RavenParticle(MyEngine* app)
+RavenParticle::RavenParticle(GameWorld* app)
     : GroundParticle(app), Frame(), PreviousPosition(0.0f, 0.0f, 0.0f) {}
 
 RavenParticle::~RavenParticle() = default;
@@ -232,7 +232,7 @@ void RavenParticle::Draw() {
     PreviousPosition.Assign(Position);
 }
 
-FeatherParticle::FeatherParticle(MyEngine* app)
+FeatherParticle::FeatherParticle(GameWorld* app)
     : GroundParticle(app), Frame(), TumbleAxis(0.0f, 0.0f, 0.0f), TumbleRate(0.0f) {
     Texture = Renderer != nullptr ? Renderer->GetTexture("feather.bmp", true, true) : nullptr;
 }
@@ -271,7 +271,7 @@ namespace {
 
 // A new array of count particles of the kind, each made with the application, registered as a pool.
 template <typename Kind>
-int RegisterPool(MyEngine* app, int count) {
+int RegisterPool(GameWorld* app, int count) {
     Particle** particles = new Particle*[count];
     for (int i = 0; i < count; ++i)
         particles[i] = new Kind(app);
@@ -280,7 +280,7 @@ int RegisterPool(MyEngine* app, int count) {
 
 }  // namespace
 
-void MyEngine::CreateParticlePools() {
+void GameWorld::CreateParticlePools() {
     WavePool = RegisterPool<WaveParticle>(this, WavePoolSize);
     RavenPool = RegisterPool<RavenParticle>(this, RavenPoolSize);
     LightPool = RegisterPool<LightParticle>(this, LightPoolSize);

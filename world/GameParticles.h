@@ -6,18 +6,18 @@
 #include "engine/Vector.h"
 #include <cstdint>
 
-class MyEngine;
+class GameWorld;
 
 class GroundParticle : public Particle {
 public:
-    explicit GroundParticle(MyEngine* app);
+    explicit GroundParticle(GameWorld* app);
     ~GroundParticle() override;
 
     // Slot 1: Particle::Update, then the drawn position is lifted to at least 0.5 above the ground; false
     // when its life is over.
     bool Update() override;
 
-    MyEngine* App;
+    GameWorld* App;
 };
 
 class EmberParticle : public GroundParticle {
@@ -26,7 +26,7 @@ public:
     static constexpr std::int32_t KindMagicFire = 1;
 
     // Not landed, fire, keeps burning, the flare texture.
-    explicit EmberParticle(MyEngine* app);
+    explicit EmberParticle(GameWorld* app);
     ~EmberParticle() override;
 
     // Slot 1: falls, lands 0.2 above the ground (and lives 4 to 8 s longer), smokes, flames and lights its
@@ -43,7 +43,7 @@ public:
 class WaveParticle : public GroundParticle {
 public:
     // Life 1000 ms, size 0 to 1, white fading out, additive.
-    explicit WaveParticle(MyEngine* app);
+    explicit WaveParticle(GameWorld* app);
     ~WaveParticle() override;
 
     void Draw() override;     // slot 0: a level square of half side 5 x sqrt(size) on the ground
@@ -53,7 +53,7 @@ public:
 
 class LightParticle : public GroundParticle {
 public:
-    explicit LightParticle(MyEngine* app);
+    explicit LightParticle(GameWorld* app);
     ~LightParticle() override;
 
     void Draw() override;     // slot 0: no geometry; a light of radius size and its colour a unit above it
@@ -61,7 +61,7 @@ public:
 
 class RavenParticle : public GroundParticle {
 public:
-    explicit RavenParticle(MyEngine* app);
+    explicit RavenParticle(GameWorld* app);
     ~RavenParticle() override;
 
     // Slot 0: the shared raven model, facing away from its last move (a raven that has not moved keeps its
@@ -75,7 +75,7 @@ public:
 class FeatherParticle : public GroundParticle {
 public:
     // Frame reset, no tumble axis, texture "feather.bmp".
-    explicit FeatherParticle(MyEngine* app);
+    explicit FeatherParticle(GameWorld* app);
     ~FeatherParticle() override;
 
     void Draw() override;     // slot 0: tumbles by a tenth of its rate per frame unit, then a square quad

@@ -7,8 +7,8 @@
 #include "engine/ModelInstance.h"
 #include "engine/Projectile.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/GraphicsDevice.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 #include <cmath>
@@ -43,7 +43,7 @@ void FreeInstance(ModelInstance*& instance) {
 
 }  // namespace
 
-GoblinTurret::GoblinTurret(MyEngine* app)
+GoblinTurret::GoblinTurret(GameWorld* app)
     : Building(app), Top(nullptr), TopFrame(), Wheel(nullptr), TurretNode(nullptr), WheelNodes(),
       WheelFrames(), WheelAngle(0.0f) {
     const float d = app ? app->DifficultyFactor : 1.0f;

@@ -10,7 +10,7 @@ public:
 
     // "gturretbase.3do" at 2.0 with top and wheels; team 4, health 500 D, shot type 12, damage 150 D,
     // 2500 ms, radius 2.5, drop chance 0, icon "mapgturret.bmp".
-    explicit GoblinTurret(MyEngine* app);
+    explicit GoblinTurret(GameWorld* app);
     ~GoblinTurret() override;
 
     void Draw() override;                      // slot 1: base, top at the "turret" node, two wheels

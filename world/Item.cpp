@@ -3,9 +3,9 @@
 #include "world/Item.h"
 
 #include "engine/Ground.h"
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 
-Item::Item(MyEngine* app) : Pickup(app), App(app), MissionTarget(false) {}
+Item::Item(GameWorld* app) : Pickup(app), App(app), MissionTarget(false) {}
 
 Item::~Item() = default;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/Pickup.h"
 
-class MyEngine;
+class GameWorld;
 
 // Item kinds of GameLevel::SpawnPickup (stored in Pickup::ItemKind); 1 and 12..15 make nothing.
 namespace PickupKind {
@@ -29,12 +29,12 @@ public:
     static constexpr float HeightAboveGround = 3.0f;
 
     // Pickup defaults (kind 2, in the level, item kind 0), not a mission target.
-    explicit Item(MyEngine* app);
+    explicit Item(GameWorld* app);
     ~Item() override;
 
     // y = the ground height at x, z plus 3.
     void PlaceOnGround();
 
-    MyEngine* App;          // the application object
+    GameWorld* App;          // the application object
     bool MissionTarget;     // target of the current mission step; blinks on the map
 };

@@ -3,7 +3,7 @@
 #include "world/GameLevel.h"
 
 #include "engine/ModelInstance.h"
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 #include "world/Item.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/ModelInstance.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 namespace {
@@ -23,7 +23,7 @@ const float kArrivedSquared = 1.0f;
 
 }  // namespace
 
-Leprechaun::Leprechaun(MyEngine* app) : Enemy(app), FleePoint(0.0f, 0.0f, 0.0f) {
+Leprechaun::Leprechaun(GameWorld* app) : Enemy(app), FleePoint(0.0f, 0.0f, 0.0f) {
     const float d = app ? app->DifficultyFactor : 1.0f;
     Team = TeamEnemies;
     HostileMask = TeamFriends;

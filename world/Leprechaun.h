@@ -8,7 +8,7 @@ class Leprechaun : public Enemy {
 public:
     // "kobold.3do" at 1.5, clip "leprorun"; health 500 D, shot type 8, damage 150 D, 2000 ms, radius 2,
     // icon "mapkobold.bmp"; starts Idle.
-    explicit Leprechaun(MyEngine* app);
+    explicit Leprechaun(GameWorld* app);
     ~Leprechaun() override;
 
     void OnDeath() override;             // slot 10: magic burst

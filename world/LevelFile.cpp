@@ -7,7 +7,6 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/SkyBox.h"
-#include "game/MyEngine.h"
 #include "platform/BoundedText.h"
 #include "platform/FileSystem.h"
 #include "platform/LittleEndian.h"
@@ -15,6 +14,7 @@
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/FarmAnimal.h"
+#include "world/GameWorld.h"
 #include "world/GoblinTurret.h"
 #include "world/MasterMage.h"
 

@@ -5,8 +5,8 @@
 #include "engine/ModelInstance.h"
 #include "engine/Particle.h"
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/Player.h"
 
 #include <cstring>
@@ -22,7 +22,7 @@ const std::uint32_t kLightColour = 0xFFFFFF00;
 const float kLightRadius = 9.0f;
 
 // The sparkles around the mage while he refills a gauge, in the gauge's colour.
-void EmitRefillSparkles(MyEngine* app, const Vector& at, const Colour& start, const Colour& end) {
+void EmitRefillSparkles(GameWorld* app, const Vector& at, const Colour& start, const Colour& end) {
     for (int made = 0; made < app->ParticlesThisFrame(kSparklesPerSecond); ++made) {
         Particle* sparkle = app->SpawnParticle(at, app->FlarePool);
         if (sparkle == nullptr)
@@ -53,7 +53,7 @@ Colour MakeColour(float r, float g, float b, float a) {
 
 }  // namespace
 
-MasterMage::MasterMage(MyEngine* app) : Character(app) {
+MasterMage::MasterMage(GameWorld* app) : Character(app) {
     Team = TeamFriends;
     HostileMask = TeamEnemies;
     Health = kMageHealth;

@@ -6,7 +6,7 @@
 class MasterMage : public Character {
 public:
     // "mage.3do" at 1.5 with the clip "magesleep", health 10000, radius 2, icon "hudmage.bmp", invulnerable.
-    explicit MasterMage(MyEngine* app);
+    explicit MasterMage(GameWorld* app);
     ~MasterMage() override;
 
     // Slot 0: the visibility test and his yellow light, in view or not.

@@ -13,10 +13,8 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/Mission.h"
-#include "game/MyEngine.h"
-#include "game/SaveGame.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/InterfaceText.h"
 #include "world/Item.h"
 #include "world/Spell.h"
@@ -87,7 +85,7 @@ void Play2D(::Sound* sound) {
 
 }  // namespace
 
-Player::Player(MyEngine* app)
+Player::Player(GameWorld* app)
     : Enemy(app),
       FlightState(0),
       PreviousFlightState(0),
@@ -240,8 +238,8 @@ bool Player::Update() {
     MaxMana = 150.0f + static_cast<float>(steps * 50);
     DamageBonus = 0.05f * static_cast<float>(steps);
     float hurtShare = 0.0f;
-    if (App != nullptr && App->AlliesObjective != nullptr)
-        hurtShare = static_cast<float>(App->AlliesObjective->HurtCount) / 20.0f;
+    if (App != nullptr)
+        hurtShare = static_cast<float>(App->AlliesHurtCount) / 20.0f;
     if (hurtShare > 1.0f) hurtShare = 1.0f;
     ManaRegen = (0.01f + 0.003f * static_cast<float>(steps)) * (1.0f - hurtShare) * (1.0f - hurtShare);
     HealthRegen = 0.03f + 0.005f * static_cast<float>(steps);
@@ -609,11 +607,19 @@ void Player::UseItem(int slot) {
     if (SelectedItem >= 0 && SelectedItem < ItemCountSize && ItemCounts[SelectedItem] == 0) SelectNextItem(+1);
 }
 
-void Player::ApplySaveSlot(const SaveSlot& slot) {
+void Player::ApplySaveSlot(const PlayerProgress& slot) {
     // A damaged save file may hold any numbers: the level starts at 1 and no count is below 0.
-    const SaveGame& record = slot.Record;
-    Level = record.Level >= 1 ? record.Level : 1;
-    Mission = record.Mission;
-    Experience = record.Experience;
-    for (int i = 0; i < ItemSlotCount; ++i) ItemCounts[i] = record.ItemCounts[i] >= 0 ? record.ItemCounts[i] : 0;
+    Level = slot.Level >= 1 ? slot.Level : 1;
+    Mission = slot.Mission;
+    Experience = slot.Experience;
+    for (int i = 0; i < ItemSlotCount; ++i) ItemCounts[i] = slot.ItemCounts[i] >= 0 ? slot.ItemCounts[i] : 0;
+}
+
+PlayerProgress Player::Progress() const {
+    PlayerProgress values{};
+    values.Level = Level;
+    values.Mission = Mission;
+    values.Experience = Experience;
+    for (int i = 0; i < ItemSlotCount; ++i) values.ItemCounts[i] = ItemCounts[i];
+    return values;
 }

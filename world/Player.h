@@ -6,9 +6,19 @@
 #include <cstdint>
 
 class Pickup;
-class SaveSlot;
 class Sound;
 class Spell;
+
+// What a save slot keeps of the player: the game fills it from a slot's record to apply it, and takes it
+// from the player to save.
+struct PlayerProgress {
+    static constexpr int ItemCount = 6;    // the magic items, inventory slots 0..5
+
+    std::int32_t Level;                    // experience level; 1 in a new slot
+    std::int32_t Mission;                  // the mission to play next
+    std::int32_t Experience;               // points towards the next level
+    std::int32_t ItemCounts[ItemCount];
+};
 
 class Player : public Enemy {
 public:
@@ -24,6 +34,7 @@ public:
     static constexpr int SlotMagicPowder = 3;
     static constexpr int SlotOwl = 4;
     static constexpr int SlotShootingStar = 5;
+    static_assert(PlayerProgress::ItemCount == ItemSlotCount, "a save slot keeps every magic item");
     static constexpr std::int32_t StartPointsPerLevel = 1800;
     static constexpr std::int32_t StartLives = 3;
     static constexpr float StartHealth = 750.0f;
@@ -33,7 +44,7 @@ public:
 
     // The defaults of a new game: level 1, three lives, health 750, mana 200, two of each magic item, the
     // seven spell templates, model "zozi.3do" at 0.25.
-    explicit Player(MyEngine* app);
+    explicit Player(GameWorld* app);
     // Deletes the spell templates and frees the avatar's model (which no level frees).
     ~Player() override;
 
@@ -61,8 +72,10 @@ public:
     void SelectNextItem(int step);
     // Uses the item of the slot (-1: none, refused).
     void UseItem(int slot);
-    // Takes level, mission, experience and the inventory from a save slot.
-    void ApplySaveSlot(const SaveSlot& slot);
+    // Takes level, mission, experience and the six magic-item counts from a save slot's values.
+    void ApplySaveSlot(const PlayerProgress& slot);
+    // The values a save slot keeps: level, mission, experience and the six magic-item counts.
+    PlayerProgress Progress() const;
 
     std::int32_t FlightState;              // 1 boosting, 2 flying, 3 hovering
     std::int32_t PreviousFlightState;      // flight state of the previous frame

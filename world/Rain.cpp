@@ -3,8 +3,8 @@
 #include "world/Rain.h"
 
 #include "engine/Renderer.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ float Wrap(float value) {
 
 }  // namespace
 
-Rain::Rain(MyEngine* app)
+Rain::Rain(GameWorld* app)
     : Drops(),
       App(app),
       Renderer(app ? app->Renderer : nullptr),

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Engine;
-class MyEngine;
+class GameWorld;
 class Renderer;
 
 // One vertex of a streak: position and diffuse colour, 16 bytes.
@@ -25,7 +25,7 @@ public:
     static constexpr std::uint32_t BottomColour = 0x60FFFFFFu;
 
     // Random drops in the box, the streak colours, the wind (0.04, 0, 0.04).
-    explicit Rain(MyEngine* app);
+    explicit Rain(GameWorld* app);
     Rain(const Rain&) = delete;
     Rain& operator=(const Rain&) = delete;
 

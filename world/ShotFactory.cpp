@@ -2,7 +2,7 @@
 // The type is stored in the shot's kind; type 7 and unknown types make nothing.
 #include "world/GameLevel.h"
 
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 #include "world/SpellKinds.h"
 
 Projectile* GameLevel::CreateProjectile(int shotType) {

@@ -4,8 +4,8 @@
 
 #include "engine/Ground.h"
 #include "engine/Particle.h"
-#include "game/MyEngine.h"
 #include "platform/Random.h"
+#include "world/GameWorld.h"
 #include "world/WorldEffects.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ float Reject(Vector* out, const Vector& v, const Vector& axis) {
 
 }  // namespace
 
-Spell::Spell(MyEngine* app)
+Spell::Spell(GameWorld* app)
     : Projectile(app), App(app), Random(::Random()), AreaSpell(0), HudIcon(nullptr) {
     Damage = 20.0f;
     SpeedFactor = 0.5f;
@@ -72,7 +72,7 @@ void Spell::Launch() {
     Placement.Roll(static_cast<float>(::Random() % 360));
 }
 
-HomingSpell::HomingSpell(MyEngine* app) : Spell(app), TurnRate(1.0f) {}
+HomingSpell::HomingSpell(GameWorld* app) : Spell(app), TurnRate(1.0f) {}
 
 HomingSpell::~HomingSpell() = default;
 

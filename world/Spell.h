@@ -5,14 +5,14 @@
 #include "engine/Vector.h"
 #include <cstdint>
 
-class MyEngine;
+class GameWorld;
 class Texture;
 
 class Spell : public Projectile {
 public:
     // Projectile defaults, then one random value, damage 20, speed factor 0.5, reload 400 ms, no area
     // effect, no HUD icon.
-    explicit Spell(MyEngine* app);
+    explicit Spell(GameWorld* app);
     ~Spell() override;
 
     // Slot 7: a model of the application's shared instances is only let go (it is drawn by every shot of
@@ -25,7 +25,7 @@ public:
     // Slot 15: Projectile::Launch, then a random roll (0..359 degrees) about the forward axis.
     void Launch() override;
 
-    MyEngine* App;              // the application object (same as SceneObject::App)
+    GameWorld* App;              // the application object (same as SceneObject::App)
     std::int32_t Random;        // one value of the random generator, drawn in the constructor
     std::uint8_t AreaSpell;     // the impact hurts every object within 10 units
     ::Texture* HudIcon;         // the spell-level icon of the HUD; null for enemy shots
@@ -34,7 +34,7 @@ public:
 class HomingSpell : public Spell {
 public:
     // Spell defaults, then turn rate 1.0.
-    explicit HomingSpell(MyEngine* app);
+    explicit HomingSpell(GameWorld* app);
     ~HomingSpell() override;
 
     // Slot 4: steers towards the homing target, then as Projectile::Update; false when dead.

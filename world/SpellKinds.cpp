@@ -10,10 +10,10 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/MyEngine.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/Random.h"
 #include "world/GameLevel.h"
+#include "world/GameWorld.h"
 #include "world/WorldEffects.h"
 
 #include <algorithm>
@@ -46,19 +46,19 @@ void RandomOffset(Vector* out, float k) {
     out->Set(x, y, z);
 }
 
-::Texture* Icon(MyEngine* app, const char* name) {
+::Texture* Icon(GameWorld* app, const char* name) {
     return app != nullptr && app->Renderer != nullptr ? app->Renderer->GetTexture(name, true, true) : nullptr;
 }
 
-::Sound* LaunchSample(MyEngine* app, const char* name) {
+::Sound* LaunchSample(GameWorld* app, const char* name) {
     return app != nullptr && app->Sound != nullptr ? app->Sound->GetSound(name, true) : nullptr;
 }
 
-Particle* Spawn(MyEngine* app, const Vector& at, int pool) {
+Particle* Spawn(GameWorld* app, const Vector& at, int pool) {
     return app != nullptr ? app->SpawnParticle(at, pool) : nullptr;
 }
 
-void Light(MyEngine* app, const Vector& at, float radius, std::uint32_t colour) {
+void Light(GameWorld* app, const Vector& at, float radius, std::uint32_t colour) {
     if (app != nullptr)
         app->AddDynamicLight(at, radius, colour);
 }
@@ -80,7 +80,7 @@ bool CanDraw(const ::Renderer* renderer) {
 
 // The glowing billboard of a shot with the engine's flare texture, additive; with fogOff the fog is switched
 // off around it and on again after it.
-void Billboard(MyEngine* app, ::Renderer* renderer, const Vector& at, float size, std::uint32_t colour, float roll,
+void Billboard(GameWorld* app, ::Renderer* renderer, const Vector& at, float size, std::uint32_t colour, float roll,
                bool fogOff) {
     if (app == nullptr || !CanDraw(renderer))
         return;
@@ -106,7 +106,7 @@ enum class Points { Back, Ahead, At };
 // A trail whose count is asked anew before each particle: emit(point) for i = 0, 1, ... while i is below the
 // latest count.
 template <typename Emit>
-void Trail(MyEngine* app, float rate, const Vector& position, const Vector& previous, Points points, Emit emit) {
+void Trail(GameWorld* app, float rate, const Vector& position, const Vector& previous, Points points, Emit emit) {
     if (app == nullptr)
         return;
     for (int i = 0;; ++i) {
@@ -118,7 +118,7 @@ void Trail(MyEngine* app, float rate, const Vector& position, const Vector& prev
 }
 
 // The enemy and pumpkin shots' trail of small flames ahead of the shot.
-void EnemyTrail(MyEngine* app, const SceneObject& shot, const float (&from)[4], const float (&to)[4]) {
+void EnemyTrail(GameWorld* app, const SceneObject& shot, const float (&from)[4], const float (&to)[4]) {
     Trail(app, 150.0f, shot.Placement.position, shot.PreviousPosition, Points::Ahead, [&](const Vector& p) {
         if (Particle* flame = Spawn(app, p, app->FlamePool)) {
             Look(flame, 0.3f, 0.0f, 130, from, to, D3DBLEND_INVSRCALPHA);
@@ -130,7 +130,7 @@ void EnemyTrail(MyEngine* app, const SceneObject& shot, const float (&from)[4], 
 // The crystal spell's and the homing shot's look: a white billboard, the frame rolled, white sparkles with
 // an occasional flame.
 void CrystalLook(Spell& shot) {
-    MyEngine* app = shot.App;
+    GameWorld* app = shot.App;
     Billboard(app, shot.Renderer, shot.Placement.position, 2.0f, 0xFFFFFFFFu, 0.0f, false);
     shot.Placement.Roll(10.0f * (app != nullptr ? app->FrameFactor : 0.0f));
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -177,7 +177,7 @@ const SplashLook kEarthSplash = {true, {0.7f, 0.3f}, {1, 1, 0, 1}, {1, 1, 1, 0},
                                  {1, 1, 0.4f, 1}, {1, 0, 0, 0}, D3DBLEND_ONE, {1, 1, 0, 1}, {0.3f, 0, 0, 1}};
 
 // A flash of light from the light pool at the position: radius 10 shrinking to 0 over its life.
-void Flash(MyEngine* app, const Vector& at, const float (&from)[4], const float (&to)[4]) {
+void Flash(GameWorld* app, const Vector& at, const float (&from)[4], const float (&to)[4]) {
     if (Particle* flash = Spawn(app, at, app->LightPool)) {
         flash->StartSize = kFlashSize;
         flash->StartColour.Set(from[0], from[1], from[2], from[3]);
@@ -192,7 +192,7 @@ int SparkCount(int detail) {
 
 // The splash impact after Spell::OnDeath: the impact sound, four splash particles, the sparks, one flash.
 void Splash(Spell& shot, const SplashLook& look) {
-    MyEngine* app = shot.App;
+    GameWorld* app = shot.App;
     if (app == nullptr)
         return;
     const Vector p(shot.Placement.position);
@@ -230,7 +230,7 @@ void Splash(Spell& shot, const SplashLook& look) {
 
 // ---- Water ------------------------------------------------------------------------------------------------
 
-WaterSpell::WaterSpell(MyEngine* app) : Spell(app) {
+WaterSpell::WaterSpell(GameWorld* app) : Spell(app) {
     Damage = 50.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 400;
@@ -262,7 +262,7 @@ void WaterSpell::Draw() {
 
     const float from[4] = {0.2f, 0.2f, 1.0f, 1.0f};
     const float to[4] = {0.2f, 0.2f, 1.0f, 0.0f};
-    MyEngine* app = App;
+    GameWorld* app = App;
     Trail(app, 150.0f, Placement.position, PreviousPosition, Points::Back, [&](const Vector& p) {
         if (Particle* drop = Spawn(app, p, app->FlamePool)) {
             Look(drop, 0.3f, 0.0f, 200, from, to, D3DBLEND_ONE);
@@ -278,7 +278,7 @@ void WaterSpell::OnDeath() {
 
 // ---- Crystal ----------------------------------------------------------------------------------------------
 
-CrystalSpell::CrystalSpell(MyEngine* app) : Spell(app) {
+CrystalSpell::CrystalSpell(GameWorld* app) : Spell(app) {
     Damage = 75.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 500;
@@ -304,7 +304,7 @@ void CrystalSpell::OnDeath() {
 
 // ---- Air --------------------------------------------------------------------------------------------------
 
-AirSpell::AirSpell(MyEngine* app) : Spell(app) {
+AirSpell::AirSpell(GameWorld* app) : Spell(app) {
     Damage = 100.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 700;
@@ -351,7 +351,7 @@ void AirSpell::OnDeath() {
 
 // ---- Plant ------------------------------------------------------------------------------------------------
 
-PlantSpell::PlantSpell(MyEngine* app) : Spell(app) {
+PlantSpell::PlantSpell(GameWorld* app) : Spell(app) {
     Damage = 70.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 400;
@@ -371,7 +371,7 @@ void PlantSpell::UpdateVisibility() {
 void PlantSpell::Draw() {
     const float from[4] = {0.2f, 1.0f, 0.2f, 0.5f};
     const float to[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    MyEngine* app = App;
+    GameWorld* app = App;
     Trail(app, 250.0f, Placement.position, PreviousPosition, Points::Back, [&](const Vector& p) {
         if (Particle* leaf = Spawn(app, p, app->FlamePool)) {
             Look(leaf, 0.3f, 0.0f, 1000, from, to, D3DBLEND_INVSRCALPHA);
@@ -406,7 +406,7 @@ void PlantSpell::OnDeath() {
 
 // ---- Earth ------------------------------------------------------------------------------------------------
 
-EarthSpell::EarthSpell(MyEngine* app) : Spell(app) {
+EarthSpell::EarthSpell(GameWorld* app) : Spell(app) {
     Damage = 80.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 250;
@@ -449,7 +449,7 @@ void EarthSpell::OnDeath() {
 
 // ---- Light ------------------------------------------------------------------------------------------------
 
-LightSpell::LightSpell(MyEngine* app) : Spell(app) {
+LightSpell::LightSpell(GameWorld* app) : Spell(app) {
     Damage = 150.0f;
     SpeedFactor = 0.6f;
     ReloadTime = 700;
@@ -496,7 +496,7 @@ void LightSpell::OnDeath() {
 
 // ---- Fireball ---------------------------------------------------------------------------------------------
 
-FireballSpell::FireballSpell(MyEngine* app) : Spell(app), BlastRadius(10.0f) {
+FireballSpell::FireballSpell(GameWorld* app) : Spell(app), BlastRadius(10.0f) {
     Damage = 1000.0f;
     SpeedFactor = 0.2f;
     ReloadTime = 5000;
@@ -519,7 +519,7 @@ void FireballSpell::Draw() {
     const float smokeTo[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const float fireFrom[4] = {1.0f, 0.8f, 0.2f, 1.0f};
     const float fireTo[4] = {1.0f, 0.1f, 0.1f, 0.1f};
-    MyEngine* app = App;
+    GameWorld* app = App;
     Trail(app, 100.0f, Placement.position, PreviousPosition, Points::Back, [&](const Vector& p) {
         if (Rand() % 3 == 0) {
             if (Particle* smoke = Spawn(app, p, app->FlamePool)) {
@@ -538,13 +538,13 @@ void FireballSpell::OnDeath() {
     // The blast replaces the base impact: the area flag adds nothing to a fireball.
     if (App == nullptr)
         return;
-    App->SpawnExplosion(Placement, MyEngine::ExplosionEmbersDie);
+    App->SpawnExplosion(Placement, GameWorld::ExplosionEmbersDie);
     App->DamageArea(Placement.position, Damage, BlastRadius, Owner, Kind);
 }
 
 // ---- Homing shot ------------------------------------------------------------------------------------------
 
-HomingShot::HomingShot(MyEngine* app) : HomingSpell(app) {
+HomingShot::HomingShot(GameWorld* app) : HomingSpell(app) {
     SpeedFactor = 0.3f;
     Lifetime = 3000;
     TurnRate = 1.2f;
@@ -561,7 +561,7 @@ void HomingShot::Draw() { CrystalLook(*this); }
 
 // ---- Owl --------------------------------------------------------------------------------------------------
 
-OwlSpell::OwlSpell(MyEngine* app) : HomingSpell(app) {
+OwlSpell::OwlSpell(GameWorld* app) : HomingSpell(app) {
     Damage = 400.0f;
     SpeedFactor = 0.1f;
     Lifetime = 15000;
@@ -581,7 +581,7 @@ void OwlSpell::Draw() {
     Projectile::Draw();
     const float from[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float to[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-    MyEngine* app = App;
+    GameWorld* app = App;
     Trail(app, 3.0f, Placement.position, PreviousPosition, Points::At, [&](const Vector& p) {
         Particle* feather = Spawn(app, p, app->FeatherPool);
         if (feather == nullptr)
@@ -659,7 +659,7 @@ void OwlSpell::Launch() {
 
 // ---- Enemy shots ------------------------------------------------------------------------------------------
 
-EnemyShot::EnemyShot(MyEngine* app) : Spell(app) {
+EnemyShot::EnemyShot(GameWorld* app) : Spell(app) {
     SpeedFactor = 0.5f;
     Lifetime = 3000;
 }
@@ -677,7 +677,7 @@ void EnemyShot::Draw() {
     EnemyTrail(App, *this, from, to);
 }
 
-PumpkinShot::PumpkinShot(MyEngine* app) : Spell(app) {
+PumpkinShot::PumpkinShot(GameWorld* app) : Spell(app) {
     SpeedFactor = 0.3f;
     Lifetime = 3000;
     LaunchSound = LaunchSample(app, "k\xFC" "rbisgeschoss.wav");
@@ -696,7 +696,7 @@ void PumpkinShot::Draw() {
     EnemyTrail(App, *this, from, to);
 }
 
-CannonballShot::CannonballShot(MyEngine* app) : Spell(app) {
+CannonballShot::CannonballShot(GameWorld* app) : Spell(app) {
     SpeedFactor = 0.6f;
     Lifetime = 3000;
     Model = app != nullptr ? app->CannonballModel : nullptr;

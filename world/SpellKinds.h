@@ -25,7 +25,7 @@ constexpr int PlayerSpellCount = 7;  // types 0..6 are cast by the player
 // The player's first spell: a wobbling water billboard with a trail.
 class WaterSpell : public Spell {
 public:
-    explicit WaterSpell(MyEngine* app);
+    explicit WaterSpell(GameWorld* app);
     ~WaterSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -36,7 +36,7 @@ public:
 // A spinning crystal billboard with a trail.
 class CrystalSpell : public Spell {
 public:
-    explicit CrystalSpell(MyEngine* app);
+    explicit CrystalSpell(GameWorld* app);
     ~CrystalSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -47,7 +47,7 @@ public:
 // An air billboard with a twisted trail.
 class AirSpell : public Spell {
 public:
-    explicit AirSpell(MyEngine* app);
+    explicit AirSpell(GameWorld* app);
     ~AirSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -58,7 +58,7 @@ public:
 // A trail of leaves with its own plant impact.
 class PlantSpell : public Spell {
 public:
-    explicit PlantSpell(MyEngine* app);
+    explicit PlantSpell(GameWorld* app);
     ~PlantSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -69,7 +69,7 @@ public:
 // A flying boulder (the big cannonball model) with a trail.
 class EarthSpell : public Spell {
 public:
-    explicit EarthSpell(MyEngine* app);
+    explicit EarthSpell(GameWorld* app);
     ~EarthSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -80,7 +80,7 @@ public:
 // A billboard in a double spiral.
 class LightSpell : public Spell {
 public:
-    explicit LightSpell(MyEngine* app);
+    explicit LightSpell(GameWorld* app);
     ~LightSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -91,7 +91,7 @@ public:
 // A slow fireball with smoke and fire; explodes and hurts everything in its blast radius.
 class FireballSpell : public Spell {
 public:
-    explicit FireballSpell(MyEngine* app);
+    explicit FireballSpell(GameWorld* app);
     ~FireballSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -104,7 +104,7 @@ public:
 // The leprechaun's homing shot.
 class HomingShot : public HomingSpell {
 public:
-    explicit HomingShot(MyEngine* app);
+    explicit HomingShot(GameWorld* app);
     ~HomingShot() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -114,7 +114,7 @@ public:
 // The enchanted owl: an upright owl model that hunts the nearest enemy and explodes.
 class OwlSpell : public HomingSpell {
 public:
-    explicit OwlSpell(MyEngine* app);
+    explicit OwlSpell(GameWorld* app);
     ~OwlSpell() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -127,7 +127,7 @@ public:
 // The plain enemy shot.
 class EnemyShot : public Spell {
 public:
-    explicit EnemyShot(MyEngine* app);
+    explicit EnemyShot(GameWorld* app);
     ~EnemyShot() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -137,7 +137,7 @@ public:
 // The pumpkin's shot.
 class PumpkinShot : public Spell {
 public:
-    explicit PumpkinShot(MyEngine* app);
+    explicit PumpkinShot(GameWorld* app);
     ~PumpkinShot() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light
@@ -147,7 +147,7 @@ public:
 // The goblins' cannonball.
 class CannonballShot : public Spell {
 public:
-    explicit CannonballShot(MyEngine* app);
+    explicit CannonballShot(GameWorld* app);
     ~CannonballShot() override;
 
     void UpdateVisibility() override;  // slot 0: its coloured light

@@ -59,7 +59,7 @@ void BurstFire(Particle* fire, float r, float g, float b, float speed) {
 
 }  // namespace
 
-void MyEngine::SpawnExplosion(Orientation frame, int kind) {
+void GameWorld::SpawnExplosion(Orientation frame, int kind) {
     const Vector p(frame.position);
     if (ExplosionSound != nullptr)
         ExplosionSound->Play3D(p, false);
@@ -89,7 +89,7 @@ void MyEngine::SpawnExplosion(Orientation frame, int kind) {
         ring->Offset.y = kRingLift;
 }
 
-void MyEngine::SpawnMagicBurst(Orientation frame) {
+void GameWorld::SpawnMagicBurst(Orientation frame) {
     const Vector p(frame.position);
     if (ExplosionSound != nullptr)
         ExplosionSound->Play3D(p, false);
@@ -124,13 +124,13 @@ void MyEngine::SpawnMagicBurst(Orientation frame) {
         ring->Offset.y = kRingLift;
 }
 
-void MyEngine::AddDynamicLight(Vector position, float radius, std::uint32_t argbColour) {
+void GameWorld::AddDynamicLight(Vector position, float radius, std::uint32_t argbColour) {
     if (CurrentLevel != nullptr && CurrentLevel->Terrain != nullptr)
         CurrentLevel->Terrain->AddLight(position, radius, argbColour);
     AddLight(position, radius, argbColour);
 }
 
-void MyEngine::DamageArea(Vector centre, float damage, float radius, SceneObject* owner, int shotType) {
+void GameWorld::DamageArea(Vector centre, float damage, float radius, SceneObject* owner, int shotType) {
     if (AreaDamageShot == nullptr)
         AreaDamageShot = new Projectile(this);
     if (World == nullptr)
@@ -149,7 +149,7 @@ void MyEngine::DamageArea(Vector centre, float damage, float radius, SceneObject
     }
 }
 
-void MyEngine::UpdateFollowCamera() {
+void GameWorld::UpdateFollowCamera() {
     if (Player == nullptr || Renderer == nullptr || Renderer->Camera == nullptr)
         return;
     const Actor& avatar = *Player;

@@ -1,7 +1,7 @@
 // The effects that world objects ask of the application: explosion and magic bursts, coloured lights, area
-// damage and the follow camera. They are members of MyEngine, built with the game world.
+// damage and the follow camera. They are members of GameWorld, the world side of the application object.
 #pragma once
-#include "game/MyEngine.h"
+#include "world/GameWorld.h"
 
 namespace WorldEffects {
 constexpr float AreaSpellRadius = 10.0f;       // reach of an area spell's impact

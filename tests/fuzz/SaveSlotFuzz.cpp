@@ -42,7 +42,7 @@ int FuzzSaveSlot(const std::uint8_t* data, std::size_t size)
     }
     SetLanguage(language);
     if (read && app.Player != nullptr) {
-        app.Player->ApplySaveSlot(slot);
+        app.Player->ApplySaveSlot(slot.Progress());
         app.Player->ResetForMission();
     }
     slot.Delete();

@@ -22,6 +22,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RendererHarness.h"
 #include "tests/support/SoundFiles.h"
+#include "world/Building.h"
 #include "world/GameGround.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
@@ -372,6 +373,38 @@ TEST_F(CampaignTest, TheAlliesObjectiveLastsTheWholeMissionAndGoesWithItsLevel) 
     // Its level is gone: so is the objective that counted its allies.
     EXPECT_EQ(App().World, nullptr);
     EXPECT_EQ(App().AlliesObjective, nullptr);
+}
+
+TEST_F(CampaignTest, AlliesTheHudCountsHurtSlowThePlayersManaUntilTheMissionEnds) {
+    App().Player->Mission = 2;
+    Building* allies[3] = {};
+    int counted = -1;
+    int worldCount = -1;
+    float regen = -1.0f;
+    Keys().Frame().Do([&] {
+        // Three buildings of the player's side, two of them badly hurt.
+        for (Building*& ally : allies) {
+            ally = new Building(&App());
+            App().CurrentLevel->Adopt(ally);
+            App().CurrentLevel->AddObject(ally);
+        }
+        allies[0]->Health = 0.5f * allies[0]->MaxHealth;
+        allies[1]->Health = 0.5f * allies[1]->MaxHealth;
+    });
+    // That frame's HUD counts them; the next frame's player update reads the count.
+    Keys().Frame();
+    Keys().Frame().Do([&] {
+        counted = App().AlliesObjective->HurtCount;
+        worldCount = App().AlliesHurtCount;
+        regen = App().Player->ManaRegen;
+    });
+    Keys().Frame().Tap(DIK_ESCAPE).Tap(DIK_RETURN);
+    App().PlayMission();
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(worldCount, 2);
+    EXPECT_NEAR(regen, 0.01f * 0.9f * 0.9f, 1e-7f);
+    // The objective went with its level: nobody counts as hurt any more.
+    EXPECT_EQ(App().AlliesHurtCount, 0);
 }
 
 TEST_F(CampaignTest, WinningTheFifthShowsTheEndScreenAndCreditsThenStops) {

@@ -218,7 +218,7 @@ TEST_F(SaveGameTest, ReadTakesEveryWordAndUnusedCountsSurviveLaterSaves)
     // Applying the slot gives the player its level, mission, experience and the six magic items only.
     Player other(&app);
     other.ItemCounts[8] = -3;
-    other.ApplySaveSlot(slot);
+    other.ApplySaveSlot(slot.Progress());
     EXPECT_EQ(other.Mission, 3);
     EXPECT_EQ(other.Level, player.Level);
     EXPECT_EQ(other.ItemCounts[0], player.ItemCounts[0]);

@@ -151,12 +151,10 @@ double Capture::Rms(std::size_t first, std::size_t count, int channel) const
 std::string UseWaveOutput(const std::string& folder)
 {
     MakeFolder(folder);
-    char absolute[4096];
-    std::string base = folder;
-    if (folder[0] != '/' && ::getcwd(absolute, sizeof absolute) != nullptr)
-        base = std::string(absolute) + "/" + folder;
-    std::string capture = base + "/capture.wav";
-    std::string config = base + "/alsoft.conf";
+    // The names stay relative to the working folder: OpenAL's configuration reader cuts long values, so an
+    // absolute name in a deep checkout would name another file.
+    std::string capture = folder + "/capture.wav";
+    std::string config = folder + "/alsoft.conf";
     std::ofstream out(config);
     out << "[general]\n"
         << "drivers = wave\n"

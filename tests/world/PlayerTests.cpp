@@ -11,9 +11,7 @@
 #include "engine/Projectile.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
-#include "game/Mission.h"
 #include "game/MyEngine.h"
-#include "game/SaveGame.h"
 #include "platform/InputDevice.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
@@ -124,7 +122,7 @@ protected:
 
     ~PlayerTest() override {
         App().Player = nullptr;
-        App().AlliesObjective = nullptr;
+        App().AlliesHurtCount = 0;
         App().World = Harness.Level;
         App().CurrentLevel = Harness.Level;
         App().Terrain = Harness.Level->Terrain;
@@ -266,18 +264,16 @@ TEST_F(PlayerTest, TheLevelSetsTheMaximaTheBonusAndTheRegenerationEachFrame) {
 }
 
 TEST_F(PlayerTest, HurtAlliesSlowTheManaRegenerationUntilTwentyStopIt) {
-    // Without an allies objective (outside a mission) the full rate applies.
+    // Without hurt allies counted (outside a mission) the full rate applies.
     Hero->Update();
     EXPECT_FLOAT_EQ(Hero->ManaRegen, 0.01f);
 
-    AlliesUnhurtObjective allies(&App());
-    App().AlliesObjective = &allies;
     struct Case {
         int hurt;
         float share;
     } cases[] = {{0, 1.0f}, {10, 0.25f}, {19, 0.0025f}, {20, 0.0f}, {35, 0.0f}};
     for (const Case& c : cases) {
-        allies.HurtCount = c.hurt;
+        App().AlliesHurtCount = c.hurt;
         Hero->Mana = 10.0f;
         Hero->Update();
         EXPECT_NEAR(Hero->ManaRegen, 0.01f * c.share, 1e-7f) << c.hurt;
@@ -1145,11 +1141,11 @@ TEST_F(PlayerTest, TheFireButtonAndSpaceCast) {
 // ---- save slots ------------------------------------------------------------------------------------------------
 
 TEST_F(PlayerTest, ASaveSlotGivesLevelMissionExperienceAndTheSixItemCounts) {
-    SaveSlot slot(&App(), 3);
-    slot.Record.Level = 4;
-    slot.Record.Mission = 3;
-    slot.Record.Experience = 1234;
-    for (int i = 0; i < SaveGame::ItemCountSize; ++i) slot.Record.ItemCounts[i] = i + 1;
+    PlayerProgress slot{};
+    slot.Level = 4;
+    slot.Mission = 3;
+    slot.Experience = 1234;
+    for (int i = 0; i < PlayerProgress::ItemCount; ++i) slot.ItemCounts[i] = i + 1;
     Hero->Mana = 77.0f;
     Hero->Lives = 2;
     Hero->ItemCounts[7] = 9;
@@ -1163,8 +1159,8 @@ TEST_F(PlayerTest, ASaveSlotGivesLevelMissionExperienceAndTheSixItemCounts) {
     EXPECT_EQ(Hero->Lives, 2);
 
     // A damaged record: no level below 1, no negative count (which could be used without end).
-    slot.Record.Level = -3;
-    slot.Record.ItemCounts[2] = -5;
+    slot.Level = -3;
+    slot.ItemCounts[2] = -5;
     Hero->ApplySaveSlot(slot);
     EXPECT_EQ(Hero->Level, 1);
     EXPECT_EQ(Hero->ItemCounts[2], 0);
