@@ -301,21 +301,26 @@ void Engine::FrameLoop()
     if (WindowDestroyed)
         QuitFlag = true;
     while (!QuitFlag) {
-        UpdateTiming();
-        if (Sound != nullptr)
-            Sound->UpdateMusic();
-        if (World != nullptr)
-            World->Update();
-        if (Mission != nullptr)
-            Mission->Update();
-        RenderFrame(nullptr);
-        if (Renderer != nullptr)
-            Renderer->Present(nullptr);
-        PumpMessage();
-        Update();
+        Frame();
         if (EndTime != 0 && GameClock::Now() > EndTime)
             QuitFlag = true;
     }
+}
+
+void Engine::Frame()
+{
+    UpdateTiming();
+    if (Sound != nullptr)
+        Sound->UpdateMusic();
+    if (World != nullptr)
+        World->Update();
+    if (Mission != nullptr)
+        Mission->Update();
+    RenderFrame(nullptr);
+    if (Renderer != nullptr)
+        Renderer->Present(nullptr);
+    PumpMessage();
+    Update();
 }
 
 void Engine::Run()

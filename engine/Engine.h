@@ -64,6 +64,9 @@ public:
     void UpdateTiming();
     // Runs frames until the quit flag is set; needs a level in World. Returns at once once the window is gone.
     void FrameLoop();
+    // One pass of the frame loop: timing, music, the level's and the mission's updates, the frame drawn and
+    // presented, one window message and the per-frame keys (the end-time check is the loop's).
+    void Frame();
     void Run();
 
     // On-screen messages: appended (and echoed to the log when the echo is on); the eleventh message within

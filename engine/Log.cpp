@@ -11,11 +11,12 @@ namespace {
 const std::size_t kLogPathSize = 1024;  // the log path buffer: a longer path falls back to "log.txt"
 char logPath[kLogPathSize] = "";
 bool logFirstCall = true;
+bool logMuted = false;
 } // namespace
 
 void Log(const char* text)
 {
-    if (text == nullptr)
+    if (text == nullptr || logMuted)
         return;
     if (logFirstCall) {
         logFirstCall = false;
@@ -43,4 +44,9 @@ void LogRestart()
 {
     logFirstCall = true;
     logPath[0] = '\0';
+}
+
+void LogMute(bool muted)
+{
+    logMuted = muted;
 }

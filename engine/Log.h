@@ -11,3 +11,6 @@ void LogInt(int value);
 // Starts over as a new run would: the next Log call builds the path from the working folder anew and empties
 // the file. Used by tests.
 void LogRestart();
+
+// While muted every message is dropped and the file is not touched (fuzzing sends the log nowhere).
+void LogMute(bool muted);

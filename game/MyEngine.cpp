@@ -289,7 +289,10 @@ void MyEngine::PlayMission() {
         }
     }
     QuitFlag = false;
+    EndLevel();
+}
 
+void MyEngine::EndLevel() {
     if (Mission != nullptr) {
         Mission->End();
         delete Mission;

@@ -41,6 +41,8 @@ public:
     void LoadResources() override;
     // Makes the level and mission of mission 1..5 and places the player.
     void StartLevel(int mission);
+    // Ends the mission (its End), then frees it and the level; the player stays.
+    void EndLevel();
     // The campaign loop; returns when the player leaves the main menu.
     void RunCampaign();
     // The whole run of the program: Init, the campaign, then the object destroyed; returns 0. A failed start

@@ -27,7 +27,7 @@ const Resolution Resolutions[] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 86
 constexpr int ResolutionCount = 6;
 
 // The language names by language number; the dialog's buttons switch between the first two.
-const char* const LanguageNames[] = {"Deutsch", "English", "Fran\xE7" "ais"};
+const char* const LanguageNames[] = {"Deutsch", "English", ("Fran\xE7" "ais")};
 
 const char* LanguageName(int language)
 {

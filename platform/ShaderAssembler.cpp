@@ -477,7 +477,12 @@ bool Assembler::Declaration(const std::string& mnemonic, const std::vector<std::
         }
         if (!found)
             return Fail("unknown declaration '" + mnemonic + "'");
-        usageIndex = digits.empty() ? 0 : UINT(std::atoi(digits.c_str()));
+        // Read digit by digit and stopped past 15, so that no count of digits wraps around to a small index.
+        for (char digit : digits) {
+            usageIndex = usageIndex * 10 + UINT(digit - '0');
+            if (usageIndex > 15)
+                break;
+        }
         if (usageIndex > 15)
             return Fail("usage index out of range in '" + mnemonic + "'");
         DeclaredInput[operand.Number] = true;

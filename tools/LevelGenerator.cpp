@@ -200,7 +200,7 @@ float SmoothStep(float e0, float e1, float x)
 class Terrain {
 public:
     Terrain(const MissionPlan& plan, int mission)
-        : plan_(plan), noise_(std::uint32_t(1000 + mission)), n_(LevelGenerator::GridSize)
+        : noise_(std::uint32_t(1000 + mission)), n_(LevelGenerator::GridSize)
     {
         heights_.assign(std::size_t(n_) * std::size_t(n_), 0.0f);
         const float rough = plan.Volcanic ? 1.4f : 1.0f;
@@ -276,7 +276,6 @@ private:
             }
     }
 
-    const MissionPlan& plan_;
     NoiseField noise_;
     int n_;
     std::vector<float> heights_;

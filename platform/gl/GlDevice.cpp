@@ -686,7 +686,10 @@ void GlDevice::ApplyRasterStates()
         else
             glDisable(GL_BLEND);
     }
-    if (changed(D3DRS_SRCBLEND) | changed(D3DRS_DESTBLEND))
+    // Both states are looked at (and remembered) before the test.
+    const bool sourceBlendChanged = changed(D3DRS_SRCBLEND);
+    const bool destinationBlendChanged = changed(D3DRS_DESTBLEND);
+    if (sourceBlendChanged || destinationBlendChanged)
         glBlendFunc(GlTranslate::BlendFactor(s.RenderState(D3DRS_SRCBLEND)),
                     GlTranslate::BlendFactor(s.RenderState(D3DRS_DESTBLEND)));
     if (changed(D3DRS_ALPHATESTENABLE))
@@ -696,7 +699,9 @@ void GlDevice::ApplyRasterStates()
         else
             glDisable(GL_ALPHA_TEST);
     }
-    if (changed(D3DRS_ALPHAFUNC) | changed(D3DRS_ALPHAREF))
+    const bool alphaFuncChanged = changed(D3DRS_ALPHAFUNC);
+    const bool alphaRefChanged = changed(D3DRS_ALPHAREF);
+    if (alphaFuncChanged || alphaRefChanged)
         glAlphaFunc(GlTranslate::Compare(s.RenderState(D3DRS_ALPHAFUNC)),
                     float(s.RenderState(D3DRS_ALPHAREF) & 0xFF) / 255.0f);
     if (changed(D3DRS_COLORWRITEENABLE))

@@ -368,7 +368,10 @@ private:
     std::string Body;
 };
 
-bool Translate(const DWORD* tokens, std::size_t count, bool pixel, DWORD fogMode, std::string* text, std::string* why)
+}
+
+bool TranslateShaderToArb(const DWORD* tokens, std::size_t count, bool pixel, DWORD fogMode, std::string* text,
+                          std::string* why)
 {
     ShaderProgram program;
     if (!DecodeShader(tokens, count, &program, why))
@@ -386,7 +389,6 @@ bool Translate(const DWORD* tokens, std::size_t count, bool pixel, DWORD fogMode
         }
     ArbWriter writer(program, fogMode);
     return writer.Write(text, why);
-}
 }
 
 bool CompileArbProgram(const GlApi& api, GLenum target, const std::string& text, GLuint* name, std::string* why)
@@ -436,7 +438,7 @@ bool CompileArbProgram(const GlApi& api, GLenum target, const std::string& text,
 GlVertexShader::GlVertexShader(GraphicsDevice* owner, const GlApi& api, const DWORD* tokens, std::size_t count)
     : VertexShader(owner, tokens, count), Api(&api)
 {
-    if (Translate(tokens, count, false, D3DFOG_NONE, &ProgramText, &Why))
+    if (TranslateShaderToArb(tokens, count, false, D3DFOG_NONE, &ProgramText, &Why))
         CompileArbProgram(api, GL_VERTEX_PROGRAM_ARB, ProgramText, &Program, &Why);
 }
 
@@ -461,7 +463,7 @@ GlPixelShader::GlPixelShader(GraphicsDevice* owner, const GlApi& api, const DWOR
     : PixelShader(owner, tokens, count), Api(&api)
 {
     Tried[0] = true;
-    if (Translate(tokens, count, true, D3DFOG_NONE, &ProgramText, &Why))
+    if (TranslateShaderToArb(tokens, count, true, D3DFOG_NONE, &ProgramText, &Why))
         CompileArbProgram(api, GL_FRAGMENT_PROGRAM_ARB, ProgramText, &Programs[0], &Why);
 }
 
@@ -472,7 +474,7 @@ GLuint GlPixelShader::ProgramName(DWORD fogMode)
     {
         Tried[mode] = true;
         std::string text, why;
-        if (Translate(Tokens.data(), Tokens.size(), true, mode, &text, &why))
+        if (TranslateShaderToArb(Tokens.data(), Tokens.size(), true, mode, &text, &why))
             CompileArbProgram(*Api, GL_FRAGMENT_PROGRAM_ARB, text, &Programs[mode], &why);
     }
     return Programs[mode] ? Programs[mode] : Programs[0];

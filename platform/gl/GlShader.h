@@ -7,6 +7,11 @@
 
 #include <string>
 
+// The token stream of a vertex (pixel false) or pixel shader as ARB program text, the pixel program with the
+// fog option of the Direct3D fog mode; false with the reason in *why for a stream that cannot be translated.
+bool TranslateShaderToArb(const DWORD* tokens, std::size_t count, bool pixel, DWORD fogMode, std::string* text,
+                          std::string* why);
+
 // Loads program text into a new ARB program object; false with the driver's message in *why when the
 // driver refuses it (nothing is kept then).
 bool CompileArbProgram(const GlApi& api, GLenum target, const std::string& text, GLuint* name, std::string* why);

@@ -64,7 +64,9 @@ Options WithProfile(const NullProfile& profile)
 
 TEST(RendererInit, LogsTheStartAndTheCapsInOrder)
 {
-    RendererHarness h;
+    RendererHarness::Options options;
+    options.ShortFolder = true;  // the data paths fit, whatever the checkout's folder
+    RendererHarness h(options);
     ASSERT_TRUE(h.InitResult);
     const D3DCAPS9& caps = h.Graphics.Factory().Profile.Caps;
     auto n = [](DWORD v) { return std::to_string(v); };
@@ -104,7 +106,7 @@ TEST(RendererInit, LogsTheStartAndTheCapsInOrder)
 
 TEST(RendererInit, DirectoriesAreTheUpperCasedWorkingFolder)
 {
-    ScratchFolder folder;
+    ScratchFolder folder(ScratchPlace::Short);
     Renderer renderer;
     std::string upper = folder.Path();
     for (char& c : upper)
@@ -169,7 +171,7 @@ TEST(RendererInit, ConstructorDefaults)
 TEST(RendererInit, FailsWithoutABackendOrADevice)
 {
     {
-        ScratchFolder folder;
+        ScratchFolder folder(ScratchPlace::Short);
         Renderer renderer;
         EXPECT_FALSE(renderer.Init(nullptr, nullptr));
         EXPECT_EQ(ImageFiles::LogText(), "Init Direct3D 9...\n  Direct3DCreate9 Error!\n");
@@ -177,6 +179,7 @@ TEST(RendererInit, FailsWithoutABackendOrADevice)
     }
     Options options;
     options.Init = false;
+    options.ShortFolder = true;
     RendererHarness h(options);
     h.Graphics.Factory().FailCreateDevice = true;
     EXPECT_FALSE(h.Init());

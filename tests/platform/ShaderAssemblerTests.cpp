@@ -138,6 +138,9 @@ TEST(ShaderAssembler, RejectsTextOutsideTheDialect)
         {"ps_2_0\ndcl t0\nmov r0, t0\n", "the pixel shader does not write oC0"},
         {"ps_2_0\nmov oPos, c0\n", "(2): register 'opos' does not exist in this shader version"},
         {"ps_2_0\ndef c0, 1, 2, x, 4\nmov oC0, c0\n", "(2): bad number 'x'"},
+        {"vs_1_1\ndcl_texcoord16 v0\nmov oPos, v0\n", "(2): usage index out of range"},
+        // 2^32 + 1 does not wrap around to index 1.
+        {"vs_1_1\ndcl_texcoord4294967297 v0\nmov oPos, v0\n", "(2): usage index out of range"},
     };
     for (const Case& c : cases) {
         std::vector<DWORD> tokens = {1, 2, 3};

@@ -73,7 +73,7 @@ void WriteFont(const std::string& name)
 RendererHarness::RendererHarness() : RendererHarness(Options()) {}
 
 RendererHarness::RendererHarness(const Options& options)
-    : Folder(), Graphics(options.Profile), Render(nullptr), InitResult(false)
+    : Folder(options.ShortFolder ? ScratchPlace::Short : ScratchPlace::ProgramFolder), Graphics(options.Profile), Render(nullptr), InitResult(false)
 {
     TestImages::WritePattern("dummy.bmp", 2, 2);
     if (options.WriteFont)

@@ -42,6 +42,7 @@ public:
         bool VSync = false;
         bool WriteFont = true;
         bool Init = true;
+        bool ShortFolder = false;  // work in a short folder below /tmp (see ScratchPlace)
     };
     RendererHarness();
     explicit RendererHarness(const Options& options);

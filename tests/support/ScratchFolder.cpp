@@ -73,16 +73,27 @@ bool ScratchFolder::Enter(const std::string& testName, bool fresh)
     return true;
 }
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder(ScratchPlace place)
 {
     previous = Current();
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name =
         test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("scratch");
-    path = FolderFor(name);
-    // CTest runs one test per program, which the shared main has already put in this folder.
-    if (previous != path && !Enter(name, false))
-        ADD_FAILURE() << "cannot enter " << path;
+    if (place == ScratchPlace::Short) {
+        char made[] = "/tmp/brumwick-XXXXXX";
+        if (::mkdtemp(made) == nullptr || ::chdir(made) != 0) {
+            ADD_FAILURE() << "cannot make and enter a folder below /tmp";
+        } else {
+            path = made;
+            removeAtEnd = true;
+            std::ofstream(path + "/name.txt", std::ios::binary | std::ios::trunc) << name << "\n";
+        }
+    } else {
+        path = FolderFor(name);
+        // CTest runs one test per program, which the shared main has already put in this folder.
+        if (previous != path && !Enter(name, false))
+            ADD_FAILURE() << "cannot enter " << path;
+    }
     std::remove("log.txt");
     std::remove("settings.cfg");
     LogRestart();
@@ -93,6 +104,10 @@ ScratchFolder::~ScratchFolder()
     if (!previous.empty() && ::chdir(previous.c_str()) != 0)
         ADD_FAILURE() << "cannot go back to " << previous;
     LogRestart();
+    if (removeAtEnd) {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
 }
 
 namespace TestPaths {

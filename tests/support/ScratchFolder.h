@@ -4,11 +4,16 @@
 
 #include <string>
 
+// Where a scratch folder is made: below the test program's folder, or in a fresh folder directly below /tmp
+// for the tests that need a working folder short enough for the renderer's whole data paths (a checkout
+// deep in a home folder leaves too little room below it). A short folder is removed again at the end.
+enum class ScratchPlace { ProgramFolder, Short };
+
 class ScratchFolder {
 public:
     // Makes the folder of the running test (or empties the log and settings of it) and makes it the working
     // folder; the log starts over there.
-    ScratchFolder();
+    explicit ScratchFolder(ScratchPlace place = ScratchPlace::ProgramFolder);
     // Back to the folder the test started in; the log starts over there.
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -28,6 +33,7 @@ public:
 private:
     std::string previous;
     std::string path;
+    bool removeAtEnd = false;
 };
 
 // Where the test programs find their fixtures and the build: the source and build folders compiled in, unless
