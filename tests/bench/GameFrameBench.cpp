@@ -185,9 +185,16 @@ bool EnterGameFolder(std::string* failure)
         *failure = reason;
         return false;
     }
-    const std::string folder = (fs::temp_directory_path() / ("brumwick-gameframe-" + std::to_string(getpid()))).string();
+    static std::string folder;
+    folder = (fs::temp_directory_path() / ("brumwick-gameframe-" + std::to_string(getpid()))).string();
     std::error_code error;
     fs::create_directories(folder, error);
+    // The folder holds only links to the data set, the settings and the log: it goes with the program.
+    std::atexit([] {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(folder, ignored);
+    });
     fs::current_path(folder, error);
     if (error) {
         reason = "cannot enter " + folder;
