@@ -25,6 +25,7 @@
 #include "tools/DataBuilder.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
+#include "tests/bench/CountedAllocations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,61 +45,9 @@
 #include <string>
 #include <vector>
 
-// Heap allocations through operator new are counted, so the frames can report theirs. The driver's shader
-// compiler (LLVM, in C++) is counted too when it compiles a new state combination; its C allocations are not.
-namespace {
-
-std::atomic<long long> allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+// Heap allocations through operator new are counted (CountedAllocations), so the frames can report theirs.
+// The driver's shader compiler (LLVM, in C++) is counted too when it compiles a new state combination; its C
+// allocations are not.
 
 namespace {
 
@@ -444,11 +393,11 @@ void BM_Mission1Frames_Interleaved(benchmark::State& state)
             app->DrawGras = kinds[k].grass;
             app->DrawShadow = kinds[k].shadows;
             const double cpuStart = ProcessCpuMilliseconds();
-            const long long allocatedStart = allocations.load(std::memory_order_relaxed);
+            const long long allocatedStart = CountedAllocations::Count();
             const auto start = std::chrono::steady_clock::now();
             app->RunFrames(1);
             times[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            allocated[k] += allocations.load(std::memory_order_relaxed) - allocatedStart;
+            allocated[k] += CountedAllocations::Count() - allocatedStart;
             cpu[k] += ProcessCpuMilliseconds() - cpuStart;
         }
     }

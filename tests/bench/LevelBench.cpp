@@ -10,6 +10,7 @@
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
+#include "tests/bench/CountedAllocations.h"
 #include "tools/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -23,59 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::atomic<long long> allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -218,9 +166,9 @@ void Run(benchmark::State& state, bool recorder)
     long long allocated = 0;
     long long draws = 0;
     for (auto _ : state) {
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = CountedAllocations::Count();
         scene.Frame();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += CountedAllocations::Count() - before;
         state.PauseTiming();
         draws += device->Log().DrawCount();
         device->Log().ClearCalls();
