@@ -258,6 +258,21 @@ void ForgetLastRun()
     LogRestart();
 }
 
+// Frees an application a start-up benchmark made, with the player it holds.
+void FreeApplication(TimedEngine* app)
+{
+    delete app->Player;
+    app->Player = nullptr;
+    delete app;
+}
+
+// A failed Init ends the benchmark; its log is kept beside the others.
+void SkipFailedInit(benchmark::State& state)
+{
+    std::rename("log.txt", "log-failed-init.txt");
+    state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
+}
+
 // Start-up of the program to the main menu: a new application and its Init, on a fresh window each time.
 void BM_StartUp(benchmark::State& state)
 {
@@ -270,12 +285,9 @@ void BM_StartUp(benchmark::State& state)
         const bool started = app->Init();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        delete app->Player;
-        app->Player = nullptr;
-        delete app;
+        FreeApplication(app);
         if (!started) {
-            std::rename("log.txt", "log-failed-init.txt");
-            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
+            SkipFailedInit(state);
             return;
         }
     }
@@ -294,8 +306,7 @@ void BM_StartLevel1(benchmark::State& state)
         TimedEngine* app = new TimedEngine();
         if (!app->Init()) {
             delete app;
-            std::rename("log.txt", "log-failed-init.txt");
-            state.SkipWithError("MyEngine::Init failed (no display or no OpenGL; see log-failed-init.txt)");
+            SkipFailedInit(state);
             return;
         }
         app->Player->Mission = 1;
@@ -304,9 +315,7 @@ void BM_StartLevel1(benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         EndMission(*app);
-        delete app->Player;
-        app->Player = nullptr;
-        delete app;
+        FreeApplication(app);
     }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
