@@ -102,9 +102,7 @@ MyEngine::~MyEngine() {
     Log("Release MyEngine\n");
     // A mission's level still held goes while the application is whole: its objects and shots reach the
     // shared models as they let go of their own, and the front end and the missions are still there.
-    ReleaseWorld();
-    CurrentLevel = nullptr;
-    Terrain = nullptr;
+    ReleaseLevel();
     delete Menu;
     Menu = nullptr;
     // The game world frees the game's particle pools, the area-damage shot and the shared model instances.
@@ -298,13 +296,7 @@ void MyEngine::EndLevel() {
         delete Mission;
         Mission = nullptr;
     }
-    if (World != nullptr) {
-        World->Release();
-        delete World;
-        World = nullptr;
-    }
-    CurrentLevel = nullptr;
-    Terrain = nullptr;
+    ReleaseLevel();
     // The mission's allies objective goes with its level.
     delete AlliesObjective;
     AlliesObjective = nullptr;

@@ -43,26 +43,28 @@ GameWorld::GameWorld(PlatformBackends* backends, void* instance)
 GameWorld::~GameWorld() {
     // A level still held goes while the world is whole: its objects and shots reach the shared models as
     // they let go of their own (the engine releases it otherwise, too late for that).
-    ReleaseWorld();
-    CurrentLevel = nullptr;
-    Terrain = nullptr;
-    // What was made for the whole run goes with it: the game's particle pools, the area-damage shot and,
-    // once no level can still hold them in its shots, the shared model instances.
+    ReleaseLevel();
+    // What was made for the whole run goes with it: the game's particle pools, the area-damage shot and, now
+    // that no level can still hold them in its shots, the shared model instances.
     for (int* pool : {&WavePool, &RavenPool, &LightPool, &FeatherPool, &EmberPool}) {
         FreeParticlePool(*pool);
         *pool = -1;
     }
     delete AreaDamageShot;
     AreaDamageShot = nullptr;
-    if (World == nullptr) {
-        for (ModelInstance** shared : {&RavenModel, &OwlModel, &CannonballModel, &BigCannonballModel}) {
-            if (*shared == nullptr)
-                continue;
-            (*shared)->Free();
-            delete *shared;
-            *shared = nullptr;
-        }
+    for (ModelInstance** shared : {&RavenModel, &OwlModel, &CannonballModel, &BigCannonballModel}) {
+        if (*shared == nullptr)
+            continue;
+        (*shared)->Free();
+        delete *shared;
+        *shared = nullptr;
     }
+}
+
+void GameWorld::ReleaseLevel() {
+    ReleaseWorld();
+    CurrentLevel = nullptr;
+    Terrain = nullptr;
 }
 
 void GameWorld::LoadResources() {

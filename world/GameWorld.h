@@ -28,10 +28,12 @@ public:
     // The engine's constructor, then no level, no shared resources, no pools; difficulty 1.0; grass and
     // shadows on (Init of the application reads the settings).
     explicit GameWorld(PlatformBackends* backends = nullptr, void* instance = nullptr);
-    // Releases a level still held, then frees the game's particle pools, the area-damage shot and (when no
-    // level is left) the shared model instances.
+    // Releases a level still held, then frees the game's particle pools, the area-damage shot and the shared
+    // model instances.
     ~GameWorld() override;
 
+    // Releases and deletes the level held (Engine::World, the same as CurrentLevel); no level and terrain after.
+    void ReleaseLevel();
     // Loads the world's shared textures, models and sounds; a missing one stays null. The application adds
     // its own (HUD pictures, music loops) after these.
     virtual void LoadResources();
