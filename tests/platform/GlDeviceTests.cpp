@@ -1095,6 +1095,55 @@ TEST_P(GlDeviceTest, MipLevelsAreTheMeansOfTheLevelAboveAndFollowANewUpload)
     }
 }
 
+TEST_P(GlDeviceTest, MipLevelsOfOddSizesTakeTheirLastRowAndColumn)
+{
+    // Grey textures of odd sizes (the levels are half as wide and high, rounded down): each texel of a level
+    // is the rounded mean of its 2 x 2 block of the level above, and on an odd side the last block also takes
+    // the last row or column, so none is lost. The means below are worked out by hand.
+    struct Case
+    {
+        UINT Width, Height;
+        std::vector<int> Level0;
+        std::vector<std::vector<int>> Levels;  // level 1, 2, ... top row first
+    } cases[] = {
+        // 5 x 3 -> 2 x 1: columns 0-1 and 2-4 over rows 0-2, (330 / 6, 720 / 9); then 1 x 1: 135 / 2 rounded up.
+        {5, 3, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140}, {{55, 80}, {68}}},
+        // 7 x 1 -> 3 x 1: columns 0-1, 2-3 and 4-6; then 1 x 1: 130 / 3.
+        {7, 1, {0, 10, 20, 30, 40, 50, 210}, {{5, 25, 100}, {43}}},
+        // 3 x 3 -> 1 x 1: all nine.
+        {3, 3, {0, 30, 60, 90, 120, 150, 180, 210, 240}, {{120}}},
+        // 1 x 3 -> 1 x 1: the one column's three rows.
+        {1, 3, {0, 100, 200}, {{100}}},
+    };
+    auto grey = [](int value) { return 0xFF000000u | DWORD(value) * 0x010101u; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        std::vector<DWORD> pixels;
+        for (int value : c.Level0)
+            pixels.push_back(grey(value));
+        GraphicsTexture* texture = MakeTexture(Device, c.Width, c.Height, pixels, D3DFMT_A8R8G8B8,
+                                               D3DUSAGE_AUTOGENMIPMAP);
+        ASSERT_NE(texture, nullptr);
+        texture->GenerateMipSubLevels();
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GlTexture*>(texture)->GlName());
+        GLint top = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &top);
+        EXPECT_EQ(top, GLint(c.Levels.size()));
+        for (std::size_t level = 0; level < c.Levels.size(); ++level)
+        {
+            std::vector<DWORD> got(c.Levels[level].size());
+            glGetTexImage(GL_TEXTURE_2D, GLint(level + 1), GL_BGRA, GL_UNSIGNED_BYTE, got.data());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(Near(got[i], grey(c.Levels[level][i]), 0)) << "level " << level + 1 << ", texel " << i;
+        }
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        texture->Release();
+    }
+}
+
 TEST_P(GlDeviceTest, WithoutProgramsShaderVersionsAreZeroAndShadersFail)
 {
     GlDirect3D* weak = new GlDirect3D();
