@@ -848,13 +848,19 @@ void GlDevice::ApplyLighting(bool vertexProgram)
     const bool lighting = !vertexProgram && s.RenderState(D3DRS_LIGHTING) != 0;
     if (!lighting)
     {
+        // The material may go on following the vertex colours while lighting is off: that changes nothing
+        // drawn, and the next lit draw gives the material again unless it follows them the same way.
         if (!Was.Valid || Was.Lighting)
         {
             BeforeChange();
             glDisable(GL_LIGHTING);
-            glDisable(GL_COLOR_MATERIAL);
+            if (!Was.Valid)
+            {
+                glDisable(GL_COLOR_MATERIAL);
+                Was.ColourMaterial = 0;
+                Was.MaterialGiven = false;
+            }
             Was.Lighting = false;
-            Was.ColourMaterial = false;
         }
         return;
     }
@@ -956,12 +962,18 @@ void GlDevice::ApplyLighting(bool vertexProgram)
     }
 
     // Material; the diffuse (and ambient) colours follow the vertex colour as Direct3D's material sources say.
+    // OpenGL then changes its copies of those colours with every vertex, as the draws want, so draws that keep
+    // the material and the way it follows the vertices are gathered like any other.
     const DWORD fvf = s.Fvf();
     const bool vertexColour = (fvf & D3DFVF_DIFFUSE) && s.RenderState(D3DRS_COLORVERTEX);
     const bool diffuseFromVertex = vertexColour && s.RenderState(D3DRS_DIFFUSEMATERIALSOURCE) == D3DMCS_COLOR1;
     const bool ambientFromVertex = vertexColour && s.RenderState(D3DRS_AMBIENTMATERIALSOURCE) == D3DMCS_COLOR1;
+    const unsigned follow = diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
+                            : diffuseFromVertex                    ? GL_DIFFUSE
+                            : ambientFromVertex                    ? GL_AMBIENT
+                                                                   : 0;
     const D3DMATERIAL9& material = s.Material();
-    if (!Was.Valid || Was.ColourMaterial || diffuseFromVertex || ambientFromVertex ||
+    if (!Was.Valid || !Was.MaterialGiven || Was.ColourMaterial != follow ||
         std::memcmp(&material, &Was.Material, sizeof(material)) != 0 ||
         Was.Render[D3DRS_SPECULARENABLE] != s.RenderState(D3DRS_SPECULARENABLE))
     {
@@ -975,14 +987,12 @@ void GlDevice::ApplyLighting(bool vertexProgram)
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material.Power, 0.0f, 128.0f));
         Was.Material = material;
         Was.Render[D3DRS_SPECULARENABLE] = s.RenderState(D3DRS_SPECULARENABLE);
-        Was.ColourMaterial = false;
-        if (diffuseFromVertex || ambientFromVertex)
+        Was.MaterialGiven = true;
+        Was.ColourMaterial = follow;
+        if (follow != 0)
         {
-            glColorMaterial(GL_FRONT_AND_BACK, diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                               : diffuseFromVertex                    ? GL_DIFFUSE
-                                                                                      : GL_AMBIENT);
+            glColorMaterial(GL_FRONT_AND_BACK, GLenum(follow));
             glEnable(GL_COLOR_MATERIAL);
-            Was.ColourMaterial = true;
         }
     }
 }

@@ -171,7 +171,8 @@ private:
         int LightSlot[8] = {};
         int LightsOn = 0;
         D3DMATERIAL9 Material = {};
-        bool ColourMaterial = false;
+        bool MaterialGiven = false;  // OpenGL holds Material, but for the colours that follow the vertex colour
+        unsigned ColourMaterial = 0;  // those colours (GL_DIFFUSE, GL_AMBIENT or GL_AMBIENT_AND_DIFFUSE), 0 for none
         DWORD Ambient = 0, LocalViewer = 0, Normalize = 0;
         int UnitsOn = 0;
         unsigned UnitTexture[TextureStageCount] = {};

@@ -22,29 +22,56 @@ int FullChainLevels(UINT width, UINT height)
     return levels;
 }
 
-// The next mip level of width x height ARGB words: each word the rounded mean of a 2 x 2 block, channel by
-// channel; along a side of one pixel (or the odd last one) the block repeats its edge.
+// The next mip level of width x height ARGB words, floor(width / 2) x floor(height / 2) and at least 1 x 1: each
+// word the rounded mean of its block of the level above, channel by channel. A block is 2 x 2 pixels, but on an
+// odd side above one pixel the last block also takes the last row or column (3 pixels along that side, so none
+// is lost), and along a side of one pixel it is that one pixel.
 void Halve(const std::vector<DWORD>& source, UINT width, UINT height, std::vector<DWORD>* out, UINT* outWidth,
            UINT* outHeight)
 {
     const UINT w = std::max<UINT>(1, width / 2), h = std::max<UINT>(1, height / 2);
     out->resize(std::size_t(w) * h);
+    // The source rows or columns of block i of n along a side of the given size: first and count.
+    auto span = [](UINT i, UINT n, UINT size, UINT* first, UINT* count) {
+        *first = 2 * i;
+        *count = size == 1 ? 1 : (i + 1 == n && size % 2 == 1) ? 3 : 2;
+    };
     for (UINT y = 0; y < h; ++y)
     {
-        const DWORD* row0 = source.data() + std::size_t(std::min(2 * y, height - 1)) * width;
-        const DWORD* row1 = source.data() + std::size_t(std::min(2 * y + 1, height - 1)) * width;
+        UINT top = 0, rows = 0;
+        span(y, h, height, &top, &rows);
         DWORD* target = out->data() + std::size_t(y) * w;
         for (UINT x = 0; x < w; ++x)
         {
-            const UINT x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
-            const DWORD a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-            DWORD mean = 0;
-            for (int shift = 0; shift < 32; shift += 8)
+            UINT left = 0, columns = 0;
+            span(x, w, width, &left, &columns);
+            if (rows == 2 && columns == 2)
             {
-                const DWORD sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
-                                  ((d >> shift) & 0xFF) + 2;
-                mean |= (sum >> 2) << shift;
+                const DWORD* row0 = source.data() + std::size_t(top) * width + left;
+                const DWORD* row1 = row0 + width;
+                const DWORD a = row0[0], b = row0[1], c = row1[0], d = row1[1];
+                DWORD mean = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    const DWORD sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
+                                      ((d >> shift) & 0xFF) + 2;
+                    mean |= (sum >> 2) << shift;
+                }
+                target[x] = mean;
+                continue;
             }
+            DWORD sums[4] = {};
+            for (UINT row = top; row < top + rows; ++row)
+            {
+                const DWORD* pixel = source.data() + std::size_t(row) * width + left;
+                for (UINT column = 0; column < columns; ++column)
+                    for (int channel = 0; channel < 4; ++channel)
+                        sums[channel] += (pixel[column] >> (8 * channel)) & 0xFF;
+            }
+            const DWORD count = rows * columns;
+            DWORD mean = 0;
+            for (int channel = 0; channel < 4; ++channel)
+                mean |= ((sums[channel] + count / 2) / count) << (8 * channel);
             target[x] = mean;
         }
     }

@@ -1095,6 +1095,55 @@ TEST_P(GlDeviceTest, MipLevelsAreTheMeansOfTheLevelAboveAndFollowANewUpload)
     }
 }
 
+TEST_P(GlDeviceTest, MipLevelsOfOddSizesTakeTheirLastRowAndColumn)
+{
+    // Grey textures of odd sizes (the levels are half as wide and high, rounded down): each texel of a level
+    // is the rounded mean of its 2 x 2 block of the level above, and on an odd side the last block also takes
+    // the last row or column, so none is lost. The means below are worked out by hand.
+    struct Case
+    {
+        UINT Width, Height;
+        std::vector<int> Level0;
+        std::vector<std::vector<int>> Levels;  // level 1, 2, ... top row first
+    } cases[] = {
+        // 5 x 3 -> 2 x 1: columns 0-1 and 2-4 over rows 0-2, (330 / 6, 720 / 9); then 1 x 1: 135 / 2 rounded up.
+        {5, 3, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140}, {{55, 80}, {68}}},
+        // 7 x 1 -> 3 x 1: columns 0-1, 2-3 and 4-6; then 1 x 1: 130 / 3.
+        {7, 1, {0, 10, 20, 30, 40, 50, 210}, {{5, 25, 100}, {43}}},
+        // 3 x 3 -> 1 x 1: all nine.
+        {3, 3, {0, 30, 60, 90, 120, 150, 180, 210, 240}, {{120}}},
+        // 1 x 3 -> 1 x 1: the one column's three rows.
+        {1, 3, {0, 100, 200}, {{100}}},
+    };
+    auto grey = [](int value) { return 0xFF000000u | DWORD(value) * 0x010101u; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        std::vector<DWORD> pixels;
+        for (int value : c.Level0)
+            pixels.push_back(grey(value));
+        GraphicsTexture* texture = MakeTexture(Device, c.Width, c.Height, pixels, D3DFMT_A8R8G8B8,
+                                               D3DUSAGE_AUTOGENMIPMAP);
+        ASSERT_NE(texture, nullptr);
+        texture->GenerateMipSubLevels();
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GlTexture*>(texture)->GlName());
+        GLint top = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &top);
+        EXPECT_EQ(top, GLint(c.Levels.size()));
+        for (std::size_t level = 0; level < c.Levels.size(); ++level)
+        {
+            std::vector<DWORD> got(c.Levels[level].size());
+            glGetTexImage(GL_TEXTURE_2D, GLint(level + 1), GL_BGRA, GL_UNSIGNED_BYTE, got.data());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(Near(got[i], grey(c.Levels[level][i]), 0)) << "level " << level + 1 << ", texel " << i;
+        }
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        texture->Release();
+    }
+}
+
 TEST_P(GlDeviceTest, WithoutProgramsShaderVersionsAreZeroAndShadersFail)
 {
     GlDirect3D* weak = new GlDirect3D();
@@ -1469,6 +1518,251 @@ TEST_P(GlDeviceTest, GatheredDrawsAreDrawnBeforeTargetChangesClearsAndReadsBack)
     surface->Release();
     back->Release();
     target->Release();
+}
+
+namespace
+{
+struct LitVertex  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, 28 bytes
+{
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR colour;
+};
+static_assert(sizeof(LitVertex) == 28);
+
+// The vertex layouts of the gathered draws: the 2D quad's, lit with the colour in the vertices, and lit
+// without a vertex colour (the material's, as the models are).
+enum class Layout
+{
+    Flat,
+    LitColour,
+    LitMaterial
+};
+
+// A quad at depth 0.5 facing the camera, as a fan of two triangles in the given layout.
+void LayoutQuad(GraphicsDevice* d, Layout layout, float left, float top, float right, float bottom, D3DCOLOR colour)
+{
+    const float corners[4][2] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
+    if (layout == Layout::Flat)
+    {
+        Quad(d, left, top, right, bottom, colour, 0.5f);
+        return;
+    }
+    if (layout == Layout::LitColour)
+    {
+        LitVertex v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = {corners[i][0], corners[i][1], 0.5f, 0.0f, 0.0f, -1.0f, colour};
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(LitVertex));
+        return;
+    }
+    ModelVertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {corners[i][0], corners[i][1], 0.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f};
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ModelVertex));
+}
+
+void SetTransposedConstants(GraphicsDevice* d, const D3DXMATRIX& m)
+{
+    D3DXMATRIX transposed;
+    D3DXMatrixTranspose(&transposed, &m);
+    d->SetVertexShaderConstantF(0, &transposed.m[0][0], 4);
+}
+
+// Everything the cases below change, set to where they start: no transform, no fog, no lighting (but one
+// white light straight onto the quads and a white material ready), no shaders, the vertex colour alone.
+void GatherBaseState(GraphicsDevice* d)
+{
+    Flat2D(d);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+        d->SetTransform(t, &identity);
+    SetTransposedConstants(d, identity);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_AMBIENT, 0);
+    d->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+    d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    D3DMATERIAL9 material = {};
+    material.Diffuse = {1, 1, 1, 1};
+    d->SetMaterial(&material);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    d->SetLight(0, &light);
+    d->LightEnable(0, TRUE);
+    d->LightEnable(1, FALSE);
+    d->SetVertexShader(nullptr);
+    d->SetPixelShader(nullptr);
+    d->SetTexture(0, nullptr);
+}
+}
+
+TEST_P(GlDeviceTest, GatheredDrawsAroundAStateChangeGiveThePixelsOfSeparateOnes)
+{
+    // Two overlapping quads, a change of state, two more quads: drawn gathered and each by itself, the
+    // pictures are the same, the change shows on the last quad, and the draws on either side of the change
+    // are gathered (on a driver with BGRA vertex arrays). The expected colours are worked out by hand from
+    // the quads' colours (the last one is grey 128) and the changed state.
+    const std::vector<DWORD> transformTokens = Assemble(TransformShader);
+    const std::vector<DWORD> tintTokens = Assemble("vs_1_1\n"
+                                                   "dcl_position v0\n"
+                                                   "dcl_color v1\n"
+                                                   "m4x4 oPos, v0, c0\n"
+                                                   "mul oD0, v1, c4\n");
+    const std::vector<DWORD> pixelTokens = Assemble("ps_2_0\n"
+                                                    "dcl v0\n"
+                                                    "mul r0, v0, c0\n"
+                                                    "mov oC0, r0\n");
+    VertexShader* transform = nullptr;
+    VertexShader* tint = nullptr;
+    PixelShader* pixel = nullptr;
+    ASSERT_EQ(Device->CreateVertexShader(transformTokens.data(), &transform), D3D_OK) << Device->ShaderFailure();
+    ASSERT_EQ(Device->CreateVertexShader(tintTokens.data(), &tint), D3D_OK) << Device->ShaderFailure();
+    ASSERT_EQ(Device->CreatePixelShader(pixelTokens.data(), &pixel), D3D_OK) << Device->ShaderFailure();
+
+    D3DXMATRIX moved, halved;
+    D3DXMatrixTranslation(&moved, -0.2f, -0.1f, 0.0f);
+    D3DXMatrixIdentity(&halved);
+    halved.m[0][0] = halved.m[1][1] = 0.5f;
+    const float white[4] = {1, 1, 1, 1}, warm[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    auto nothing = [](GraphicsDevice*) {};
+    auto lit = [](GraphicsDevice* d) { d->SetRenderState(D3DRS_LIGHTING, TRUE); };
+    auto material = [](GraphicsDevice* d, D3DCOLORVALUE diffuse, D3DCOLORVALUE emissive) {
+        D3DMATERIAL9 m = {};
+        m.Diffuse = diffuse;
+        m.Emissive = emissive;
+        d->SetMaterial(&m);
+    };
+    struct Case
+    {
+        const char* Name;
+        Layout First, Second;
+        std::function<void(GraphicsDevice*)> Prepare, Change;
+        UINT X, Y;  // a pixel that the last quad covers after the change
+        D3DCOLOR Expected;
+        unsigned long CallsApart, CallsGathered;
+    };
+    // The last quad covers (26, 8) where it is; moved by (-0.2, -0.1) or halved it covers (19, 13) instead.
+    const Case cases[] = {
+        {"nothing changed", Layout::Flat, Layout::Flat, nothing, nothing, 26, 8, 0xFF808080u, 4, 1},
+        {"world moved", Layout::Flat, Layout::Flat, nothing,
+         [&](GraphicsDevice* d) { d->SetTransform(D3DTS_WORLD, &moved); }, 19, 13, 0xFF808080u, 4, 2},
+        {"view moved", Layout::Flat, Layout::Flat, nothing,
+         [&](GraphicsDevice* d) { d->SetTransform(D3DTS_VIEW, &moved); }, 19, 13, 0xFF808080u, 4, 2},
+        {"projection halved", Layout::Flat, Layout::Flat, nothing,
+         [&](GraphicsDevice* d) { d->SetTransform(D3DTS_PROJECTION, &halved); }, 19, 13, 0xFF808080u, 4, 2},
+        {"fog colour from blue to red, half way at depth 0.5", Layout::Flat, Layout::Flat,
+         [](GraphicsDevice* d) {
+             d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+             d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+             d->SetRenderState(D3DRS_FOGSTART, FloatToDword(0.0f));
+             d->SetRenderState(D3DRS_FOGEND, FloatToDword(1.0f));
+             d->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FFu);
+         },
+         [](GraphicsDevice* d) { d->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000u); }, 26, 8, 0xFFC04040u, 4, 2},
+        {"lit by the vertex colours, nothing changed", Layout::LitColour, Layout::LitColour, lit, nothing, 26, 8,
+         0xFF808080u, 4, 1},
+        {"lit by the vertex colours, light colour changed", Layout::LitColour, Layout::LitColour, lit,
+         [](GraphicsDevice* d) {
+             D3DLIGHT9 light = {};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(0, &light);
+         },
+         26, 8, 0xFF804020u, 4, 2},
+        {"lit by the vertex colours, a second light turned on", Layout::LitColour, Layout::LitColour, lit,
+         [](GraphicsDevice* d) {
+             D3DLIGHT9 light = {};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = {0.0f, 0.0f, 0.5f, 1.0f};
+             light.Direction = {0.0f, 0.0f, 1.0f};
+             d->SetLight(1, &light);
+             d->LightEnable(1, TRUE);
+         },
+         26, 8, 0xFF8080C0u, 4, 2},
+        {"lit by the vertex colours, view moved", Layout::LitColour, Layout::LitColour, lit,
+         [&](GraphicsDevice* d) { d->SetTransform(D3DTS_VIEW, &moved); }, 19, 13, 0xFF808080u, 4, 2},
+        {"lit by the vertex colours, material emissive changed", Layout::LitColour, Layout::LitColour, lit,
+         [&](GraphicsDevice* d) { material(d, {1, 1, 1, 1}, {0.25f, 0.0f, 0.0f, 0.0f}); }, 26, 8, 0xFFC08080u, 4,
+         2},
+        {"lit, diffuse source from the vertex colour to the material", Layout::LitColour, Layout::LitColour,
+         [&](GraphicsDevice* d) {
+             lit(d);
+             material(d, {0.25f, 0.5f, 1.0f, 1.0f}, {0, 0, 0, 0});
+         },
+         [](GraphicsDevice* d) { d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL); }, 26, 8,
+         0xFF4080FFu, 4, 2},
+        {"lit by the material, its diffuse colour changed", Layout::LitMaterial, Layout::LitMaterial, lit,
+         [&](GraphicsDevice* d) { material(d, {0.5f, 1.0f, 0.25f, 1.0f}, {0, 0, 0, 0}); }, 26, 8, 0xFF80FF40u, 4,
+         2},
+        {"lit by the vertex colours, then one unlit quad, then lit by the same material", Layout::LitColour,
+         Layout::LitMaterial, lit,
+         [](GraphicsDevice* d) {
+             d->SetRenderState(D3DRS_LIGHTING, FALSE);
+             Quad(d, -0.95f, -0.6f, -0.6f, -0.95f, 0xFF00FF00u, 0.5f);
+             d->SetRenderState(D3DRS_LIGHTING, TRUE);
+         },
+         26, 8, 0xFFFFFFFFu, 5, 3},
+        {"vertex shader constants moved", Layout::Flat, Layout::Flat,
+         [&](GraphicsDevice* d) { d->SetVertexShader(transform); },
+         [&](GraphicsDevice* d) { SetTransposedConstants(d, moved); }, 19, 13, 0xFF808080u, 4, 2},
+        {"pixel shader constant changed", Layout::Flat, Layout::Flat,
+         [&](GraphicsDevice* d) {
+             d->SetPixelShader(pixel);
+             d->SetPixelShaderConstantF(0, white, 1);
+         },
+         [&](GraphicsDevice* d) { d->SetPixelShaderConstantF(0, warm, 1); }, 26, 8, 0xFF804020u, 4, 2},
+        {"vertex shader changed", Layout::Flat, Layout::Flat,
+         [&](GraphicsDevice* d) {
+             d->SetVertexShader(transform);
+             d->SetVertexShaderConstantF(4, warm, 1);
+         },
+         [&](GraphicsDevice* d) { d->SetVertexShader(tint); }, 26, 8, 0xFF804020u, 4, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        std::vector<DWORD> picture[2];
+        unsigned long calls[2] = {};
+        for (int apart = 0; apart < 2; ++apart)
+        {
+            Device->SetGathering(apart == 0);
+            const unsigned long before = Device->GlDrawCalls();
+            Device->BeginScene();
+            Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
+            GatherBaseState(Device);
+            c.Prepare(Device);
+            LayoutQuad(Device, c.First, -0.9f, 0.8f, -0.1f, 0.0f, 0xFF4080C0u);
+            LayoutQuad(Device, c.First, -0.5f, 0.4f, 0.3f, -0.4f, 0xFFC06020u);
+            c.Change(Device);
+            LayoutQuad(Device, c.Second, -0.1f, 0.0f, 0.7f, -0.8f, 0xFF40C080u);
+            LayoutQuad(Device, c.Second, 0.3f, 0.8f, 0.95f, 0.2f, 0xFF808080u);
+            GatherBaseState(Device);
+            Device->EndScene();
+            picture[apart] = Pixels();
+            calls[apart] = Device->GlDrawCalls() - before;
+        }
+        ASSERT_EQ(picture[0].size(), picture[1].size());
+        int differing = 0;
+        for (std::size_t i = 0; i < picture[0].size(); ++i)
+            differing += (picture[0][i] & 0xFFFFFF) != (picture[1][i] & 0xFFFFFF) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "pixels differ between gathered and separate draws";
+        EXPECT_TRUE(Near(At(picture[0], c.X, c.Y), c.Expected)) << "the last quad after the change";
+        EXPECT_EQ(calls[1], c.CallsApart);
+        if (!GetParam().Limits.NoBgraArrays)
+        {
+            EXPECT_EQ(calls[0], c.CallsGathered) << "draws gathered on either side of the change";
+        }
+    }
+    Device->SetGathering(true);
+    transform->Release();
+    tint->Release();
+    pixel->Release();
 }
 
 // Full screen on an X server without a window manager: SDL reports the desktop's size for the window, but the
