@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ProcessMemory {
 
@@ -12,6 +13,31 @@ namespace ProcessMemory {
 // memory is touched) and advised for huge pages. False when the system's allocator or kernel offers no such
 // thing; the heap then works as before.
 bool PrepareHeapForLoading(std::size_t reserve = std::size_t(256) << 20);
+
+// The allocator's and the kernel's calls the set-up is made of: the system's for PrepareHeapForLoading, a
+// test's own to see what is set and to make a call fail.
+class HeapCalls {
+public:
+    virtual ~HeapCalls() = default;
+    // The allocator's thresholds (bytes): above which a block is mapped on its own, above how much free
+    // memory at the heap's top it goes back to the system, and how much more the heap grows each time. False
+    // when the allocator does not take the value.
+    virtual bool SetMmapThreshold(int bytes) = 0;
+    virtual bool SetTrimThreshold(int bytes) = 0;
+    virtual bool SetTopPad(int bytes) = 0;
+    virtual void* Allocate(std::size_t bytes) = 0;
+    virtual void Free(void* block) = 0;
+    // The end of the heap's address range.
+    virtual std::uintptr_t HeapEnd() = 0;
+    // Advises the range for huge pages; false when the kernel refuses.
+    virtual bool AdviseHugePages(std::uintptr_t start, std::size_t bytes) = 0;
+};
+
+// The allocator's own value of each threshold, which it starts with.
+constexpr int AllocatorDefault = 128 * 1024;
+
+// What PrepareHeapForLoading does, made through the given calls each time it is called.
+bool PrepareHeap(HeapCalls& calls, std::size_t reserve);
 
 // True when the heap's address range holding the given block is advised for huge pages (the "hg" flag of
 // /proc/self/smaps); false when it is not or cannot be told.
