@@ -1,12 +1,18 @@
-// Data file names mapped to the files on disk: separators, letter case and Windows-1252 names.
-// The original file system ignored case, and the data names mix it freely.
+// Data file names mapped to the files on disk (separators, letter case, Windows-1252 names; the original file
+// system ignored case, and the data names mix it freely), and files replaced whole through a temporary file.
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 #include <vector>
 
@@ -104,6 +110,153 @@ std::string Join(const std::string& base, const std::string& rest)
     return base + "/" + rest;
 }
 
+// ---- Replacing files ----------------------------------------------------------------------------------------
+
+// The links followed from the name to the file, at most (as many as the kernel follows in one path).
+constexpr int MaxLinks = 40;
+// Names tried for the temporary file before giving up (another one stands at each only by chance or malice).
+constexpr int TemporaryNameTries = 100;
+
+ReplacingStep failingStep = ReplacingStep::None;
+std::atomic<std::uint64_t> nameState{0};
+std::atomic<bool> nameStateSet{false};
+
+// True when the test hook makes this step fail; errno is then set as an I/O error would set it.
+bool Fails(ReplacingStep step)
+{
+    if (failingStep != step)
+        return false;
+    errno = EIO;
+    return true;
+}
+
+// A folder opened for the *at calls, closed at the end of the scope.
+class OpenFolder {
+public:
+    explicit OpenFolder(int descriptor) : fd(descriptor) {}
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int Get() const { return fd; }
+    void Reset(int descriptor)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = descriptor;
+    }
+
+private:
+    int fd;
+};
+
+// The folder part of a path ("." when it has none, "/" for a name in the root).
+std::string FolderPart(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NamePart(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenFolderAt(int at, const std::string& folder)
+{
+    return ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// What a link says; "" when it cannot be read (or is longer than a path may be).
+std::string LinkText(int folder, const std::string& name)
+{
+    std::vector<char> text(PATH_MAX);
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+    if (length <= 0 || std::size_t(length) >= text.size())
+        return std::string();
+    return std::string(text.data(), std::size_t(length));
+}
+
+// Follows path through its links to the file they lead to: opens that file's folder into folder and gives
+// the file's name in it, with its status when it exists. False when a folder on the way cannot be opened,
+// a link cannot be read, or the links go round or deeper than MaxLinks.
+bool FindReplacedFile(const std::string& path, OpenFolder& folder, std::string& name, struct stat& info,
+                      bool& exists)
+{
+    folder.Reset(OpenFolderAt(AT_FDCWD, FolderPart(path)));
+    name = NamePart(path);
+    for (int links = 0; folder.Get() >= 0; ++links) {
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            exists = false;
+            return errno == ENOENT;  // a link to nothing yet: the file is made where it points
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            return true;
+        }
+        if (links == MaxLinks)
+            return false;
+        const std::string target = LinkText(folder.Get(), name);
+        if (target.empty())
+            return false;
+        // A relative link is read from the link's folder; an absolute one ignores it.
+        folder.Reset(OpenFolderAt(folder.Get(), FolderPart(target)));
+        name = NamePart(target);
+    }
+    return false;
+}
+
+// A read-only file by its mode bits (no write bit at all: these hold for root too, whom open() lets write
+// anything) or by the access rules for this program's user.
+bool IsReadOnly(int folder, const std::string& name, const struct stat& info)
+{
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+std::uint64_t MixBits(std::uint64_t value)
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+}
+
+// The next of the process's temporary names for the file name: the name (cut to leave room), a dot, twelve
+// letters and digits that nobody can tell beforehand (60 bits: the system's random bytes, the process id
+// and a running count) and ".tmp".
+std::string TemporaryName(const std::string& name)
+{
+    if (!nameStateSet.exchange(true)) {
+        std::uint64_t seed = 0;
+        if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != ssize_t(sizeof seed)) {
+            timespec now = {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            seed = std::uint64_t(now.tv_sec) * 1000000007ull ^ std::uint64_t(now.tv_nsec) ^
+                   std::uint64_t(reinterpret_cast<std::uintptr_t>(&now));
+        }
+        nameState = seed;
+    }
+    // A child process starts from the parent's state; its id makes its names its own.
+    const std::uint64_t step = 0x9E3779B97F4A7C15ull;
+    std::uint64_t bits = MixBits(nameState.fetch_add(step) + step) ^ MixBits(std::uint64_t(::getpid()));
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz012345";
+    char letters[12];
+    for (char& letter : letters) {
+        letter = digits[bits & 31];
+        bits >>= 5;
+    }
+    const std::size_t room = NAME_MAX - (1 + sizeof letters + 4);
+    return name.substr(0, room) + "." + std::string(letters, sizeof letters) + ".tmp";
+}
+
 } // namespace
 
 std::string Windows1252ToUtf8(const std::string& text)
@@ -179,22 +332,73 @@ bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*
 {
     if (path.empty())
         return false;
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    OpenFolder folder(-1);
+    std::string name;
+    struct stat info = {};
+    bool exists = false;
+    if (!FindReplacedFile(path, folder, name, info, exists))
         return false;
-    bool written = write(file);
-    if (written && std::fflush(file) != 0)
+    if (exists && (!S_ISREG(info.st_mode) || IsReadOnly(folder.Get(), name, info)))
+        return false;
+
+    // Made new under a name nobody else uses (O_EXCL also refuses a link standing there, whatever it points
+    // at), readable by this user only until it has the file's bits.
+    std::string temporary;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < TemporaryNameTries; ++tries) {
+        temporary = TemporaryName(name);
+        fd = Fails(ReplacingStep::Create)
+                 ? -1
+                 : ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            exists ? S_IRUSR | S_IWUSR : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool written = true;
+    if (exists) {
+        // Owner and group first (a change of owner clears the set-id bits), where this user may give them.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Not allowed: the file becomes this user's, as any file this user writes.
+        }
+        written = !Fails(ReplacingStep::Permissions) &&
+                  ::fchmod(fd, info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == 0;
+    }
+    std::FILE* file = written ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        ::close(fd);
         written = false;
-    if (written && ::fsync(::fileno(file)) != 0)
-        written = false;
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    } else {
+        written = write(file);
+        if (written && std::fflush(file) != 0)
+            written = false;
+        if (written && (Fails(ReplacingStep::Sync) || ::fsync(::fileno(file)) != 0))
+            written = false;
+        if (std::fclose(file) != 0)
+            written = false;
+    }
+    if (!written || Fails(ReplacingStep::Rename) ||
+        ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+        ::unlinkat(folder.Get(), temporary.c_str(), 0);
         return false;
     }
-    return true;
+    // The new name reaches the disk with the folder (a file system that cannot sync a folder says EINVAL).
+    if (Fails(ReplacingStep::FolderSync))
+        return false;
+    return ::fsync(folder.Get()) == 0 || errno == EINVAL;
+}
+
+void FailReplacingAt(ReplacingStep step)
+{
+    failingStep = step;
+}
+
+void SeedTemporaryNames(std::uint64_t seed)
+{
+    nameState = seed;
+    nameStateSet = true;
 }
 
 std::string WorkingFolder()

@@ -2,6 +2,7 @@
 // mapped to the files on disk: separators mapped, every component matched without regard to letter case.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -27,11 +28,27 @@ bool Exists(const char* name, const char* base = nullptr);
 // or cannot be opened.
 std::FILE* Open(const char* name, const char* mode, const char* base = nullptr);
 
-// Writes the file at path (a path on disk, as NewFilePath gives it) through a temporary file beside it,
-// path + ".tmp", opened for binary writing and handed to write. Only when write returns true and the data
-// has reached the disk does the temporary file replace the file; otherwise it is removed and the file is
-// left as it was. False when the file was not replaced.
+// Writes the file at path (a path on disk, as NewFilePath gives it) through a temporary file of a name of its
+// own beside it, opened for binary writing and handed to write. When path is a link, the file it leads to
+// (through at most 40 links, wherever they point, as reading follows them) is the one written, in its own
+// folder, and the link stays a link. The temporary file is made new, never through a link or over anything
+// standing at its name; it takes the file's permission bits (and owner and group, where the program may give
+// them), or for a new file the usual bits less the umask. Only when write returns true and the data has
+// reached the disk does it replace the file, and the folder is then synced; otherwise it is removed and the
+// file is left as it was. False when the file was not replaced: a read-only file (no write bit set, or one the
+// program may not write), something other than a plain file, links that go round or too deep, a write or disk
+// failure; false too when the folder cannot be synced after the replacement (the new file stands then, but
+// may not outlive a crash).
 bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
+// The steps of WriteReplacing that a test can make fail.
+enum class ReplacingStep { None, Create, Permissions, Sync, Rename, FolderSync };
+
+// Test hook: makes that step of every later WriteReplacing fail as a broken disk would (None: no step).
+void FailReplacingAt(ReplacingStep step);
+
+// Test hook: starts the temporary names over from seed, so that a test can know the next name beforehand.
+void SeedTemporaryNames(std::uint64_t seed);
 
 // Windows-1252 bytes to UTF-8 (ASCII stays as it is).
 std::string Windows1252ToUtf8(const std::string& text);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,7 +40,6 @@ protected:
         fileName = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cfg";
         kFile = fileName.c_str();
         std::remove(kFile);
-        std::remove((std::string(kFile) + ".tmp").c_str());
         Settings::FailWritesAfterLines(-1);
     }
     void TearDown() override
@@ -164,7 +164,7 @@ TEST_F(SettingsTest, RoundTripKeepsUnknownKeysAndFullScreenEntry)
     }
     EXPECT_EQ(FileText(kFile), "FullScreen=FALSE;\nUnknownKey=17;\nTitle=\"My Game\";\nWindowWidth=1024;\n"
                                "InvertMouse=FALSE;\nWindowHeight=768;\n");
-    EXPECT_FALSE(FileExists((std::string(kFile) + ".tmp").c_str()));
+    EXPECT_EQ(TemporaryFilesBeside(kFile), std::vector<std::string>());
 
     Settings fresh(kFile);
     fresh.SetBool("Fullscreen", true);
@@ -244,7 +244,7 @@ TEST_F(SettingsTest, LoadLeavesAFolderOfTheNameAlone)
     struct stat info;
     ASSERT_EQ(::stat(folder, &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_FALSE(FileExists((folderName + ".tmp").c_str()));
+    EXPECT_EQ(TemporaryFilesBeside(folderName), std::vector<std::string>());
     ::rmdir(folder);
 }
 
@@ -274,11 +274,44 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFileIntact)
         Settings::FailWritesAfterLines(failAfter);
         EXPECT_FALSE(settings.Save()) << failAfter;
         EXPECT_EQ(FileText(kFile), old) << failAfter;
-        EXPECT_FALSE(FileExists((std::string(kFile) + ".tmp").c_str()));
+        EXPECT_EQ(TemporaryFilesBeside(kFile), std::vector<std::string>());
     }
     Settings::FailWritesAfterLines(-1);
     EXPECT_TRUE(settings.Save());
     EXPECT_EQ(FileText(kFile), "WindowWidth=1600;\nWindowHeight=600;\nPlayMusic=TRUE;\nParticleDetail=50;\n");
+}
+
+// A "settings.cfg" that is a link to the player's own file, and one the player made read-only.
+TEST_F(SettingsTest, SavingWritesALinkedFileAndLeavesAReadOnlyOne)
+{
+    const std::string target = std::string(kFile) + ".mine";
+    WriteFile(target.c_str(), "WindowWidth=800;\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(target.c_str(), kFile), 0);
+    {
+        Settings settings(kFile);
+        settings.Load();
+        settings.SetInt("WindowWidth", 1024);
+        EXPECT_TRUE(settings.Save());
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat(kFile, &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode_t(0600));
+    EXPECT_EQ(FileText(target), "WindowWidth=1024;\n");
+    EXPECT_EQ(TemporaryFilesBeside(target), std::vector<std::string>());
+
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    {
+        Settings settings(kFile);
+        settings.Load();
+        settings.SetInt("WindowWidth", 1600);
+        EXPECT_FALSE(settings.Save());
+    }
+    EXPECT_EQ(FileText(target), "WindowWidth=1024;\n");
+    ::chmod(target.c_str(), 0644);
+    std::remove(target.c_str());
 }
 
 TEST_F(SettingsTest, FullStoreRefusesNewKeysButUpdatesKnownOnes)

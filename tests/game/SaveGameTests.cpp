@@ -4,12 +4,15 @@
 
 #include "engine/Language.h"
 #include "game/MyEngine.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 #include "platform/null/NullBackends.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "world/Player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -173,7 +176,7 @@ TEST_F(SaveGameTest, CapturedSaveIsWrittenAtItsOffsetsAndReadBackByteForByte)
     EXPECT_EQ(bytes[25], 0);
     EXPECT_EQ(bytes[36], 900 & 0xFF);
     EXPECT_EQ(bytes[37], 900 >> 8);
-    EXPECT_FALSE(std::ifstream("Savegame03.sav.tmp").good());  // the temporary file is gone
+    EXPECT_EQ(TemporaryFilesBeside("Savegame03.sav"), std::vector<std::string>());  // the temporary file is gone
 
     // A fresh slot reads it back, and writing that slot gives the same bytes.
     SaveSlot again(&app, 3);
@@ -316,15 +319,33 @@ TEST_F(SaveGameTest, MissingFilesAndSlotsWithoutAFile)
 
 TEST_F(SaveGameTest, AFailedSaveKeepsTheOldFile)
 {
+    struct HookOff {
+        ~HookOff() { FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None); }
+    } hookOff;
     WriteBytes("Savegame06.sav", GoodFile());
-    // A folder in the way of the temporary file makes the save fail before the old file is touched.
-    std::filesystem::create_directories("Savegame06.sav.tmp/blocked");
     SaveSlot slot(&app, 6);
     ASSERT_TRUE(slot.Read());
     slot.Record.Mission = 5;
+    // A save the player made read-only is not replaced (whoever runs the game), nor one whose new data cannot
+    // be renamed into place.
+    ASSERT_EQ(::chmod("Savegame06.sav", 0444), 0);
     EXPECT_FALSE(slot.Write());
     EXPECT_EQ(ReadBytes("Savegame06.sav"), GoodFile());
-    EXPECT_NE(ReadText("log.txt").find("Savegame Savegame06.sav: cannot be written\n"), std::string::npos);
-}
+    ASSERT_EQ(::chmod("Savegame06.sav", 0644), 0);
+    FileSystem::FailReplacingAt(FileSystem::ReplacingStep::Rename);
+    EXPECT_FALSE(slot.Write());
+    FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None);
+    EXPECT_EQ(ReadBytes("Savegame06.sav"), GoodFile());
+    EXPECT_EQ(TemporaryFilesBeside("Savegame06.sav"), std::vector<std::string>());
+    const std::string log = ReadText("log.txt");
+    const std::string line = "Savegame Savegame06.sav: cannot be written\n";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(line, first + 1), std::string::npos);  // once for each
 
+    // Something standing at the name the temporary file once had is no obstacle.
+    std::filesystem::create_directories("Savegame06.sav.tmp/blocked");
+    EXPECT_TRUE(slot.Write());
+    EXPECT_EQ(WordAt(ReadBytes("Savegame06.sav"), SaveGame::OffsetMission), 5);
+}
 } // namespace

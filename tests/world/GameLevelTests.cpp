@@ -11,6 +11,7 @@
 #include "engine/Texture.h"
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/SoundFiles.h"
@@ -275,7 +276,7 @@ TEST(LevelFile, SavingOverAFileReplacesItOnlyWhenTheWholeLevelWasWritten) {
         LogRestart();
         empty->Save("kept.lvl");
         EXPECT_EQ(ImageFiles::ReadFile("kept.lvl"), original);
-        EXPECT_FALSE(std::filesystem::exists("kept.lvl.tmp"));
+        EXPECT_EQ(TemporaryFilesBeside("kept.lvl"), std::vector<std::string>());
         EXPECT_NE(ImageFiles::LogText().find("kept.lvl could not be written whole"), std::string::npos);
     }
 
@@ -283,7 +284,7 @@ TEST(LevelFile, SavingOverAFileReplacesItOnlyWhenTheWholeLevelWasWritten) {
     auto loaded = LoadBytes(h, original, "source.lvl");
     (*loaded)->Objects[0]->Scale = 4.5f;
     (*loaded)->Save("kept.lvl");
-    EXPECT_FALSE(std::filesystem::exists("kept.lvl.tmp"));
+    EXPECT_EQ(TemporaryFilesBeside("kept.lvl"), std::vector<std::string>());
     loaded.reset();  // one level holds the sky textures at a time
     LevelHolder again(&h.App);
     again->Load("kept.lvl");
