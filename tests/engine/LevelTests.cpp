@@ -584,16 +584,17 @@ TEST_F(LevelTest, ADroppedShotIsDeletedAfterItsImpactAndItsMemoryServesTheNextSh
     EXPECT_EQ(ended[1], 2);
 }
 
-// A shot deleted and then written through a pointer still held to it, as a stale shot pointer would be used,
-// and a new shot made after it.
+// A shot deleted, the next shot made, and the deleted one written through a pointer still held to it, as a
+// stale shot pointer would be used.
 void WriteADeletedShotsDamage()
 {
     Projectile* shot = new Projectile(nullptr);
     Projectile* volatile stale = shot;
     delete shot;
+    Projectile* next = new Projectile(nullptr);
     stale->Damage = 1.0f;
-    std::fprintf(stderr, "no report: the next shot is at %p, the deleted one was at %p\n",
-                 static_cast<void*>(new Projectile(nullptr)), static_cast<void*>(stale));
+    std::fprintf(stderr, "no report: the deleted shot was at %p, the next one is at %p\n",
+                 static_cast<void*>(stale), static_cast<void*>(next));
 }
 
 // In the sanitizer build a deleted shot's memory is not kept for the next shot, so the checker sees the write.
