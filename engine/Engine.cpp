@@ -30,19 +30,24 @@ const int kMaxWindowSide = 16384;
 // The engine whose window procedure handles the messages of its window.
 Engine* windowOwner = nullptr;
 
-// Holds a value read from "settings.cfg" within [low, high]; a value outside gets one log line.
-void HoldWithin(const char* key, int* value, int low, int high)
+// Replaces a value read from "settings.cfg" that lies outside [low, high] with the given one, with one log line.
+void ReplaceOutside(const char* key, int* value, int low, int high, int replacement)
 {
     if (*value >= low && *value <= high)
         return;
-    const int held = *value < low ? low : high;
     Log(key);
     Log(" ");
     LogInt(*value);
     Log(" in settings.cfg is out of range, using ");
-    LogInt(held);
+    LogInt(replacement);
     Log("\n");
-    *value = held;
+    *value = replacement;
+}
+
+// Holds a value read from "settings.cfg" within [low, high]; a value outside gets one log line.
+void HoldWithin(const char* key, int* value, int low, int high)
+{
+    ReplaceOutside(key, value, low, high, *value < low ? low : high);
 }
 } // namespace
 
@@ -162,9 +167,11 @@ bool Engine::Init()
     HoldWithin("ParticleDetail", &ParticleDetail, 0, kMaxParticleDetail);
     bool playMusic = true;
     Settings->GetBool("PlayMusic", &playMusic);
+    // A language the text tables do not have is no nearer to the third column than to the others: it gives
+    // the player's own language, as a missing key does.
     int language = 0;
     if (Settings->GetInt("Language", &language, 0))
-        HoldWithin("Language", &language, 0, kMaxLanguage);
+        ReplaceOutside("Language", &language, 0, kMaxLanguage, DefaultLanguage());
     else
         language = DefaultLanguage();
     SetLanguage(language);
@@ -203,8 +210,8 @@ bool Engine::Init()
     Input = new ::Input(Backends->CreateInputSystem());
     Input->Init(Instance, Window);
     Settings->GetBool("InvertMouse", &Input->Invert);
-    // Without the key the input keeps its own sensitivity: 0 would leave the mouse standing still, and a
-    // negative value turns it backwards.
+    // Without the key the input keeps its own sensitivity, so that the mouse moves on a first run. 0 in the
+    // file stands it still, as asked; a negative value, which would turn it backwards, is held at 0.
     if (Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity))
         HoldWithin("MouseSensitivity", &Input->Sensitivity, kMinMouseSensitivity, kMaxMouseSensitivity);
 

@@ -8,6 +8,7 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "engine/SpatialGrid.h"
+#include "platform/SanitizerHooks.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ const float kFlareSize = 1.0f;
 const std::uint32_t kFlareColour = 0xFFFFDF20;
 
 // Deleted shots' memory, one list per object size. The game's shot classes come in a handful of sizes; a
-// size beyond the lists' room goes to the heap as usual.
+// size beyond the lists' room goes to the heap as usual, and so does every shot while a memory checker
+// watches the heap: a block kept here would hide a use of a deleted shot from it, and the next shot would
+// take the same block.
 struct FreeBlock {
     FreeBlock* Next;
 };
@@ -45,6 +48,8 @@ SizeList* ListFor(std::size_t size, bool make)
 
 void* Projectile::operator new(std::size_t size)
 {
+    if (SanitizerHooks::WatchesFreedMemory())
+        return ::operator new(size);
     SizeList* list = ListFor(size, false);
     if (list == nullptr || list->First == nullptr)
         return ::operator new(size);
@@ -57,6 +62,10 @@ void Projectile::operator delete(void* memory, std::size_t size)
 {
     if (memory == nullptr)
         return;
+    if (SanitizerHooks::WatchesFreedMemory()) {
+        ::operator delete(memory);
+        return;
+    }
     SizeList* list = size >= sizeof(FreeBlock) ? ListFor(size, true) : nullptr;
     if (list == nullptr) {
         ::operator delete(memory);

@@ -33,7 +33,8 @@ public:
 
     // Shots come and go all through a fight: the memory of a deleted shot is kept for the next shot of the
     // same size, so a long fight allocates nothing once its busiest moment has passed. The kept memory lives
-    // until the program ends.
+    // until the program ends. In a build with a memory checker (SanitizerHooks) shots come from the heap and
+    // go back to it, so that a use of a deleted shot is reported.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
 

@@ -35,14 +35,6 @@
 #include <string>
 
 namespace {
-const char* const kTextureNames[] = {
-    "fadenkr.bmp", "hudmage.bmp", "flamme.bmp", "heart.bmp", "mapsheep.bmp", "HUDGlow.bmp", "mapgold.bmp",
-    "mapfrog.bmp", "compassneu.bmp", "cneedle.bmp", "zsglass.bmp", "bar02.bmp", "bar01.bmp", "bar04.bmp",
-    "page_hud.bmp", "chickenhud.bmp", "mapfee.bmp",
-};
-const char* const kItemIconNames[MyEngine::ItemIconCount] = {
-    "hudegg.bmp", "hudjuwel.bmp", "hudpilz.bmp", "hudpulver.bmp", "hudowl.bmp", "hudstar.bmp",
-};
 const std::uint32_t kGameOverDelay = 7000;   // ms from the last life lost to the end of the frame loop
 const std::uint32_t kPauseRestMs = 5;        // ms each pass of the pause loop waits
 const int kFirstMission = 1;
@@ -131,17 +123,19 @@ bool MyEngine::DataSetPresent() {
 int MyEngine::RunProgram(MyEngine* app) {
     if (!DataSetPresent()) {
         // Nothing is started, so nothing (not even settings.cfg) is written into a folder without the data.
+        // Lines short enough for a box on a small screen; the folder, however long, on a line of its own.
         const std::string folder = FileSystem::WorkingFolder();
         const std::string english =
-            "No game data found in " + folder +
+            "No game data found in the folder\n" + folder +
             "\n(neither \"mission01.lvl\" nor the TEXTURES folder is there).\n\n"
-            "Make the data and start the game there: run scripts/play from the source tree, "
-            "or run build/makedata DIR and start the game in DIR.";
+            "Make the data and start the game there: run scripts/play from the\n"
+            "source tree, or run build/makedata DIR and start the game in DIR.";
         const std::string german =
-            "Keine Spieldaten in " + folder +
+            "Keine Spieldaten im Ordner\n" + folder +
             "\n(weder \"mission01.lvl\" noch der Ordner TEXTURES ist dort).\n\n"
-            "Erzeuge die Daten und starte das Spiel dort: scripts/play im Quellbaum ausf\xFC" "hren, "
-            "oder build/makedata ORDNER ausf\xFC" "hren und das Spiel in ORDNER starten.";
+            "Erzeuge die Daten und starte das Spiel dort: scripts/play im\n"
+            "Quellbaum ausf\xFC" "hren, oder build/makedata ORDNER ausf\xFC" "hren und\n"
+            "das Spiel in ORDNER starten.";
         std::fprintf(stderr, "brumwick: %s\n", english.c_str());
         const bool inGerman = DefaultLanguage() == 0;
         app->Platform().Windows().MessageBox(nullptr, (inGerman ? german : english).c_str(),
@@ -149,35 +143,64 @@ int MyEngine::RunProgram(MyEngine* app) {
                                              MessageBoxIcon::Error);
         return 1;
     }
-    // Destroying a half-started object would write its construction defaults over the player's settings.
+    // Init fails only when the 3D start failed (no graphics device: no display, no OpenGL), after its box:
+    // the program has not run, and says so. Destroying the half-started object would write its
+    // construction defaults over the player's settings.
     if (!app->Init())
-        return 0;
+        return 1;
     app->RunCampaign();
     delete app;
     return 0;
 }
 
 void MyEngine::LoadResources() {
-    GameWorld::LoadResources();
-    Texture** const shared[] = {
-        &CrosshairTexture, &MageIconTexture,   &FlameIconTexture,  &HeartTexture,     &SheepIconTexture,
-        &HudGlowTexture,   &GoldIconTexture,   &FrogIconTexture,   &CompassTexture,   &NeedleTexture,
-        &GaugeFrameTexture, &Bar02Texture,     &Bar01Texture,      &Bar04Texture,     &PageIconTexture,
-        &ChickenIconTexture, &FaeryIconTexture,
+    // The shared resources of the world and of the application in one table, loaded in its order: every
+    // texture, then the models, then every sound (the log, the registries and the sound cache follow it).
+    struct SharedTexture {
+        const char* Name;
+        Texture** Field;
     };
-    static_assert(sizeof(shared) / sizeof(shared[0]) == sizeof(kTextureNames) / sizeof(kTextureNames[0]),
-                  "one name per shared texture");
-    for (std::size_t i = 0; i < sizeof(shared) / sizeof(shared[0]); ++i)
-        *shared[i] = Renderer->GetTexture(kTextureNames[i], true, true);
-    for (int i = 0; i < ItemIconCount; ++i)
-        ItemIcons[i] = Renderer->GetTexture(kItemIconNames[i], true, true);
-    ArrowTexture = Renderer->GetTexture("arrow.bmp", true, true);
-    LogoTexture = Renderer->GetTexture("logo.bmp", true, true);
-    MapBackTexture = Renderer->GetTexture("mapback.bmp", true, true);
+    const SharedTexture textures[] = {
+        {"fadenkr.bmp", &CrosshairTexture},     {"welle.bmp", &WaveTexture},
+        {"magewave.bmp", &MageWaveTexture},     {"hudmage.bmp", &MageIconTexture},
+        {"flamme.bmp", &FlameIconTexture},      {"heart.bmp", &HeartTexture},
+        {"mapsheep.bmp", &SheepIconTexture},    {"HUDGlow.bmp", &HudGlowTexture},
+        {"mapgold.bmp", &GoldIconTexture},      {"mapfrog.bmp", &FrogIconTexture},
+        {"compassneu.bmp", &CompassTexture},    {"cneedle.bmp", &NeedleTexture},
+        {"zsglass.bmp", &GaugeFrameTexture},    {"bar02.bmp", &Bar02Texture},
+        {"bar01.bmp", &Bar01Texture},           {"bar04.bmp", &Bar04Texture},
+        {"page_hud.bmp", &PageIconTexture},     {"chickenhud.bmp", &ChickenIconTexture},
+        {"mapfee.bmp", &FaeryIconTexture},      {"hudegg.bmp", &ItemIcons[0]},
+        {"hudjuwel.bmp", &ItemIcons[1]},        {"hudpilz.bmp", &ItemIcons[2]},
+        {"hudpulver.bmp", &ItemIcons[3]},       {"hudowl.bmp", &ItemIcons[4]},
+        {"hudstar.bmp", &ItemIcons[5]},         {"arrow.bmp", &ArrowTexture},
+        {"logo.bmp", &LogoTexture},             {"mapback.bmp", &MapBackTexture},
+    };
+    static_assert(ItemIconCount == 6, "one table entry per item icon");
+    for (const SharedTexture& texture : textures)
+        *texture.Field = Renderer->GetTexture(texture.Name, true, true);
 
-    WindSound = Sound->GetSound("WindLoop Stereo.WAV", false);
-    VolcanoSound = Sound->GetSound("GrollenVulkanLevel Loop.WAV", false);
-    MissionLoop = Sound->GetSound("game.wav", false);
+    LoadSharedModels();
+
+    struct SharedSound {
+        const char* Name;
+        bool Is3D;
+        ::Sound** Field;
+    };
+    const SharedSound sounds[] = {
+        {"WindLoop Stereo.WAV", false, &WindSound},
+        {"explo.wav", true, &ImpactSound},
+        {"explo01.wav", true, &ExplosionSound},
+        {"owl.wav", true, &OwlSound},
+        {"GrollenVulkanLevel Loop.WAV", false, &VolcanoSound},
+        {"MagicItem Activate.WAV", false, &ItemSound},
+        {"MagicDenial01.WAV", false, &DenialSound},
+        {"Besen KickIn EQ.WAV", false, &BoostSound},
+        {"Frosch02.WAV", false, &FrogSound},
+        {"game.wav", false, &MissionLoop},
+    };
+    for (const SharedSound& sound : sounds)
+        *sound.Field = Sound->GetSound(sound.Name, sound.Is3D);
 }
 
 void MyEngine::StartLevel(int mission) {

@@ -37,7 +37,8 @@ public:
     // Slot 6: the fading message list.
     void DrawMessages() override;
 
-    // Loads the world's shared resources, then the game's own textures and sounds; a missing one stays null.
+    // Loads the world's and the game's shared resources in the order of one table: all textures, then the
+    // models, then all sounds; a missing one stays null.
     void LoadResources() override;
     // Makes the level and mission of mission 1..5 and places the player.
     void StartLevel(int mission);
@@ -46,7 +47,8 @@ public:
     // The campaign loop; returns when the player leaves the main menu.
     void RunCampaign();
     // The whole run of the program: Init, the campaign, then the object destroyed; returns 0. A failed start
-    // returns at once and leaves the object alive, so nothing is released and settings.cfg stays untouched.
+    // (the 3D start failed, after its message box) returns 1 at once and leaves the object alive, so nothing
+    // is released and settings.cfg stays untouched.
     // Without a data set in the working folder the player is told where it was looked for and how to make
     // one (message box and stderr), and the program ends with 1 before anything is read or written.
     static int RunProgram(MyEngine* app);

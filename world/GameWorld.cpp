@@ -71,14 +71,7 @@ void GameWorld::LoadResources() {
     WaveTexture = Renderer->GetTexture("welle.bmp", true, true);
     MageWaveTexture = Renderer->GetTexture("magewave.bmp", true, true);
 
-    RavenModel = Renderer->GetModel("rabe.3do", 1.0f);
-    if (RavenModel != nullptr)
-        RavenModel->PlayAnimation("raabe01", true);
-    OwlModel = Renderer->GetModel("owl.3do", 4.0f);
-    if (OwlModel != nullptr)
-        OwlModel->PlayAnimation("owl", true);
-    CannonballModel = Renderer->GetModel("cannonball.3do", 2.0f);
-    BigCannonballModel = Renderer->GetModel("cannonball.3do", 4.0f);
+    LoadSharedModels();
 
     ImpactSound = Sound->GetSound("explo.wav", true);
     ExplosionSound = Sound->GetSound("explo01.wav", true);
@@ -87,4 +80,15 @@ void GameWorld::LoadResources() {
     DenialSound = Sound->GetSound("MagicDenial01.WAV", false);
     BoostSound = Sound->GetSound("Besen KickIn EQ.WAV", false);
     FrogSound = Sound->GetSound("Frosch02.WAV", false);
+}
+
+void GameWorld::LoadSharedModels() {
+    RavenModel = Renderer->GetModel("rabe.3do", 1.0f);
+    if (RavenModel != nullptr)
+        RavenModel->PlayAnimation("raabe01", true);
+    OwlModel = Renderer->GetModel("owl.3do", 4.0f);
+    if (OwlModel != nullptr)
+        OwlModel->PlayAnimation("owl", true);
+    CannonballModel = Renderer->GetModel("cannonball.3do", 2.0f);
+    BigCannonballModel = Renderer->GetModel("cannonball.3do", 4.0f);
 }

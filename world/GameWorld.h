@@ -34,9 +34,12 @@ public:
 
     // Releases and deletes the level held (Engine::World, the same as CurrentLevel); no level and terrain after.
     void ReleaseLevel();
-    // Loads the world's shared textures, models and sounds; a missing one stays null. The application adds
-    // its own (HUD pictures, music loops) after these.
+    // Loads the world's shared textures, then its models, then its sounds; a missing one stays null. The
+    // application loads these together with its own (HUD pictures, loops) in the order of its table instead.
     virtual void LoadResources();
+    // The four shared model instances (the raven's and the owl's clip started looping); the shared models are
+    // all the world's.
+    void LoadSharedModels();
     // Registers the five game particle pools after the engine's two (defined with the particle kinds).
     void CreateParticlePools();
 

@@ -22,8 +22,8 @@ Projectile* GameLevel::CreateProjectile(int shotType) {
     case Shot::Cannonball: shot = new CannonballShot(App); break;
     default: return nullptr;
     }
-    // Not adopted here: SpawnProjectile adopts what it launches, and a caller that keeps a shot as a template
-    // owns it.
+    // Not adopted here: the shot is the caller's. SpawnProjectile marks what it launches as the level's, which
+    // deletes it once it drops it (or with itself while it still flies); any other caller deletes its shot.
     shot->Kind = shotType;
     return shot;
 }

@@ -193,31 +193,39 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
 }
 
-TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsWithOneLogLineEach)
+TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguageWithOneLogLineEach)
 {
+    // A language the tables do not have gives the user's own language; a mouse sensitivity of 0 stands the
+    // mouse still (only values below 0 and above 500 are held); the particle detail is held at its ends.
     struct Case {
         const char* file;
+        int userLanguage;  // the system's language id
         int sensitivity, language, particles;
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 1, 2, 1000,
-         {"MouseSensitivity -1000 in settings.cfg is out of range, using 1\n",
-          "Language 7 in settings.cfg is out of range, using 2\n",
+        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 0x0409, 0, 1, 1000,
+         {"MouseSensitivity -1000 in settings.cfg is out of range, using 0\n",
+          "Language 7 in settings.cfg is out of range, using 1\n",
           "ParticleDetail 5000 in settings.cfg is out of range, using 1000\n"}},
-        {"MouseSensitivity=0;\nLanguage=-1;\nParticleDetail=-40;\n", 1, 0, 0,
-         {"MouseSensitivity 0 in settings.cfg is out of range, using 1\n",
-          "Language -1 in settings.cfg is out of range, using 0\n",
+        {"MouseSensitivity=-1;\nLanguage=3;\nParticleDetail=-40;\n", 0x0407, 0, 0, 0,
+         {"MouseSensitivity -1 in settings.cfg is out of range, using 0\n",
+          "Language 3 in settings.cfg is out of range, using 0\n",
           "ParticleDetail -40 in settings.cfg is out of range, using 0\n"}},
-        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 500, 2, 1000,
+        {"Language=-1;\n", 0x0407, 50, 0, 100, {"Language -1 in settings.cfg is out of range, using 0\n"}},
+        {"Language=-1;\n", 0x0409, 50, 1, 100, {"Language -1 in settings.cfg is out of range, using 1\n"}},
+        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 0x0409, 500, 2, 1000,
          {"MouseSensitivity 501 in settings.cfg is out of range, using 500\n"}},
         // The ends themselves and everything between keep their meaning, without a word in the log.
-        {"MouseSensitivity=1;\nLanguage=0;\nParticleDetail=0;\n", 1, 0, 0, {}},
-        {"MouseSensitivity=500;\nLanguage=1;\nParticleDetail=175;\n", 500, 1, 175, {}},
+        {"MouseSensitivity=0;\nLanguage=0;\nParticleDetail=0;\n", 0x0409, 0, 0, 0, {}},
+        {"MouseSensitivity=1;\nLanguage=1;\nParticleDetail=175;\n", 0x0407, 1, 1, 175, {}},
+        {"MouseSensitivity=500;\nLanguage=2;\n", 0x0407, 500, 2, 100, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.userLanguage);
         WriteFile("settings.cfg", c.file);
+        SystemInfo::OverrideUserDefaultLangId(c.userLanguage);
         LogRestart();
         engine.reset();
         Engine& e = Start();
@@ -231,7 +239,12 @@ TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsWithOneLogLineEach)
         EXPECT_EQ(held, c.lines.size()) << log;
         for (const std::string& line : c.lines)
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
-        // What is written back at the end is the held value.
+        // The mouse moves by what the sensitivity gives: nothing at all at 0.
+        backends.InputScript().Frame().Move(10, -4);
+        e.Input->Poll();
+        EXPECT_FLOAT_EQ(e.Input->DeltaX, 10.0f * static_cast<float>(c.sensitivity) / 50.0f);
+        EXPECT_FLOAT_EQ(e.Input->MouseY, 4.0f * static_cast<float>(c.sensitivity) / 50.0f);
+        // What is written back at the end is the value in use.
         engine.reset();
         const std::string saved = FileText("settings.cfg");
         EXPECT_NE(saved.find("MouseSensitivity=" + std::to_string(c.sensitivity) + ";"), std::string::npos) << saved;

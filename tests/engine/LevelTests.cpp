@@ -13,6 +13,7 @@
 #include "engine/RenderQueue.h"
 #include "engine/Renderer.h"
 #include "engine/SceneObject.h"
+#include "platform/SanitizerHooks.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
 #include "tests/support/FileText.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -564,9 +566,13 @@ TEST_F(LevelTest, ADroppedShotIsDeletedAfterItsImpactAndItsMemoryServesTheNextSh
     EXPECT_EQ(ended[1], 1) << "the dropped shot is deleted after its impact";
     EXPECT_TRUE(handed->impacted);
 
-    // The next shot of the kind takes the dropped one's memory: a fight allocates nothing per shot.
+    // The next shot of the kind takes the dropped one's memory: a fight allocates nothing per shot. Under
+    // the memory checker the dropped shot's memory went back to the heap, which keeps it from the next one.
     Projectile* next = level->SpawnProjectile(&aim, 0, nullptr);
-    EXPECT_EQ(static_cast<void*>(next), firstMemory);
+    if (SanitizerHooks::WatchesFreedMemory())
+        EXPECT_NE(static_cast<void*>(next), firstMemory);
+    else
+        EXPECT_EQ(static_cast<void*>(next), firstMemory);
     EXPECT_EQ(level->AdoptedCount(), 1);
 
     // The two still flying and the handed one go with the level, each once.
@@ -576,6 +582,27 @@ TEST_F(LevelTest, ADroppedShotIsDeletedAfterItsImpactAndItsMemoryServesTheNextSh
     level = nullptr;
     EXPECT_EQ(ended[0], 4);
     EXPECT_EQ(ended[1], 2);
+}
+
+// A shot deleted, the next shot made, and the deleted one written through a pointer still held to it, as a
+// stale shot pointer would be used.
+void WriteADeletedShotsDamage()
+{
+    Projectile* shot = new Projectile(nullptr);
+    Projectile* volatile stale = shot;
+    delete shot;
+    Projectile* next = new Projectile(nullptr);
+    stale->Damage = 1.0f;
+    std::fprintf(stderr, "no report: the deleted shot was at %p, the next one is at %p\n",
+                 static_cast<void*>(stale), static_cast<void*>(next));
+}
+
+// In the sanitizer build a deleted shot's memory is not kept for the next shot, so the checker sees the write.
+TEST(ShotMemoryDeathTest, WritingADeletedShotIsReportedInTheSanitizerBuild)
+{
+    if (!SanitizerHooks::WatchesFreedMemory())
+        GTEST_SKIP() << "only a build with AddressSanitizer watches freed memory";
+    EXPECT_DEATH(WriteADeletedShotsDamage(), "heap-use-after-free");
 }
 
 // Draws its model and notes when it was drawn.

@@ -10,6 +10,8 @@
 #include "engine/Level.h"
 #include "engine/Renderer.h"
 #include "engine/Settings.h"
+#include "engine/Sound.h"
+#include "engine/SoundSystem.h"
 #include "engine/Texture.h"
 #include "game/Menu.h"
 #include "game/Mission.h"
@@ -19,22 +21,27 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemInfo.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/DataSet.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/RendererHarness.h"
 #include "tests/support/SoundFiles.h"
 #include "world/Building.h"
 #include "world/GameGround.h"
 #include "world/GameLevel.h"
+#include "world/InterfaceText.h"
 #include "world/Player.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +100,87 @@ TEST_F(AppTest, InitReadsTheSwitchesLoadsTheSharedResourcesAndMakesThePlayer) {
     EXPECT_EQ(log.find("Release MyEngine"), std::string::npos);
 }
 
+// The shared resources of the start-up table, in its order.
+const char* const kSharedTextures[] = {
+    "fadenkr.bmp",  "welle.bmp",    "magewave.bmp", "hudmage.bmp",    "flamme.bmp",     "heart.bmp",
+    "mapsheep.bmp", "HUDGlow.bmp",  "mapgold.bmp",  "mapfrog.bmp",    "compassneu.bmp", "cneedle.bmp",
+    "zsglass.bmp",  "bar02.bmp",    "bar01.bmp",    "bar04.bmp",      "page_hud.bmp",   "chickenhud.bmp",
+    "mapfee.bmp",   "hudegg.bmp",   "hudjuwel.bmp", "hudpilz.bmp",    "hudpulver.bmp",  "hudowl.bmp",
+    "hudstar.bmp",  "arrow.bmp",    "logo.bmp",     "mapback.bmp",
+};
+const char* const kSharedSounds[] = {
+    "WindLoop Stereo.WAV", "explo.wav",         "explo01.wav",       "owl.wav",
+    "GrollenVulkanLevel Loop.WAV", "MagicItem Activate.WAV", "MagicDenial01.WAV", "Besen KickIn EQ.WAV",
+    "Frosch02.WAV",        "game.wav",
+};
+
+bool SameNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// With the generated data set: all textures of the table in its order, then the models (whose pictures the
+// renderer registers as they load), then all sounds in the table's order.
+TEST(AppStartTest, TheSharedResourcesLoadTexturesModelsAndSoundsInTheTablesOrder) {
+    std::string failure;
+    const std::string data = DataSet::Folder(&failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    AppHarness harness;
+    DataSet::LinkInto(data);
+    WriteText("settings.cfg", "Language=1;\n");
+    ASSERT_TRUE(harness.Start());
+    MyEngine& app = *harness.App;
+    for (Texture* texture : {app.CrosshairTexture, app.WaveTexture, app.MageWaveTexture, app.MapBackTexture})
+        ASSERT_NE(texture, nullptr);
+    for (ModelInstance* model : {app.RavenModel, app.OwlModel, app.CannonballModel, app.BigCannonballModel})
+        ASSERT_NE(model, nullptr);
+
+    // The texture registry: the table's entries one after the other, in its order.
+    const Renderer& renderer = *app.Renderer;
+    std::vector<std::string> registered;
+    for (int i = 0; i < renderer.TextureCount; ++i)
+        registered.push_back(renderer.Textures[i]->Name);
+    const auto at = [&](const char* name) {
+        return std::find_if(registered.begin(), registered.end(),
+                            [&](const std::string& entry) { return SameNoCase(entry.c_str(), name); }) -
+               registered.begin();
+    };
+    const std::ptrdiff_t first = at(kSharedTextures[0]);
+    ASSERT_LT(first, static_cast<std::ptrdiff_t>(registered.size()));
+    for (std::size_t i = 0; i < sizeof(kSharedTextures) / sizeof(kSharedTextures[0]); ++i)
+        EXPECT_EQ(at(kSharedTextures[i]), first + static_cast<std::ptrdiff_t>(i))
+            << kSharedTextures[i] << " is not entry " << i << " of the table's run in the registry";
+    // The models' own pictures come after the table's textures.
+    const std::ptrdiff_t last =
+        first + static_cast<std::ptrdiff_t>(sizeof(kSharedTextures) / sizeof(kSharedTextures[0]));
+    EXPECT_GT(static_cast<std::ptrdiff_t>(registered.size()), last) << "the models registered no pictures";
+    ASSERT_GE(renderer.ModelCount, 3);
+
+    // The sound cache holds the table's sounds in its order, and nothing before them.
+    const SoundSystem& sound = *app.Sound;
+    ASSERT_GE(sound.SampleCount, 10);
+    for (std::size_t i = 0; i < sizeof(kSharedSounds) / sizeof(kSharedSounds[0]); ++i)
+        EXPECT_TRUE(SameNoCase(sound.Samples[i]->Name, kSharedSounds[i]))
+            << "sample " << i << " is " << sound.Samples[i]->Name << ", the table has " << kSharedSounds[i];
+
+    // The log shows the same: the table's textures are read one after the other in its order, the models'
+    // pictures after them.
+    std::vector<std::string> read;
+    const std::string log = ImageFiles::LogText();
+    const std::string reading = "Loading 2D Texture :";
+    for (std::size_t at = log.find(reading); at != std::string::npos; at = log.find(reading, at + 1)) {
+        const std::string line = log.substr(at + reading.size(), log.find('\n', at) - at - reading.size());
+        const std::string name = line.substr(line.find_last_of('\\') + 1);
+        read.push_back(name.substr(0, name.find(" - ")));
+    }
+    std::size_t firstRead = 0;
+    while (firstRead < read.size() && !SameNoCase(read[firstRead].c_str(), kSharedTextures[0]))
+        ++firstRead;
+    const std::size_t tableSize = sizeof(kSharedTextures) / sizeof(kSharedTextures[0]);
+    ASSERT_GT(read.size(), firstRead + tableSize)
+        << "the table's textures were not all read, or nothing after them";
+    for (std::size_t i = 0; i < tableSize; ++i)
+        EXPECT_TRUE(SameNoCase(read[firstRead + i].c_str(), kSharedTextures[i]))
+            << "read " << read[firstRead + i] << " where the table has " << kSharedTextures[i];
+}
+
 TEST_F(AppTest, MissingSwitchesLeaveGrassAndShadowsOff) {
     // The constructor has them on; Init switches them off unless the settings say otherwise.
     EXPECT_TRUE(App().DrawGras);
@@ -135,7 +223,11 @@ TEST(AppStartTest, FailedStartOfTheProgramLeavesTheSettingsFileAsItWas) {
     const char* settings = "DrawGras=FALSE;\nDrawShadow=FALSE;\nVSync=FALSE;\nLanguage=1;\n";
     WriteText("settings.cfg", settings);
     harness.Backends.Graphics().FailCreateDevice = true;
-    EXPECT_EQ(MyEngine::RunProgram(harness.App.get()), 0);
+    EXPECT_EQ(MyEngine::RunProgram(harness.App.get()), 1) << "a failed 3D start is a failure of the program";
+    // The box of the failed start is the engine's, as it was.
+    const auto& boxes = harness.Backends.Window.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "3D Umgebung konnte nicht initialisiert werden!\nProgramm wird beendet!");
     EXPECT_EQ(ReadText("settings.cfg"), settings);
     EXPECT_EQ(ImageFiles::LogText().find("Release MyEngine\n"), std::string::npos);
 }
@@ -168,7 +260,8 @@ TEST(AppStartTest, WithoutADataSetThePlayerIsToldWhereAndHowToMakeItAndNothingIs
     EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Error);
     for (const std::string& text : {boxes[0].text, said}) {
         SCOPED_TRACE(text);
-        EXPECT_NE(text.find("No game data found in " + folder + "\n"), std::string::npos) << "the folder searched";
+        EXPECT_NE(text.find("No game data found in the folder\n" + folder + "\n"), std::string::npos)
+            << "the folder searched, on a line of its own";
         EXPECT_NE(text.find("scripts/play"), std::string::npos);
         EXPECT_NE(text.find("build/makedata DIR and start the game in DIR"), std::string::npos);
     }
@@ -176,6 +269,46 @@ TEST(AppStartTest, WithoutADataSetThePlayerIsToldWhereAndHowToMakeItAndNothingIs
     EXPECT_EQ(harness.App->Renderer, nullptr);
     EXPECT_EQ(harness.App->Player, nullptr);
     EXPECT_FALSE(FileSystem::Exists("settings.cfg"));
+}
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every line of the box without a data set fits a small screen (a box of 1024 pixels holds about 110
+// characters of its font), except the folder's own line, which holds the folder and nothing else.
+TEST(AppStartTest, TheBoxWithoutADataSetIsBrokenIntoLinesThatFitASmallScreen) {
+    constexpr std::size_t kLongestLine = 72;
+    for (const int userLanguage : {0x0409, 0x0407}) {
+        SCOPED_TRACE(userLanguage);
+        SystemInfo::OverrideUserDefaultLangId(userLanguage);
+        AppHarness harness;
+        RemoveNoCase("mission01.lvl");
+        RemoveNoCase("TEXTURES");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MyEngine::RunProgram(harness.App.get()), 1);
+        testing::internal::GetCapturedStderr();
+        SystemInfo::OverrideUserDefaultLangId(-1);
+        const auto& boxes = harness.Backends.Window.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string folder = FileSystem::WorkingFolder();
+        const std::vector<std::string> lines = Lines(boxes[0].text);
+        EXPECT_GE(lines.size(), 5u);
+        int folderLines = 0;
+        for (const std::string& line : lines) {
+            if (line == folder) {
+                ++folderLines;
+                continue;
+            }
+            EXPECT_LE(line.size(), kLongestLine) << "\"" << line << "\"";
+        }
+        EXPECT_EQ(folderLines, 1) << boxes[0].text;
+    }
 }
 
 TEST(AppStartTest, ADataSetIsTheFirstLevelFileOrTheTexturesFolderInAnyLetterCase) {
@@ -202,6 +335,36 @@ TEST(AppStartTest, ADataSetIsTheFirstLevelFileOrTheTexturesFolderInAnyLetterCase
     }
     for (const char* name : {"mission01.lvl", "mission02.lvl", "TEXTURES", "OBJECTS"})
         RemoveNoCase(name);
+}
+
+TEST(AppStartTest, ALanguageTheTablesDoNotHaveGivesThePlayersOwnWithItsTextsAndIsWrittenBackAsIt) {
+    struct Case {
+        const char* file;
+        int userLanguage;  // the system's language id
+        int language;
+    };
+    for (const Case& c : {Case{"Language=7;\n", 0x0409, 1}, Case{"Language=7;\n", 0x0407, 0},
+                          Case{"Language=-3;\n", 0x0409, 1}}) {
+        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.userLanguage);
+        SystemInfo::OverrideUserDefaultLangId(c.userLanguage);
+        {
+            AppHarness harness;
+            WriteText("settings.cfg", c.file);
+            ASSERT_TRUE(harness.Start());
+            EXPECT_EQ(GetLanguage(), c.language);
+            // The menus, the slot rows and the quit question have their words.
+            EXPECT_STRNE(UiText(UiQuitMission), "");
+            EXPECT_STRNE(UiText(UiNewGame), "");
+            SaveSlot slot(harness.App.get(), 0);
+            EXPECT_STRNE(slot.DateText(), "");
+            harness.Finish();
+            const std::string saved = ReadText("settings.cfg");
+            EXPECT_NE(saved.find("Language=" + std::to_string(c.language) + ";"), std::string::npos) << saved;
+        }
+        SystemInfo::OverrideUserDefaultLangId(-1);
+    }
+    SetLanguage(0);
 }
 
 TEST_F(AppTest, DestructorWritesItsSettingsFirstThenTheEngineReleases) {

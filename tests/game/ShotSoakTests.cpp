@@ -1,12 +1,14 @@
 // A long fight on the null backends with the generated data set: mission 1 played frame by frame with its
 // first enemies firing and the player casting every spell, while this program's operator new and delete
 // count the calls and the bytes in use. Shots come and go all the time; the heap must hold steady and a frame
-// of the running fight must allocate nothing.
+// of the running fight must allocate nothing (in the sanitizer build, where shots come from the heap so that
+// the checker sees a use of a deleted one, nothing but shots).
 #include "engine/Level.h"
 #include "engine/Projectile.h"
 #include "game/Mission.h"
 #include "game/MyEngine.h"
 #include "platform/InputDevice.h"
+#include "platform/SanitizerHooks.h"
 #include "platform/SystemClock.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DataSet.h"
@@ -32,6 +34,21 @@ namespace {
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 std::size_t heapCalls = 0;   // operator new calls so far
 std::size_t heapBytes = 0;   // bytes handed out and not yet given back
+std::size_t otherCalls = 0;  // of the calls those of a size no shot kind has
+
+// The sizes of the shot kinds, which alone may come from the heap in a running fight of the sanitizer build.
+constexpr std::size_t kShotSizes[] = {
+    sizeof(WaterSpell),  sizeof(CrystalSpell), sizeof(AirSpell),  sizeof(PlantSpell),
+    sizeof(EarthSpell),  sizeof(LightSpell),   sizeof(FireballSpell), sizeof(HomingShot),
+    sizeof(OwlSpell),    sizeof(EnemyShot),    sizeof(PumpkinShot),   sizeof(CannonballShot),
+};
+
+bool IsShotSize(std::size_t size) {
+    for (std::size_t shot : kShotSizes)
+        if (size == shot)
+            return true;
+    return false;
+}
 
 void* Allocate(std::size_t size) {
     void* block = std::malloc(size + kHeader);
@@ -39,6 +56,8 @@ void* Allocate(std::size_t size) {
         throw std::bad_alloc();
     *static_cast<std::size_t*>(block) = size;
     ++heapCalls;
+    if (!IsShotSize(size))
+        ++otherCalls;
     heapBytes += size;
     return static_cast<char*>(block) + kHeader;
 }
@@ -86,6 +105,7 @@ struct SoakFigures {
     std::size_t BytesAtCheckpoint = 0;   // in use after the checkpoint frame
     std::size_t BytesAtEnd = 0;          // in use after the last frame
     std::size_t SteadyCalls = 0;         // operator new calls in the frames after the checkpoint
+    std::size_t SteadyOtherCalls = 0;    // of them those of a size no shot kind has
     int AllocatingFrames[kMostCountedFrames] = {};
     int AllocatingFrameCount = 0;
     long long Shots = 0;                 // shots in flight, summed over the frames after the checkpoint
@@ -158,10 +178,13 @@ SoakFigures Fight(int frames, int checkpoint) {
 
     int frame = 0;
     std::size_t callsBefore = 0;
+    std::size_t otherCallsBefore = 0;
     PolledInput& input = backends.Input();
     input.OnPoll = [&] {
         SystemClock::AdvanceFake(kFrameMs);
         // What the last frame allocated, once the fight has settled.
+        if (frame > checkpoint)
+            figures.SteadyOtherCalls += otherCalls - otherCallsBefore;
         if (frame > checkpoint && heapCalls != callsBefore) {
             figures.SteadyCalls += heapCalls - callsBefore;
             if (figures.AllocatingFrameCount < kMostCountedFrames)
@@ -194,6 +217,7 @@ SoakFigures Fight(int frames, int checkpoint) {
         hero->SelectedSpell = (frame / kSpellFrames) % Shot::PlayerSpellCount;
         input.SetKey(DIK_SPACE, true);
         callsBefore = heapCalls;
+        otherCallsBefore = otherCalls;
     };
     app->Run();
     figures.Ran = frame == frames;
@@ -222,7 +246,13 @@ void CheckSteady(const SoakFigures& figures, int frames, int checkpoint) {
     std::string allocating;
     for (int i = 0; i < figures.AllocatingFrameCount; ++i)
         allocating += " " + std::to_string(figures.AllocatingFrames[i]);
-    EXPECT_EQ(figures.SteadyCalls, 0u) << "frames that allocated:" << allocating;
+    EXPECT_EQ(figures.SteadyOtherCalls, 0u) << "frames that allocated:" << allocating;
+    if (SanitizerHooks::WatchesFreedMemory()) {
+        // Shots come from the heap here: only they may.
+        EXPECT_GT(figures.SteadyCalls, 0u);
+    } else {
+        EXPECT_EQ(figures.SteadyCalls, 0u) << "frames that allocated:" << allocating;
+    }
 }
 
 // The suite's run: the checkpoint after every spell has been cast once, the rest long enough for each to be

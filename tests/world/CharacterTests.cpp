@@ -562,11 +562,15 @@ TEST_F(CharacterWorld, AWaterShotFlyingIntoAHurtTowerHealsIt) {
     Projectile* shot = level->SpawnProjectile(&launch, Shot::Water, hero);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->Owner, hero);
-    // The level drops (and deletes) the shot in the frame it hits.
+    // The level drops the shot in the frame it hits; taken back from the level, it stays readable after that.
+    shot->Spawned = false;
     for (int frame = 0; frame < 40 && level->ProjectileCount > 0; ++frame)
         level->Update();
     EXPECT_EQ(level->ProjectileCount, 0);
+    EXPECT_EQ(shot->HitObject, tower);
     EXPECT_FLOAT_EQ(tower->Health, 300.0f);
+    shot->FreeModel();
+    delete shot;
 }
 
 TEST_F(CharacterWorld, AShotLaunchedNextToAModelFliesOnWithoutAPhantomFirstMove) {
