@@ -15,7 +15,8 @@ struct ImageRow {
 
 const ImageRow Images[] = {
     // Engine
-    {"dummy.bmp", "plain", "renderer: bound in place of a texture that failed to load", false},
+    {"dummy.bmp", "dummy", "renderer: bound in place of a texture that failed to load; the shadow casters' colour",
+     false},
     {"font.bmp", "font", "bitmap font: every text on screen", true},
     {"flare01.bmp", "flare", "engine flare particles, cursor glows, menu stars, embers", true},
     {"flame.bmp", "flame", "engine flame and smoke particles", true},

@@ -54,6 +54,14 @@ const std::uint32_t SwatchColours[Swatch::Count] = {
 
 // ---- small pictures and icons ---------------------------------------------------------------------------
 
+// The renderer's stand-in for a picture that failed to load, and the colour the shadow casters draw into the
+// white shadow map, which the ground is multiplied by: a plain grey of half brightness, so a missing picture
+// shows as a neutral "no picture" and a shadow halves the ground's brightness under it.
+Picture Dummy()
+{
+    return Picture(8, 8, 0xFF808080u);
+}
+
 Picture Flare()
 {
     Picture p(64, 64, 0x00000000u);
@@ -749,8 +757,8 @@ Picture TextureGenerator::Make(const std::string& recipe, bool* known)
     const std::vector<std::string> part = Split(recipe);
     const std::string& head = part[0];
     const std::string arg = part.size() > 1 ? part[1] : std::string();
-    if (head == "plain")
-        return Picture(8, 8, 0xFFFFFFFFu);
+    if (head == "dummy")
+        return Dummy();
     if (head == "font")
         return BitmapFont::FontImage(32);
     if (head == "flare")
