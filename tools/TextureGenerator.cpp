@@ -470,12 +470,26 @@ Picture SlotRow()
     return p;
 }
 
+// An arrow head pointing up and left with its tip at (x, y), a pale rim around a gold fill, reaching length
+// pixels to the right and down.
+void ArrowHead(Picture& p, float x, float y, float length)
+{
+    const float wide = length * 0.42f;
+    p.Triangle(x, y, x + length, y + wide, x + wide, y + length, 0xFFF0E6C8u);
+    const float rim = std::max(1.5f, length * 0.12f);
+    p.Triangle(x + rim, y + rim, x + length - 2.2f * rim, y + wide + 0.2f * rim, x + wide + 0.2f * rim,
+               y + length - 2.2f * rim, 0xFFD8B040u);
+}
+
+// The menus' pointer, drawn centred on the point the clicks are tested at: the arrow's tip is the picture's
+// centre and the arrow (head and wand) fills the lower right quarter.
 Picture Pointer()
 {
-    Picture p(64, 64, 0x00000000u);
-    p.Triangle(2, 2, 40, 18, 18, 40, 0xFFF0E6C8u);
-    p.Triangle(6, 6, 34, 18, 18, 34, 0xFFD8B040u);
-    p.Line(24, 24, 58, 58, 5, 0xFF6A4A2Au);
+    const int size = 64;
+    Picture p(size, size, 0x00000000u);
+    const float c = float(size / 2);
+    p.Line(c + 12, c + 12, c + 29, c + 29, 4, 0xFF6A4A2Au);
+    ArrowHead(p, c, c, 24.0f);
     return p;
 }
 
@@ -600,9 +614,9 @@ Picture GuiSkin()
 {
     const int t = 32;
     Picture p(8 * t, 8 * t, 0x00000000u);
-    // cursor
-    p.Triangle(1, 1, 26, 10, 10, 26, 0xFFF0E6C8u);
-    p.Triangle(4, 4, 21, 10, 10, 21, 0xFFD8B040u);
+    // cursor: the dialog tests its clicks at the slice's centre, so the arrow's tip is there and the arrow
+    // fills the slice's lower right quarter
+    ArrowHead(p, float(t / 2), float(t / 2), float(t / 2 - 1));
     // button and pressed button: pale gilded parchment with a dark frame, so the dialog's black labels read
     // well on them; the pressed one is darker and lit from below.
     NoiseField grain(Seed("gui-skin"));
