@@ -208,11 +208,14 @@ Picture Icon(const std::string& what)
         }
         p.Glow(32, 32, 32, 0x60FFFFFFu, 2.0f);
     } else if (what == "mage") {
-        p.Triangle(14, 58, 50, 58, 32, 18, 0xFF3A4A9Au);
-        p.Triangle(20, 20, 44, 20, 32, 0, 0xFF3A4A9Au);
-        p.Disc(32, 24, 8, 0xFFF0C8A0u);
-        p.Triangle(26, 27, 38, 27, 32, 46, 0xFFF4F4F4u);
-        p.Disc(32, 6, 3, 0xFFFFE040u);
+        // The master's portrait on the map screen, where the order line passes under the picture's lower
+        // half: a bust in the upper half and a bit (rows 0 to 33), the rest left clear.
+        p.Triangle(10, 34, 54, 34, 32, 17, 0xFF3A4A9Au);
+        p.Triangle(21, 13, 43, 13, 32, 0, 0xFF3A4A9Au);
+        p.Rect(17, 11, 47, 14, 0xFF2E3C82u);
+        p.Disc(32, 19, 6, 0xFFF0C8A0u);
+        p.Triangle(26, 21, 38, 21, 32, 33, 0xFFF4F4F4u);
+        p.Disc(32, 3, 2.5f, 0xFFFFE040u);
     } else if (what == "henge") {
         for (int i = 0; i < 8; ++i) {
             const float a = float(i) * Pi / 4;

@@ -3,6 +3,7 @@
 // switches applied only by Ok or Apply, the music in and out of a mission, and the way in from the main menu.
 #include "game/MyEngine.h"
 
+#include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/Language.h"
 #include "engine/Renderer.h"
@@ -11,10 +12,12 @@
 #include "platform/AudioDevice.h"
 #include "platform/Window.h"
 #include "tests/support/FrontendHarness.h"
+#include "tests/support/RendererHarness.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,83 @@ TEST_F(OptionsMenuTest, ClosingTheWindowEndsTheDialog)
     app.RunOptionsMenu();
     EXPECT_TRUE(app.WindowDestroyed);
     EXPECT_EQ(app.ParticleDetail, 100);
+}
+
+// The dialog with the generated data set's skin and font, as the player sees it.
+class GeneratedOptionsMenuTest : public OptionsMenuTest {
+public:
+    GeneratedOptionsMenuTest() { generatedData = true; }
+};
+
+// The labels between two arrow buttons (the resolution, the particles, the language) keep clear of both
+// buttons as drawn, their shadows included, for every value the buttons step through, in every language.
+TEST_F(GeneratedOptionsMenuTest, LabelsBetweenTheArrowButtonsKeepClearOfThem)
+{
+    for (int language : {0, 1, 2}) {
+        SetLanguage(language);
+        app.ParticleDetail = 25;
+        app.Renderer->PresentParameters.BackBufferWidth = 640;
+        app.Renderer->PresentParameters.BackBufferHeight = 480;
+        for (int i = 0; i < 8; ++i)
+            Press(ParticlesUp);  // 50 ... 200, and 200 again
+        for (int i = 0; i < 5; ++i)
+            Press(ResolutionUp);  // 800x600 ... 1600x1200
+        Press(LanguageUp).Press(LanguageUp);
+        Escape();
+        app.RunOptionsMenu();
+    }
+    ASSERT_NE(app.Renderer->Font, nullptr);
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    ASSERT_NE(font, 0u);
+    struct Row {
+        const char* What;
+        const float* Down;
+        const float* Up;
+    };
+    const Row rows[] = {{"resolution", ResolutionDown, ResolutionUp},
+                        {"particles", ParticlesDown, ParticlesUp},
+                        {"language", LanguageDown, LanguageUp}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const float y = row.Down[1];
+        float downRight = -10.0f;
+        float upLeft = 10.0f;
+        float textLeft = 10.0f;
+        float textRight = -10.0f;
+        int glyphs = 0;
+        for (const DrawRecord& d : Calls().Draws) {
+            float left = d.VertexFloat(0, 0);
+            float right = left;
+            for (UINT v = 1; v < 4; ++v) {
+                left = std::fmin(left, d.VertexFloat(v, 0));
+                right = std::fmax(right, d.VertexFloat(v, 0));
+            }
+            const float centreX = (left + right) / 2.0f;
+            if (d.State.TextureId(0) != font) {
+                // The buttons' pictures over their rectangles.
+                if (std::fabs(CentreY(&d) - y) > 1e-3f)
+                    continue;
+                if (std::fabs(centreX - row.Down[0]) < 1e-3f)
+                    downRight = std::fmax(downRight, right);
+                if (std::fabs(centreX - row.Up[0]) < 1e-3f)
+                    upLeft = std::fmin(upLeft, left);
+                continue;
+            }
+            // The label's glyphs and their shadows (just below), not the buttons' black arrows.
+            if (Colour(&d) == 0xFF000000u || std::fabs(CentreY(&d) - y) > 0.01f || centreX < row.Down[0] ||
+                centreX > row.Up[0])
+                continue;
+            ++glyphs;
+            textLeft = std::fmin(textLeft, left);
+            textRight = std::fmax(textRight, right);
+        }
+        ASSERT_GT(glyphs, 0);
+        ASSERT_GT(downRight, -10.0f) << "no left button drawn";
+        ASSERT_LT(upLeft, 10.0f) << "no right button drawn";
+        // A gap of at least 3 pixels at 800 x 600 on either side.
+        EXPECT_GT(textLeft, downRight + 0.0075f) << "the label runs into the button before it";
+        EXPECT_LT(textRight, upLeft - 0.0075f) << "the label runs into the button after it";
+    }
 }
 
 } // namespace
