@@ -3,6 +3,7 @@
 // switches applied only by Ok or Apply, the music in and out of a mission, and the way in from the main menu.
 #include "game/MyEngine.h"
 
+#include "engine/BitmapFile.h"
 #include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/Language.h"
@@ -330,6 +331,49 @@ TEST_F(GeneratedOptionsMenuTest, LabelsBetweenTheArrowButtonsKeepClearOfThem)
         EXPECT_GT(textLeft, downRight + 0.0075f) << "the label runs into the button before it";
         EXPECT_LT(textRight, upLeft - 0.0075f) << "the label runs into the button after it";
     }
+}
+
+// The player aims with the cursor's tip: put on a check box as drawn, it toggles that box. The tip is found in
+// the skin's alpha map (the cursor slice is its top-left tile; its opaque pixel nearest the slice's top-left
+// corner) and placed on the screen by the cursor as drawn.
+TEST_F(GeneratedOptionsMenuTest, TheCursorTipOnACheckBoxTogglesThatBox)
+{
+    BitmapFile alphaMap;
+    ASSERT_TRUE(alphaMap.LoadBmp("TEXTURES/std_gui_a.bmp"));
+    const int tile = alphaMap.Width / 8;
+    int tipX = -1;
+    int tipY = -1;
+    for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x)
+            if ((alphaMap.Pixels[y * alphaMap.Width + x] & 0xFF) > 128 && (tipX < 0 || x + y < tipX + tipY)) {
+                tipX = x;
+                tipY = y;
+            }
+    ASSERT_GE(tipX, 0) << "the cursor slice is empty";
+
+    // One frame shows where the cursor is drawn: the quad of twice its size 0.1 (four thirds as high).
+    Escape();
+    app.RunOptionsMenu();
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    const UINT flare = DeviceTextureId(app.FlareTexture);
+    const DrawRecord* cursor = nullptr;
+    for (const DrawRecord& d : Calls().Draws)
+        if (d.State.TextureId(0) != font && d.State.TextureId(0) != flare &&
+            std::fabs(Right(&d) - Left(&d) - 0.2f) < 1e-4f && std::fabs(Top(&d) - Bottom(&d) - 0.8f / 3.0f) < 1e-4f)
+            cursor = &d;
+    ASSERT_NE(cursor, nullptr);
+    const float tipU = (float(tipX) + 0.5f) / float(tile);
+    const float tipV = (float(tipY) + 0.5f) / float(tile);
+    const float tipDx = tipU * (Right(cursor) - Left(cursor)) - (Right(cursor) - Left(cursor)) / 2.0f;
+    const float tipDy = tipV * (Bottom(cursor) - Top(cursor)) - (Bottom(cursor) - Top(cursor)) / 2.0f;
+
+    app.DrawGras = false;
+    app.DrawShadow = false;
+    const float aimed[] = {MeadowBox[0] - tipDx, MeadowBox[1] - tipDy};
+    Press(aimed).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_TRUE(app.DrawGras) << "the meadow box under the tip was not toggled";
+    EXPECT_FALSE(app.DrawShadow) << "the shadows box below it was toggled instead";
 }
 
 } // namespace

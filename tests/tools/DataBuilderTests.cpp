@@ -341,8 +341,8 @@ TEST(DataBuilderTest, WritesEveryEntryAndTheSameBytesEveryTime)
         std::fclose(f);
     }
     // A second run (one of each kind) writes identical files.
-    const std::set<std::string> again = {"font.bmp",    "font_a.bmp", "zozi.3do",
-                                         "sheep01.wav", "menu.mp3",   "mission03.lvl"};
+    const std::set<std::string> again = {"font.bmp",    "font_a.bmp", "dummy.bmp",    "zeiger_a.bmp", "std_gui_a.bmp",
+                                         "hudmage.bmp", "zozi.3do",   "sheep01.wav", "menu.mp3",     "mission03.lvl"};
     DataBuilder::Build("second", [&](const DataEntry& e) { return again.count(e.Name) != 0; });
     for (const DataEntry& e : DataManifest::Entries()) {
         if (again.count(e.Name) != 0) {
