@@ -53,7 +53,7 @@ const ImageRow Images[] = {
     {"hudpulver.bmp", "icon:powder", "inventory: magic powder", true},
     {"hudowl.bmp", "icon:owl", "inventory: owl", true},
     {"hudstar.bmp", "icon:star", "inventory: shooting star", true},
-    {"hudmage.bmp", "icon:mage", "map icon of the master mage", true},
+    {"hudmage.bmp", "icon:mage", "map screen portrait of the master over the order line, his map icon", true},
     {"arrow.bmp", "arrow", "map screen direction arrow", true},
     {"mapback.bmp", "map-back", "map screen background", false},
     {"zstufe1_hud.bmp", "spell:1", "HUD icon of spell 1 (water)", true},
