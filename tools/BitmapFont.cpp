@@ -1,5 +1,5 @@
 // Glyph table of the built-in bitmap font, and its drawing into pictures and into the font image, where each
-// glyph stands left-aligned in its cell with a faint mark that sets its advance.
+// glyph stands at the left edge of its cell with a faint mark that sets its advance.
 #include "tools/BitmapFont.h"
 
 #include <cstring>
@@ -114,6 +114,7 @@ const GlyphEntry Glyphs[] = {
     {0xE4, "..../#..#/.##./...#/.###/#..#/.###/..../...."},          // ä
     {0xF6, "..../#..#/.##./#..#/#..#/#..#/.##./..../...."},          // ö
     {0xFC, "..../#..#/..../#..#/#..#/#..#/.###/..../...."},          // ü
+    {0xE7, "..../..../.###/#.../#.../#.../.###/..#./.##."},          // ç
     {0xE9, "..#./.#../.##./#..#/####/#.../.###/..../...."},          // é
     {0xB0, ".#./#.#/.#./.../.../.../.../.../..."},                   // °
 };
@@ -197,9 +198,9 @@ Picture BitmapFont::FontImage(int cell)
     const int top = (cell - 1 - Rows * scale) / 2;
     for (int c = 0; c < 256; ++c) {
         const int left = (c % 16) * cell, cellTop = (c / 16) * cell;
-        int inkRight = -1;
+        int inkEnd = 0;  // the first column right of the ink
         if (c == ' ') {
-            inkRight = 3 * scale - 1;
+            inkEnd = 3 * scale;
         } else if (Pattern(static_cast<unsigned char>(c)) != nullptr) {
             const int columns = Columns(static_cast<unsigned char>(c));
             for (int row = 0; row < Rows; ++row)
@@ -207,13 +208,15 @@ Picture BitmapFont::FontImage(int cell)
                     if (Dot(static_cast<unsigned char>(c), col, row))
                         for (int dy = 0; dy < scale; ++dy)
                             for (int dx = 0; dx < scale; ++dx)
-                                image.At(left + 1 + col * scale + dx, cellTop + top + row * scale + dy) = 0xFFFFFFFFu;
-            inkRight = columns * scale;
+                                image.At(left + col * scale + dx, cellTop + top + row * scale + dy) = 0xFFFFFFFFu;
+            inkEnd = columns * scale;
         } else {
             continue;
         }
-        // The width scan looks for the rightmost pixel that is not fully transparent.
-        const int mark = inkRight + scale;
+        // The width scan looks for the rightmost pixel that is not fully transparent, and the font shows 31/32
+        // of that width of the cell: a mark with one empty column between it and the ink shows all of the
+        // ink, and the quarter of the advance that the font keeps free of the glyph spaces the letters.
+        const int mark = inkEnd + 1;
         if (mark < cell)
             image.At(left + mark, cellTop) = 0x01FFFFFFu;
     }

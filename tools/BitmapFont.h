@@ -1,5 +1,5 @@
-// The data builder's own small bitmap font: one glyph of up to 5 x 9 dots per character (printable ASCII and
-// the German letters of code page 1252), used to draw "font.bmp" and the texts on the interface pictures.
+// The data builder's own small bitmap font: one glyph of up to 5 x 9 dots per character (printable ASCII, the
+// German letters, é and ç of code page 1252), used to draw "font.bmp" and the texts on the interface pictures.
 #pragma once
 
 #include "tools/Picture.h"
@@ -29,7 +29,8 @@ public:
                             std::uint32_t outline = 0);
 
     // The font image: 16 x 16 cells of cell pixels, glyph c in cell (c mod 16, c div 16), drawn white with its
-    // shape in the alpha, left-aligned so the font's width scan finds its right edge. A faint mark (alpha 1)
-    // one column past the ink gives every glyph its advance, and the blank its width.
+    // shape in the alpha from the cell's left edge, so the font's width scan finds its right edge. A faint mark
+    // (alpha 1) with one empty column between it and the ink gives every glyph its advance, and the blank its
+    // width: as narrow as the font can draw the glyph whole (it shows 31/32 of the advance in the cell).
     static Picture FontImage(int cell);
 };

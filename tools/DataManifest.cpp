@@ -15,7 +15,8 @@ struct ImageRow {
 
 const ImageRow Images[] = {
     // Engine
-    {"dummy.bmp", "plain", "renderer: bound in place of a texture that failed to load", false},
+    {"dummy.bmp", "dummy", "renderer: bound in place of a texture that failed to load; the shadow casters' colour",
+     false},
     {"font.bmp", "font", "bitmap font: every text on screen", true},
     {"flare01.bmp", "flare", "engine flare particles, cursor glows, menu stars, embers", true},
     {"flame.bmp", "flame", "engine flame and smoke particles", true},
@@ -52,7 +53,7 @@ const ImageRow Images[] = {
     {"hudpulver.bmp", "icon:powder", "inventory: magic powder", true},
     {"hudowl.bmp", "icon:owl", "inventory: owl", true},
     {"hudstar.bmp", "icon:star", "inventory: shooting star", true},
-    {"hudmage.bmp", "icon:mage", "map icon of the master mage", true},
+    {"hudmage.bmp", "icon:mage", "map screen portrait of the master over the order line, his map icon", true},
     {"arrow.bmp", "arrow", "map screen direction arrow", true},
     {"mapback.bmp", "map-back", "map screen background", false},
     {"zstufe1_hud.bmp", "spell:1", "HUD icon of spell 1 (water)", true},

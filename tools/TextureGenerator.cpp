@@ -54,6 +54,14 @@ const std::uint32_t SwatchColours[Swatch::Count] = {
 
 // ---- small pictures and icons ---------------------------------------------------------------------------
 
+// The renderer's stand-in for a picture that failed to load, and the colour the shadow casters draw into the
+// white shadow map, which the ground is multiplied by: a plain grey of half brightness, so a missing picture
+// shows as a neutral "no picture" and a shadow halves the ground's brightness under it.
+Picture Dummy()
+{
+    return Picture(8, 8, 0xFF808080u);
+}
+
 Picture Flare()
 {
     Picture p(64, 64, 0x00000000u);
@@ -200,11 +208,14 @@ Picture Icon(const std::string& what)
         }
         p.Glow(32, 32, 32, 0x60FFFFFFu, 2.0f);
     } else if (what == "mage") {
-        p.Triangle(14, 58, 50, 58, 32, 18, 0xFF3A4A9Au);
-        p.Triangle(20, 20, 44, 20, 32, 0, 0xFF3A4A9Au);
-        p.Disc(32, 24, 8, 0xFFF0C8A0u);
-        p.Triangle(26, 27, 38, 27, 32, 46, 0xFFF4F4F4u);
-        p.Disc(32, 6, 3, 0xFFFFE040u);
+        // The master's portrait on the map screen, where the order line passes under the picture's lower
+        // half: a bust in the upper half and a bit (rows 0 to 33), the rest left clear.
+        p.Triangle(10, 34, 54, 34, 32, 17, 0xFF3A4A9Au);
+        p.Triangle(21, 13, 43, 13, 32, 0, 0xFF3A4A9Au);
+        p.Rect(17, 11, 47, 14, 0xFF2E3C82u);
+        p.Disc(32, 19, 6, 0xFFF0C8A0u);
+        p.Triangle(26, 21, 38, 21, 32, 33, 0xFFF4F4F4u);
+        p.Disc(32, 3, 2.5f, 0xFFFFE040u);
     } else if (what == "henge") {
         for (int i = 0; i < 8; ++i) {
             const float a = float(i) * Pi / 4;
@@ -462,12 +473,26 @@ Picture SlotRow()
     return p;
 }
 
+// An arrow head pointing up and left with its tip at (x, y), a pale rim around a gold fill, reaching length
+// pixels to the right and down.
+void ArrowHead(Picture& p, float x, float y, float length)
+{
+    const float wide = length * 0.42f;
+    p.Triangle(x, y, x + length, y + wide, x + wide, y + length, 0xFFF0E6C8u);
+    const float rim = std::max(1.5f, length * 0.12f);
+    p.Triangle(x + rim, y + rim, x + length - 2.2f * rim, y + wide + 0.2f * rim, x + wide + 0.2f * rim,
+               y + length - 2.2f * rim, 0xFFD8B040u);
+}
+
+// The menus' pointer, drawn centred on the point the clicks are tested at: the arrow's tip is the picture's
+// centre and the arrow (head and wand) fills the lower right quarter.
 Picture Pointer()
 {
-    Picture p(64, 64, 0x00000000u);
-    p.Triangle(2, 2, 40, 18, 18, 40, 0xFFF0E6C8u);
-    p.Triangle(6, 6, 34, 18, 18, 34, 0xFFD8B040u);
-    p.Line(24, 24, 58, 58, 5, 0xFF6A4A2Au);
+    const int size = 64;
+    Picture p(size, size, 0x00000000u);
+    const float c = float(size / 2);
+    p.Line(c + 12, c + 12, c + 29, c + 29, 4, 0xFF6A4A2Au);
+    ArrowHead(p, c, c, 24.0f);
     return p;
 }
 
@@ -592,9 +617,9 @@ Picture GuiSkin()
 {
     const int t = 32;
     Picture p(8 * t, 8 * t, 0x00000000u);
-    // cursor
-    p.Triangle(1, 1, 26, 10, 10, 26, 0xFFF0E6C8u);
-    p.Triangle(4, 4, 21, 10, 10, 21, 0xFFD8B040u);
+    // cursor: the dialog tests its clicks at the slice's centre, so the arrow's tip is there and the arrow
+    // fills the slice's lower right quarter
+    ArrowHead(p, float(t / 2), float(t / 2), float(t / 2 - 1));
     // button and pressed button: pale gilded parchment with a dark frame, so the dialog's black labels read
     // well on them; the pressed one is darker and lit from below.
     NoiseField grain(Seed("gui-skin"));
@@ -749,8 +774,8 @@ Picture TextureGenerator::Make(const std::string& recipe, bool* known)
     const std::vector<std::string> part = Split(recipe);
     const std::string& head = part[0];
     const std::string arg = part.size() > 1 ? part[1] : std::string();
-    if (head == "plain")
-        return Picture(8, 8, 0xFFFFFFFFu);
+    if (head == "dummy")
+        return Dummy();
     if (head == "font")
         return BitmapFont::FontImage(32);
     if (head == "flare")

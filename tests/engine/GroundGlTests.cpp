@@ -12,15 +12,19 @@
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
+#include "tools/DataBuilder.h"
+#include "tools/DataManifest.h"
 #include "tools/ModelWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,13 +84,12 @@ struct Picture {
     UINT Height = 0;
 };
 
-// Over the lower half of the picture: pixels that are not the clear colour, green ones, black ones; and the
-// mean green of the bottom eighth.
+// Over the lower half of the picture: pixels that are not the clear colour, green ones; and the mean green of
+// the bottom eighth.
 struct Counts {
     int Total = 0;
     int Ground = 0;
     int Green = 0;
-    int Black = 0;
     double BottomGreen = 0.0;
 };
 
@@ -102,7 +105,6 @@ Counts Count(const Picture& picture)
             ++counts.Total;
             counts.Ground += c != (ClearColour & 0xFFFFFFu) ? 1 : 0;
             counts.Green += (g > r && g > b) ? 1 : 0;
-            counts.Black += (r < 40 && g < 40 && b < 40) ? 1 : 0;
             if (y >= picture.Height * 7 / 8) {
                 bottom += g;
                 ++bottomCount;
@@ -111,6 +113,40 @@ Counts Count(const Picture& picture)
     }
     counts.BottomGreen = bottomCount > 0 ? bottom / bottomCount : 0.0;
     return counts;
+}
+
+int Brightness(DWORD argb)
+{
+    return int(argb >> 16 & 0xFF) + int(argb >> 8 & 0xFF) + int(argb & 0xFF);
+}
+
+// The lower-half pixels that are darker in the second picture than in the first by more than a tenth, and the
+// median ratio of their brightness after to before.
+struct Shade {
+    int Darker = 0;
+    double MedianRatio = 1.0;
+};
+
+Shade Compare(const Picture& before, const Picture& after)
+{
+    Shade shade;
+    if (before.Pixels.size() != after.Pixels.size())
+        return shade;
+    std::vector<double> ratios;
+    for (UINT y = before.Height / 2; y < before.Height; ++y)
+        for (UINT x = 0; x < before.Width; ++x) {
+            const std::size_t i = std::size_t(y) * before.Width + x;
+            const int was = Brightness(before.Pixels[i]);
+            const int now = Brightness(after.Pixels[i]);
+            if ((was - now) * 10 > was)
+                ratios.push_back(double(now) / double(was));
+        }
+    shade.Darker = int(ratios.size());
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+        shade.MedianRatio = ratios[ratios.size() / 2];
+    }
+    return shade;
 }
 
 } // namespace
@@ -123,13 +159,16 @@ TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
     ScratchFolder folder;
     ::mkdir("objects", 0755);
     Plate().Save("objects/plate.3do");
-    ImageFiles::WriteFile("textures/ground02.bmp",
+    ImageFiles::WriteFile("TEXTURES/ground02.bmp",
                           ImageFiles::Bmp24(16, 16, std::vector<std::uint32_t>(256, 0xFFE0E0E0u)));
-    ImageFiles::WriteFile("textures/gras.bmp",
+    ImageFiles::WriteFile("TEXTURES/gras.bmp",
                           ImageFiles::Bmp24(16, 16, std::vector<std::uint32_t>(256, 0xFF30A020u)));
-    // Shadow casters draw with the renderer's dummy texture: a black one gives black shadows.
-    ImageFiles::WriteFile("textures/dummy.bmp",
-                          ImageFiles::Bmp24(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)));
+    // Shadow casters draw with the renderer's dummy texture: the one the data builder makes for the game (into
+    // TEXTURES/, the folder the pictures above are in too).
+    const DataEntry* dummy = DataManifest::Find("dummy.bmp", DataKind::Texture);
+    ASSERT_NE(dummy, nullptr);
+    std::string reason;
+    ASSERT_TRUE(DataBuilder::BuildEntry(".", *dummy, &reason)) << reason;
     FakeClock clock(1000);
     {
         auto engine = std::make_unique<Engine>();
@@ -173,14 +212,21 @@ TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
             return picture;
         };
 
-        // The ground with the plate's shadow: ground colour below the horizon, and a black patch.
+        // The ground with the plate's shadow: ground colour below the horizon, and a patch at about half the
+        // ground's brightness where the plate, hidden, leaves the ground as it is.
         const Picture plain = frame(false);
         ASSERT_EQ(plain.Pixels.size(), std::size_t(plain.Width) * plain.Height);
         const Counts ground1 = Count(plain);
         EXPECT_GT(ground1.Ground, ground1.Total * 95 / 100) << ground1.Ground << " of " << ground1.Total;
         EXPECT_GT(ground1.Green, ground1.Total * 80 / 100) << ground1.Green << " of " << ground1.Total;
-        EXPECT_GT(ground1.Black, 1000) << "no shadow under the plate";
-        EXPECT_LT(ground1.Black, ground1.Total / 10);
+        caster->Visible = false;
+        const Picture unshaded = frame(false);
+        caster->Visible = true;
+        const Shade shade = Compare(unshaded, plain);
+        EXPECT_GT(shade.Darker, 1000) << "no shadow under the plate";
+        EXPECT_LT(shade.Darker, ground1.Total / 10);
+        EXPECT_GT(shade.MedianRatio, 0.35) << "a soft shadow, not a black one";
+        EXPECT_LT(shade.MedianRatio, 0.7) << "a shadow that shows";
 
         // With grass (from the second frame on the vertex alpha is the alpha grid's): greener near the camera.
         const Picture grassy = frame(true);

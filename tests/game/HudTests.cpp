@@ -2,14 +2,22 @@
 // and with which picture, for the states where a wrong position, colour or state would show.
 #include "game/MyEngine.h"
 
+#include "engine/BitmapFile.h"
 #include "engine/Font.h"
 #include "engine/GameClock.h"
+#include "engine/Language.h"
 #include "engine/Level.h"
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "game/Mission.h"
+#include "game/Mission01.h"
+#include "game/Mission02.h"
+#include "game/Mission03.h"
+#include "game/Mission04.h"
+#include "game/Mission05.h"
 #include "platform/SystemClock.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/DataSet.h"
 #include "tests/support/RendererHarness.h"
 #include "engine/Ground.h"
 #include "engine/GroundChunk.h"
@@ -586,6 +594,105 @@ TEST_F(MapTest, TerrainTilesFormTheMosaicAndTabReplacesTheFrame) {
     // The map replaced the frame: no scene of the 3D view was drawn around it.
     EXPECT_EQ(DrawsOf(App().CrosshairTexture).size(), 0u);
     App().MapScreen = false;
+}
+
+// The map screen with the generated data set's portrait and font, as the player sees it.
+class GeneratedMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string failure;
+        const std::string data = DataSet::Folder(&failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        DataSet::LinkInto(data);
+        ASSERT_TRUE(Harness.Start());
+        calls = &Harness.Device()->Log();
+        calls->KeepVertices = true;
+    }
+    void TearDown() override { SetLanguage(1); }
+
+    AppHarness Harness;
+    DeviceLog* calls = nullptr;
+};
+
+// The master's portrait is drawn over the order line, which is centred below it and as long as the order is:
+// its picture leaves the line's band clear, so no order of any mission, in either language, is covered.
+TEST_F(GeneratedMapTest, TheMastersPortraitLeavesEveryOrderLineUncovered) {
+    MyEngine& app = *Harness.App;
+    BitmapFile alphaMap;
+    ASSERT_TRUE(alphaMap.LoadBmp("TEXTURES/hudmage_a.bmp"));
+    int top = alphaMap.Height, bottom = -1, left = alphaMap.Width, right = -1;
+    for (int y = 0; y < alphaMap.Height; ++y)
+        for (int x = 0; x < alphaMap.Width; ++x)
+            if ((alphaMap.Pixels[y * alphaMap.Width + x] & 0xFF) != 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(bottom, 0) << "an empty portrait";
+    EXPECT_GE(bottom - top, alphaMap.Height / 3) << "a portrait that can be made out";
+
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    const UINT portrait = DeviceTextureId(app.MageIconTexture);
+    ASSERT_NE(font, 0u);
+    ASSERT_NE(portrait, 0u);
+    struct Lines {
+        const LocalText* Texts;
+        int Count;
+    };
+    const Lines missions[] = {{Mission01::Texts, Mission01::TextCount}, {Mission02::Texts, Mission02::TextCount},
+                              {Mission03::Texts, Mission03::TextCount}, {Mission04::Texts, Mission04::TextCount},
+                              {Mission05::Texts, Mission05::TextCount}};
+    int covered = 0;
+    std::string firstCovered;
+    int underThePortrait = 0;
+    for (int language : {0, 1}) {
+        SetLanguage(language);
+        for (const Lines& mission : missions)
+            for (int i = 0; i < mission.Count; ++i) {
+                app.ShowMasterText(mission.Texts[i]);
+                calls->ClearCalls();
+                app.DrawMapScreen();
+                // The portrait's opaque part on the screen, through the sprite as drawn (its first corner is
+                // the picture's top left, its third the bottom right).
+                const DrawRecord* sprite = nullptr;
+                for (const DrawRecord& d : calls->Draws)
+                    if (d.State.TextureId(0) == portrait)
+                        sprite = &d;
+                ASSERT_NE(sprite, nullptr);
+                const float x0 = sprite->VertexFloat(0, 0), y0 = sprite->VertexFloat(0, 4);
+                const float x1 = sprite->VertexFloat(2, 0), y1 = sprite->VertexFloat(2, 4);
+                const float opaqueLeft = x0 + (x1 - x0) * float(left) / float(alphaMap.Width);
+                const float opaqueRight = x0 + (x1 - x0) * float(right + 1) / float(alphaMap.Width);
+                const float opaqueBottom = y0 + (y1 - y0) * float(bottom + 1) / float(alphaMap.Height);
+                // Every glyph of the order line (and of its shadow) beside the portrait's opaque part or below
+                // it with a gap of a pixel at 600 lines.
+                bool under = false;
+                bool touched = false;
+                for (const DrawRecord& d : calls->Draws) {
+                    if (d.State.TextureId(0) != font)
+                        continue;
+                    float glyphLeft = d.VertexFloat(0, 0), glyphRight = glyphLeft;
+                    float glyphBottom = d.VertexFloat(0, 4), glyphTop = glyphBottom;
+                    for (UINT v = 1; v < 4; ++v) {
+                        glyphLeft = std::fmin(glyphLeft, d.VertexFloat(v, 0));
+                        glyphRight = std::fmax(glyphRight, d.VertexFloat(v, 0));
+                        glyphBottom = std::fmin(glyphBottom, d.VertexFloat(v, 4));
+                        glyphTop = std::fmax(glyphTop, d.VertexFloat(v, 4));
+                    }
+                    const bool onTheLine = std::fabs((glyphBottom + glyphTop) / 2.0f + 0.84f) < 0.01f;
+                    if (!onTheLine || glyphRight <= opaqueLeft || glyphLeft >= opaqueRight)
+                        continue;
+                    under = true;
+                    touched = touched || glyphTop > opaqueBottom - 2.0f / 600.0f;
+                }
+                underThePortrait += under ? 1 : 0;
+                if (touched && ++covered == 1)
+                    firstCovered = app.LastOrder;
+            }
+    }
+    EXPECT_EQ(covered, 0) << "orders the portrait covers, the first: " << firstCovered;
+    EXPECT_GT(underThePortrait, 100) << "orders long enough to pass under the portrait";
 }
 
 } // namespace

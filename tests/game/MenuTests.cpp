@@ -3,6 +3,7 @@
 // and deleting slots, the credits' scroll and restart, the end picture per language, and the closed window.
 #include "game/Menu.h"
 
+#include "engine/BitmapFile.h"
 #include "engine/Font.h"
 #include "engine/GameClock.h"
 #include "engine/Input.h"
@@ -17,6 +18,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/null/NullBackends.h"
 #include "tests/support/FrontendHarness.h"
+#include "tests/support/RendererHarness.h"
 #include "tests/support/ScratchFolder.h"
 #include "world/Player.h"
 
@@ -449,6 +451,107 @@ TEST_F(MenuTest, EveryScreenEndsWhenTheWindowIsClosed)
         c.Run(screens);
         EXPECT_TRUE(other.WindowDestroyed);
         EXPECT_LE(closing.Device()->Log().Count(DeviceCall::Present) - before, 1);
+    }
+}
+
+// The main menu with the pictures the player gets: the generated data set's.
+class GeneratedMenuTest : public FrontendTest {
+public:
+    GeneratedMenuTest() { generatedData = true; }
+
+protected:
+    // Indices of the draws from `from` on that the test accepts.
+    std::vector<std::size_t> DrawsWhere(const std::function<bool(const DrawRecord&)>& test, std::size_t from = 0)
+    {
+        std::vector<std::size_t> found;
+        for (std::size_t i = from; i < Calls().Draws.size(); ++i)
+            if (test(Calls().Draws[i]))
+                found.push_back(i);
+        return found;
+    }
+    // Glyphs (not shadows) of text drawn in lines of the size given, or centred at the height given.
+    std::vector<std::size_t> Glyphs(float size, float centreY)
+    {
+        const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+        return DrawsWhere([&](const DrawRecord& d) {
+            if (d.State.TextureId(0) != font || (Colour(&d) & 0x00FFFFFFu) == 0)
+                return false;
+            float low = d.VertexFloat(0, 4);
+            float high = low;
+            for (UINT v = 1; v < 4; ++v) {
+                low = std::fmin(low, d.VertexFloat(v, 4));
+                high = std::fmax(high, d.VertexFloat(v, 4));
+            }
+            const float height = high - low;
+            return (size > 0.0f && std::fabs(height - size) < 1e-4f) ||
+                   (size <= 0.0f && std::fabs(CentreY(&d) - centreY) < 1e-3f);
+        });
+    }
+    std::vector<std::size_t> QuadIndices(const char* picture)
+    {
+        const UINT id = Id(picture);
+        return DrawsWhere([&](const DrawRecord& d) { return d.State.TextureId(0) == id; });
+    }
+};
+
+// The player aims with the arrow's tip: put on the centre of an item as drawn, it opens that item. The tip is
+// found in the pointer picture's alpha map (its opaque pixel nearest the top-left corner) and placed on the
+// screen by the pointer sprite as drawn.
+TEST_F(GeneratedMenuTest, TheArrowTipOnAnItemsDrawnCentreOpensThatItem)
+{
+    BitmapFile alphaMap;
+    ASSERT_TRUE(alphaMap.LoadBmp("TEXTURES/zeiger_a.bmp"));
+    int tipX = -1;
+    int tipY = -1;
+    for (int y = 0; y < alphaMap.Height; ++y)
+        for (int x = 0; x < alphaMap.Width; ++x)
+            if ((alphaMap.Pixels[y * alphaMap.Width + x] & 0xFF) > 128 && (tipX < 0 || x + y < tipX + tipY)) {
+                tipX = x;
+                tipY = y;
+            }
+    ASSERT_GE(tipX, 0) << "the pointer picture is empty";
+    const float tipU = (float(tipX) + 0.5f) / float(alphaMap.Width);
+    const float tipV = (float(tipY) + 0.5f) / float(alphaMap.Height);
+
+    // One frame of the menu shows where the items and the pointer are drawn.
+    script->Idle(1).Key(DIK_ESCAPE).Key(DIK_RETURN);
+    ASSERT_EQ(menu->RunMainMenu(), 0);
+    const char* const items[Menu::ItemCount] = {"emnewgame.bmp", "emoptions.bmp", "mcredits.bmp", "emexit.bmp"};
+    float centreX[Menu::ItemCount];
+    float centreY[Menu::ItemCount];
+    for (int k = 0; k < Menu::ItemCount; ++k) {
+        const std::vector<const DrawRecord*> quads = QuadsOf(items[k]);
+        ASSERT_FALSE(quads.empty()) << items[k];
+        centreX[k] = (Left(quads.front()) + Right(quads.front())) / 2.0f;
+        centreY[k] = CentreY(quads.front());
+    }
+    const std::vector<const DrawRecord*> pointers = QuadsOf("zeiger.bmp");
+    ASSERT_FALSE(pointers.empty());
+    const DrawRecord* pointer = pointers.front();
+    const float pointerX = (Left(pointer) + Right(pointer)) / 2.0f;
+    const float pointerY = CentreY(pointer);
+    const float tipDx = Left(pointer) + tipU * (Right(pointer) - Left(pointer)) - pointerX;
+    const float tipDy = Top(pointer) + tipV * (Bottom(pointer) - Top(pointer)) - pointerY;
+
+    // Each item clicked with the tip on its centre: the save slots, the options dialog and the credits are
+    // left with Escape (the dialog waits for the key to be let go), the quit question is answered yes.
+    Calls().ClearCalls();
+    for (int k = 0; k + 1 < Menu::ItemCount; ++k)
+        script->Click(centreX[k] - tipDx, centreY[k] - tipDy).Key(DIK_ESCAPE).Idle(2);
+    script->Click(centreX[3] - tipDx, centreY[3] - tipDy).Key(DIK_RETURN);
+    EXPECT_EQ(menu->RunMainMenu(), 0);
+
+    // What each screen alone draws: the slot rows, the dialog's title (at 0.9), the credits' lines of size
+    // 0.07, the question's parchment; one after the other, in the order of the clicks.
+    const std::vector<std::size_t> opened[Menu::ItemCount] = {
+        QuadIndices("loadbk.bmp"), Glyphs(0.0f, 0.9f), Glyphs(0.07f, 0.0f), QuadIndices("parchment01.bmp")};
+    const char* const screens[Menu::ItemCount] = {"save slots", "options", "credits", "quit question"};
+    for (int k = 0; k < Menu::ItemCount; ++k) {
+        SCOPED_TRACE(screens[k]);
+        ASSERT_FALSE(opened[k].empty()) << "the click with the tip on " << items[k] << " did not open it";
+        if (k > 0 && !opened[k - 1].empty()) {
+            EXPECT_LT(opened[k - 1].back(), opened[k].front());
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // switches applied only by Ok or Apply, the music in and out of a mission, and the way in from the main menu.
 #include "game/MyEngine.h"
 
+#include "engine/BitmapFile.h"
+#include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/Language.h"
 #include "engine/Renderer.h"
@@ -11,10 +13,12 @@
 #include "platform/AudioDevice.h"
 #include "platform/Window.h"
 #include "tests/support/FrontendHarness.h"
+#include "tests/support/RendererHarness.h"
 #include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -250,6 +254,126 @@ TEST_F(OptionsMenuTest, ClosingTheWindowEndsTheDialog)
     app.RunOptionsMenu();
     EXPECT_TRUE(app.WindowDestroyed);
     EXPECT_EQ(app.ParticleDetail, 100);
+}
+
+// The dialog with the generated data set's skin and font, as the player sees it.
+class GeneratedOptionsMenuTest : public OptionsMenuTest {
+public:
+    GeneratedOptionsMenuTest() { generatedData = true; }
+};
+
+// The labels between two arrow buttons (the resolution, the particles, the language) keep clear of both
+// buttons as drawn, their shadows included, for every value the buttons step through, in every language.
+TEST_F(GeneratedOptionsMenuTest, LabelsBetweenTheArrowButtonsKeepClearOfThem)
+{
+    for (int language : {0, 1, 2}) {
+        SetLanguage(language);
+        app.ParticleDetail = 25;
+        app.Renderer->PresentParameters.BackBufferWidth = 640;
+        app.Renderer->PresentParameters.BackBufferHeight = 480;
+        for (int i = 0; i < 8; ++i)
+            Press(ParticlesUp);  // 50 ... 200, and 200 again
+        for (int i = 0; i < 5; ++i)
+            Press(ResolutionUp);  // 800x600 ... 1600x1200
+        Press(LanguageUp).Press(LanguageUp);
+        Escape();
+        app.RunOptionsMenu();
+    }
+    ASSERT_NE(app.Renderer->Font, nullptr);
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    ASSERT_NE(font, 0u);
+    struct Row {
+        const char* What;
+        const float* Down;
+        const float* Up;
+    };
+    const Row rows[] = {{"resolution", ResolutionDown, ResolutionUp},
+                        {"particles", ParticlesDown, ParticlesUp},
+                        {"language", LanguageDown, LanguageUp}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const float y = row.Down[1];
+        float downRight = -10.0f;
+        float upLeft = 10.0f;
+        float textLeft = 10.0f;
+        float textRight = -10.0f;
+        int glyphs = 0;
+        for (const DrawRecord& d : Calls().Draws) {
+            float left = d.VertexFloat(0, 0);
+            float right = left;
+            for (UINT v = 1; v < 4; ++v) {
+                left = std::fmin(left, d.VertexFloat(v, 0));
+                right = std::fmax(right, d.VertexFloat(v, 0));
+            }
+            const float centreX = (left + right) / 2.0f;
+            if (d.State.TextureId(0) != font) {
+                // The buttons' pictures over their rectangles.
+                if (std::fabs(CentreY(&d) - y) > 1e-3f)
+                    continue;
+                if (std::fabs(centreX - row.Down[0]) < 1e-3f)
+                    downRight = std::fmax(downRight, right);
+                if (std::fabs(centreX - row.Up[0]) < 1e-3f)
+                    upLeft = std::fmin(upLeft, left);
+                continue;
+            }
+            // The label's glyphs and their shadows (just below), not the buttons' black arrows.
+            if (Colour(&d) == 0xFF000000u || std::fabs(CentreY(&d) - y) > 0.01f || centreX < row.Down[0] ||
+                centreX > row.Up[0])
+                continue;
+            ++glyphs;
+            textLeft = std::fmin(textLeft, left);
+            textRight = std::fmax(textRight, right);
+        }
+        ASSERT_GT(glyphs, 0);
+        ASSERT_GT(downRight, -10.0f) << "no left button drawn";
+        ASSERT_LT(upLeft, 10.0f) << "no right button drawn";
+        // A gap of at least 3 pixels at 800 x 600 on either side.
+        EXPECT_GT(textLeft, downRight + 0.0075f) << "the label runs into the button before it";
+        EXPECT_LT(textRight, upLeft - 0.0075f) << "the label runs into the button after it";
+    }
+}
+
+// The player aims with the cursor's tip: put on a check box as drawn, it toggles that box. The tip is found in
+// the skin's alpha map (the cursor slice is its top-left tile; its opaque pixel nearest the slice's top-left
+// corner) and placed on the screen by the cursor as drawn.
+TEST_F(GeneratedOptionsMenuTest, TheCursorTipOnACheckBoxTogglesThatBox)
+{
+    BitmapFile alphaMap;
+    ASSERT_TRUE(alphaMap.LoadBmp("TEXTURES/std_gui_a.bmp"));
+    const int tile = alphaMap.Width / 8;
+    int tipX = -1;
+    int tipY = -1;
+    for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x)
+            if ((alphaMap.Pixels[y * alphaMap.Width + x] & 0xFF) > 128 && (tipX < 0 || x + y < tipX + tipY)) {
+                tipX = x;
+                tipY = y;
+            }
+    ASSERT_GE(tipX, 0) << "the cursor slice is empty";
+
+    // One frame shows where the cursor is drawn: the quad of twice its size 0.1 (four thirds as high).
+    Escape();
+    app.RunOptionsMenu();
+    const UINT font = DeviceTextureId(app.Renderer->Font->Texture);
+    const UINT flare = DeviceTextureId(app.FlareTexture);
+    const DrawRecord* cursor = nullptr;
+    for (const DrawRecord& d : Calls().Draws)
+        if (d.State.TextureId(0) != font && d.State.TextureId(0) != flare &&
+            std::fabs(Right(&d) - Left(&d) - 0.2f) < 1e-4f && std::fabs(Top(&d) - Bottom(&d) - 0.8f / 3.0f) < 1e-4f)
+            cursor = &d;
+    ASSERT_NE(cursor, nullptr);
+    const float tipU = (float(tipX) + 0.5f) / float(tile);
+    const float tipV = (float(tipY) + 0.5f) / float(tile);
+    const float tipDx = tipU * (Right(cursor) - Left(cursor)) - (Right(cursor) - Left(cursor)) / 2.0f;
+    const float tipDy = tipV * (Bottom(cursor) - Top(cursor)) - (Bottom(cursor) - Top(cursor)) / 2.0f;
+
+    app.DrawGras = false;
+    app.DrawShadow = false;
+    const float aimed[] = {MeadowBox[0] - tipDx, MeadowBox[1] - tipDy};
+    Press(aimed).Press(OkButton);
+    app.RunOptionsMenu();
+    EXPECT_TRUE(app.DrawGras) << "the meadow box under the tip was not toggled";
+    EXPECT_FALSE(app.DrawShadow) << "the shadows box below it was toggled instead";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/SaveGame.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/DataSet.h"
 #include "tests/support/RendererHarness.h"
 #include "world/Player.h"
 
@@ -100,18 +101,25 @@ void FrontendTest::SetUp()
 {
     SystemClock::UseFake(100000);
     SystemInfo::OverrideUserDefaultLangId(0x0409);
-    // Pictures of distinct sizes, so each draw can be told by its texture.
-    const char* pictures[] = {"menu.bmp", "title.bmp", "title_e.bmp", "zeiger.bmp", "flare01.bmp",
-                              "parchment01.bmp", "loadbk.bmp", "mnewgame.bmp", "emnewgame.bmp",
-                              "moptions.bmp", "emoptions.bmp", "mcredits.bmp", "mexit.bmp", "emexit.bmp",
-                              "end_d.bmp", "end_e.bmp", "dummy.bmp"};
-    int size = 2;
-    for (const char* picture : pictures)
-        TestImages::WritePattern(picture, size++, 2);
-    TestImages::WriteFont("font.bmp");
-    std::filesystem::create_directories("sounds");
-    WriteBytes("sounds/menu.mp3", {1, 2, 3});
-    WriteBytes("sounds/victory.mp3", {4, 5, 6});
+    if (generatedData) {
+        std::string failure;
+        const std::string data = DataSet::Folder(&failure);
+        ASSERT_TRUE(failure.empty()) << failure;
+        DataSet::LinkInto(data);
+    } else {
+        // Pictures of distinct sizes, so each draw can be told by its texture.
+        const char* pictures[] = {"menu.bmp", "title.bmp", "title_e.bmp", "zeiger.bmp", "flare01.bmp",
+                                  "parchment01.bmp", "loadbk.bmp", "mnewgame.bmp", "emnewgame.bmp",
+                                  "moptions.bmp", "emoptions.bmp", "mcredits.bmp", "mexit.bmp", "emexit.bmp",
+                                  "end_d.bmp", "end_e.bmp", "dummy.bmp"};
+        int size = 2;
+        for (const char* picture : pictures)
+            TestImages::WritePattern(picture, size++, 2);
+        TestImages::WriteFont("font.bmp");
+        std::filesystem::create_directories("sounds");
+        WriteBytes("sounds/menu.mp3", {1, 2, 3});
+        WriteBytes("sounds/victory.mp3", {4, 5, 6});
+    }
 
     ASSERT_TRUE(app.Engine::Init());
     player = new Player(&app);

@@ -63,9 +63,12 @@ void WriteSaveFile(int slot, int level, int mission, int experience);
 
 // A started application (Engine::Init on the null backends) with a player and a Menu, the screens' pictures
 // in distinct sizes, the menu and victory music, vertices kept, and a window that closes after 3000 frames
-// so a screen that would wait for ever still ends (which fails the test).
+// so a screen that would wait for ever still ends (which fails the test). A fixture that sets generatedData
+// in its constructor gets the generated data set's pictures, font and music instead.
 class FrontendTest : public ::testing::Test {
 protected:
+    bool generatedData = false;
+
     void SetUp() override;
     void TearDown() override;
 

@@ -341,8 +341,8 @@ TEST(DataBuilderTest, WritesEveryEntryAndTheSameBytesEveryTime)
         std::fclose(f);
     }
     // A second run (one of each kind) writes identical files.
-    const std::set<std::string> again = {"font.bmp",    "font_a.bmp", "zozi.3do",
-                                         "sheep01.wav", "menu.mp3",   "mission03.lvl"};
+    const std::set<std::string> again = {"font.bmp",    "font_a.bmp", "dummy.bmp",    "zeiger_a.bmp", "std_gui_a.bmp",
+                                         "hudmage.bmp", "zozi.3do",   "sheep01.wav", "menu.mp3",     "mission03.lvl"};
     DataBuilder::Build("second", [&](const DataEntry& e) { return again.count(e.Name) != 0; });
     for (const DataEntry& e : DataManifest::Entries()) {
         if (again.count(e.Name) != 0) {
@@ -443,6 +443,50 @@ TEST(DataBuilderTest, TheHudGlowFadesFromItsLowerRightCorner)
         EXPECT_LE(alpha(w - 1, h - 1 - i), alpha(w - 1, h - i));
     }
     EXPECT_LT(alpha(w / 2, h / 2), alpha(w - 1, h - 1) / 3) << "no ball in the middle";
+}
+
+// The menus draw "zeiger.bmp" centred on the pointer and the options dialog draws the skin's cursor slice
+// (its top-left tile) centred on it, and both test their clicks at that centre: the arrow's tip must be at the
+// picture's centre, with the whole arrow in the lower right quarter.
+TEST(DataBuilderTest, BothPointersHaveTheArrowTipAtThePictureCentre)
+{
+    ScratchFolder folder;
+    BuildNames(".", {"zeiger.bmp", "zeiger_a.bmp", "std_gui.bmp", "std_gui_a.bmp"});
+    struct Case {
+        const char* AlphaMap;
+        int Tiles;  // the pointer is the top-left tile of this many per side
+    };
+    for (const Case& c : {Case{"zeiger_a.bmp", 1}, Case{"std_gui_a.bmp", 8}}) {
+        SCOPED_TRACE(c.AlphaMap);
+        BitmapFile alphaMap;
+        ASSERT_TRUE(alphaMap.LoadBmp((std::string("TEXTURES/") + c.AlphaMap).c_str()));
+        ASSERT_EQ(alphaMap.BitsPerPixel(), 8);
+        const int w = alphaMap.Width / c.Tiles, h = alphaMap.Height / c.Tiles;
+        auto alpha = [&](int x, int y) { return int(alphaMap.Pixels[y * alphaMap.Width + x] & 0xFF); };
+        int outside = 0, inside = 0, tipX = -1, tipY = -1, right = 0, bottom = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (alpha(x, y) == 0)
+                    continue;
+                if (x < w / 2 || y < h / 2) {
+                    ++outside;
+                    continue;
+                }
+                ++inside;
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+                if (tipX < 0 || x + y < tipX + tipY)
+                    tipX = x, tipY = y;
+            }
+        EXPECT_EQ(outside, 0) << "pixels outside the lower right quarter";
+        EXPECT_EQ(tipX, w / 2);
+        EXPECT_EQ(tipY, h / 2);
+        EXPECT_EQ(alpha(w / 2, h / 2), 255) << "an opaque tip";
+        // The arrow reaches well into the quarter, and is more than a speck.
+        EXPECT_GE(right, w * 7 / 8);
+        EXPECT_GE(bottom, h * 7 / 8);
+        EXPECT_GT(inside, w * h / 4 / 10);
+    }
 }
 
 TEST(DataBuilderTest, ImagesLoadAsBitmapsAndAsTexturesOnTheNullDevice)
