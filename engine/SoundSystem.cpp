@@ -26,6 +26,14 @@ NullAudio& SilentBackend()
     return *backend;
 }
 
+// What the sound libraries reported (a missing sound card, say), as they wrote it.
+void LogLibraryMessages(AudioBackend& backend)
+{
+    std::string messages = backend.TakeLibraryMessages();
+    if (!messages.empty())
+        Log(messages.c_str());
+}
+
 } // namespace
 
 SoundSystem::SoundSystem() : SoundSystem(&DefaultAudioBackend()) {}
@@ -69,6 +77,7 @@ bool SoundSystem::Init(WindowHandle window)
         if (Backend == &SilentBackend())
             return false;
         Log("No sound device: sound and music stay silent\n");
+        LogLibraryMessages(*Backend);
         ReleaseGraph();
         Backend = &SilentBackend();
         Silent = true;
@@ -77,6 +86,8 @@ bool SoundSystem::Init(WindowHandle window)
             Device = nullptr;
             return false;
         }
+    } else {
+        LogLibraryMessages(*Backend);
     }
     if (SoundFailed(Device->SetCooperativeLevel(window, DSSCL_EXCLUSIVE))) {
         Log("Error: DirectSound SetCooperative \n");
@@ -255,4 +266,5 @@ void SoundSystem::Release()
     Listener = nullptr;
     SafeRelease(Device);
     ReleaseGraph();
+    LogLibraryMessages(*Backend);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Result codes in the shape of HRESULTs: negative values are failures.
 using SoundResult = std::int32_t;
@@ -223,6 +224,9 @@ public:
     virtual SoundResult CreateDevice(AudioDevice** device) = 0;
     // A new music player; null when this backend has none.
     virtual MusicPlayer* CreateMusicPlayer() = 0;
+    // What the libraries under the backend reported since the last call, for the log: lines ending in "\n",
+    // "" when there are none (and for a backend without such libraries).
+    virtual std::string TakeLibraryMessages() { return std::string(); }
 };
 
 // The backend a SoundSystem uses when it is given none: OpenAL, unless another was set (tests set the silent one).

@@ -1,6 +1,7 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, an
-// MP3 made by lame plays and loops, and without any output driver the system starts and runs silently.
+// MP3 made by lame plays and loops, and without any output driver or sound card the system starts and runs
+// silently, with the libraries' complaints in the log rather than on standard error.
 #include "engine/Log.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -55,6 +60,58 @@ bool MakeTone(const std::string& path, double seconds, int rate, int channels)
     return SoundFiles::RunQuietly("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
                                   " -b 16 " + path + " synth " + std::to_string(seconds) + " sine 440 vol 0.7");
 }
+
+// Points ALSA at a configuration of its own whose default device leads to a device that does not exist, and
+// lets OpenAL use ALSA only: the output cannot be opened, as on a machine without a sound card.
+void UseMissingSoundCard()
+{
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr)
+        return;
+    std::string config = std::string(here) + "/asound.conf";
+    std::ofstream out(config);
+    out << "pcm.!default { type plug slave.pcm \"brumwick_no_such_device\" }\n"
+        << "ctl.!default { type hw card 31 }\n";
+    out.close();
+    ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+    ::unsetenv("ALSOFT_CONF");
+}
+
+// Sends this process's standard error into a file until the object goes; Text() is what arrived.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::string& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        if (file >= 0) {
+            ::dup2(file, 2);
+            ::close(file);
+        }
+    }
+    ~StandardErrorCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        return FileText(path_);
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::string path_;
+    int saved_ = -1;
+};
 
 struct Burst {
     std::size_t First = 0;
@@ -253,6 +310,62 @@ TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
         return "";
     });
     EXPECT_EQ(message, "");
+}
+
+TEST(SoundOutput, WithoutASoundCardTheLibrariesSayNothingOnStandardError)
+{
+    std::string folder = Scratch("nocard");
+    SoundFiles::WaveShape shape;
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", shape));
+    // OpenAL's own log goes where the player asked (ALSOFT_LOGFILE), or else into the game's log.
+    for (bool ownLogFile : {false, true}) {
+        std::string message = SoundFiles::RunInChild([&]() -> std::string {
+            if (::chdir(folder.c_str()) != 0)
+                return "cannot enter " + folder;
+            LogRestart();
+            SetDefaultAudioBackend(nullptr);
+            UseMissingSoundCard();
+            ::unsetenv("ALSOFT_LOGLEVEL");
+            std::remove("openal.log");
+            if (ownLogFile)
+                ::setenv("ALSOFT_LOGFILE", "openal.log", 1);
+            else
+                ::unsetenv("ALSOFT_LOGFILE");
+            StandardErrorCapture errors("stderr.txt");
+            SoundSystem sound;
+            sound.Init(nullptr);
+            const char* logFile = std::getenv("ALSOFT_LOGFILE");
+            std::string logFileAfter = logFile != nullptr ? logFile : "";
+            sound.GetSound("wind.wav", false)->Play(false);
+            sound.Release();
+            std::fflush(nullptr);
+            std::string said = errors.Text();
+            std::string log = LogText();
+            if (!sound.Silent)
+                return "a sound output was opened on a card that does not exist";
+            if (!said.empty())
+                return "standard error holds: " + said;
+            if (log.find("No sound device: sound and music stay silent\n") == std::string::npos)
+                return "the missing device is not logged: " + log;
+            if (log.find("ALSA lib ") == std::string::npos)
+                return "ALSA's messages are not in the log: " + log;
+            if (ownLogFile) {
+                if (logFileAfter != "openal.log")
+                    return "the player's ALSOFT_LOGFILE became \"" + logFileAfter + "\"";
+                if (FileText("openal.log").find("AL lib: ") == std::string::npos)
+                    return "OpenAL's messages are not in the player's log file";
+                if (log.find("AL lib: ") != std::string::npos)
+                    return "OpenAL's messages went to the game's log as well: " + log;
+            } else {
+                if (!logFileAfter.empty())
+                    return "ALSOFT_LOGFILE stays set for child processes: " + logFileAfter;
+                if (log.find("AL lib: ") == std::string::npos)
+                    return "OpenAL's messages are not in the log: " + log;
+            }
+            return "";
+        });
+        EXPECT_EQ(message, "") << (ownLogFile ? "with ALSOFT_LOGFILE" : "without ALSOFT_LOGFILE");
+    }
 }
 
 } // namespace
