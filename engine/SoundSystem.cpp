@@ -212,7 +212,12 @@ void SoundSystem::PlayMusic(const char* path)
     MusicDuration = 0;
     if (Graph == nullptr)
         return;
-    Graph->RenderFile(found.c_str());
+    // A file the player refuses (a WAV named ".mp3", say) is said once; it never plays, so it never loops.
+    if (!Graph->RenderFile(found.c_str())) {
+        Log(MusicFile);
+        Log(" holds no music that can be played!\n");
+        return;
+    }
     Graph->Run();
     std::int64_t duration = 0;
     if (Graph->GetDuration(&duration))

@@ -203,7 +203,8 @@ protected:
 class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;
-    // Opens the file (a path on disk) for playing; false when it cannot be opened or decoded.
+    // Opens the file (a path on disk) for playing; false when it cannot be opened or decoded, or holds no
+    // real stream of the player's format.
     virtual bool RenderFile(const char* path) = 0;
     // False when no file is open.
     virtual bool Run() = 0;

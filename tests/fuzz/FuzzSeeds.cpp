@@ -455,6 +455,13 @@ void WavSeeds(SeedFolder& out, const std::string& data)
 
 void Mp3Seeds(SeedFolder& out, const std::string& data)
 {
+    // No MP3: a WAV two of whose samples read as the headers of free-format frames 500 bytes apart.
+    Bytes falseFrames = WaveWriter::Encode(Tone(2000, 1, 0.1f), 1, 22050);
+    for (std::size_t at : {44u + 1000u, 44u + 1500u}) {
+        const std::uint8_t header[4] = {0xFF, 0xFF, 0x00, 0x00};
+        std::copy(header, header + 4, falseFrames.begin() + std::ptrdiff_t(at));
+    }
+    out.Add("wave-with-false-frames.mp3", falseFrames);
     if (Mp3Encoder::Available()) {
         out.Add("mono-22050.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 1, 0.05f)), 1, 22050, 32));
         out.Add("stereo-44100.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 2, 0.03f)), 2, 44100, 64));
