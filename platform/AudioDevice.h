@@ -79,6 +79,8 @@ constexpr float DS3D_MINROLLOFFFACTOR = 0.0f;
 constexpr float DS3D_MAXROLLOFFFACTOR = 10.0f;
 
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+// A format record followed by an extension naming the sub-format (at least 22 extra bytes).
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 // The wave format record (18 bytes in a file: the last field is the size of extra format bytes).
 struct WaveFormat {
