@@ -66,9 +66,10 @@ void KeepAlsaMessage(const char* file, int line, const char* function, int error
         if (length > 0)
             at = std::min(at + static_cast<std::size_t>(length), sizeof text - 1);
     }
+    std::string message(text, at);
+    message += '\n';
     std::lock_guard<std::mutex> lock(keptMutex);
-    Keep(text, at);
-    Keep("\n", 1);
+    Keep(message.data(), message.size());
 }
 
 template <class Function>
@@ -143,10 +144,10 @@ void AlLibraryLog::AfterOpen()
 
 std::string AlLibraryLog::Take()
 {
+    // OpenAL Soft writes its log through stdio and does not flush it.
+    std::fflush(nullptr);
     std::lock_guard<std::mutex> lock(keptMutex);
     if (openAlLog >= 0) {
-        // OpenAL Soft writes its log through stdio and does not flush it.
-        std::fflush(nullptr);
         char chunk[4096];
         ssize_t got = 0;
         while ((got = ::pread(openAlLog, chunk, sizeof chunk, static_cast<off_t>(openAlLogRead))) > 0) {
