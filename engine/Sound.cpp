@@ -20,6 +20,12 @@ namespace {
 const float kAudibleRangeSquared = 2500.0f;  // 50 units
 const float kMinDistance = 10.0f;
 
+// The extensible format's extension: valid bits (2 bytes), channel mask (4), sub-format (16).
+const std::uint32_t kExtensionSize = 22;
+const std::uint32_t kSubFormatAt = 6;
+const unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 void LogLine(const std::string& path, const char* problem)
 {
     Log(path.c_str());
@@ -57,7 +63,8 @@ bool Sound::LoadWave(const char* name, WaveFormat* format, std::uint32_t* size, 
         LogLine(path, " could not be opened!\n");
         return false;
     }
-    // The format: the first 18 bytes of the "fmt " chunk; a 16-byte chunk has no extra-size field.
+    // The format: the first 18 bytes of the "fmt " chunk (a 16-byte chunk has no extra-size field), and the
+    // extension of an extensible one.
     RiffChunk riff, chunk;
     if (!file.DescendRiff("WAVE", &riff) || !file.DescendChunk(riff, "fmt ", &chunk)) {
         LogLine(path, " is no RIFF WAVE file!\n");
@@ -76,6 +83,20 @@ bool Sound::LoadWave(const char* name, WaveFormat* format, std::uint32_t* size, 
     format->BlockAlign = ReadLe16(raw + 12);
     format->BitsPerSample = ReadLe16(raw + 14);
     format->ExtraSize = want == 18 ? ReadLe16(raw + 16) : 0;
+    // An extensible header whose sub-format is plain PCM is the PCM it names; others stay as they are (and
+    // no device takes them). Its extension must be all there: stated, and within the chunk.
+    if (format->FormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        unsigned char extension[kExtensionSize];
+        if (want < 18 || format->ExtraSize < kExtensionSize || chunk.Size - 18 < format->ExtraSize ||
+            file.Read(extension, kExtensionSize) != kExtensionSize) {
+            LogLine(path, " has a damaged format chunk!\n");
+            return false;
+        }
+        if (std::memcmp(extension + kSubFormatAt, kPcmSubFormat, sizeof kPcmSubFormat) == 0) {
+            format->FormatTag = WAVE_FORMAT_PCM;
+            format->ExtraSize = 0;
+        }
+    }
     // The data: the whole "data" chunk, which must lie within the file.
     if (!file.Rewind() || !file.DescendRiff("WAVE", &riff) || !file.DescendChunk(riff, "data", &chunk)) {
         LogLine(path, " has no data chunk!\n");

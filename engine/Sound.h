@@ -20,8 +20,10 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    // Reads "sounds\" + name: the format, the data size and the data. False (with a log line) when the file is
-    // missing, is no RIFF WAVE file, states more data than it holds, or cannot be read or held in memory.
+    // Reads "sounds\" + name: the format, the data size and the data; an extensible format whose sub-format is
+    // PCM comes back as PCM. False (with a log line) when the file is missing, is no RIFF WAVE file, has a
+    // format chunk too short for what it states, states more data than it holds, or cannot be read or held in
+    // memory.
     bool LoadWave(const char* name, WaveFormat* format, std::uint32_t* size, std::unique_ptr<std::uint8_t[]>* data);
     // Loads the file and makes the eight buffers. False when loading fails, for a 3D sample with more than one
     // channel (no buffers then), and when a device call fails (the buffers made before it stay).

@@ -26,6 +26,14 @@ NullAudio& SilentBackend()
     return *backend;
 }
 
+// What the sound libraries reported (a missing sound card, say), as they wrote it.
+void LogLibraryMessages(AudioBackend& backend)
+{
+    std::string messages = backend.TakeLibraryMessages();
+    if (!messages.empty())
+        Log(messages.c_str());
+}
+
 } // namespace
 
 SoundSystem::SoundSystem() : SoundSystem(&DefaultAudioBackend()) {}
@@ -69,6 +77,7 @@ bool SoundSystem::Init(WindowHandle window)
         if (Backend == &SilentBackend())
             return false;
         Log("No sound device: sound and music stay silent\n");
+        LogLibraryMessages(*Backend);
         ReleaseGraph();
         Backend = &SilentBackend();
         Silent = true;
@@ -77,6 +86,8 @@ bool SoundSystem::Init(WindowHandle window)
             Device = nullptr;
             return false;
         }
+    } else {
+        LogLibraryMessages(*Backend);
     }
     if (SoundFailed(Device->SetCooperativeLevel(window, DSSCL_EXCLUSIVE))) {
         Log("Error: DirectSound SetCooperative \n");
@@ -201,7 +212,12 @@ void SoundSystem::PlayMusic(const char* path)
     MusicDuration = 0;
     if (Graph == nullptr)
         return;
-    Graph->RenderFile(found.c_str());
+    // A file the player refuses (a WAV named ".mp3", say) is said once; it never plays, so it never loops.
+    if (!Graph->RenderFile(found.c_str())) {
+        Log(MusicFile);
+        Log(" holds no music that can be played!\n");
+        return;
+    }
     Graph->Run();
     std::int64_t duration = 0;
     if (Graph->GetDuration(&duration))
@@ -255,4 +271,5 @@ void SoundSystem::Release()
     Listener = nullptr;
     SafeRelease(Device);
     ReleaseGraph();
+    LogLibraryMessages(*Backend);
 }

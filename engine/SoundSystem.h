@@ -22,7 +22,8 @@ public:
     SoundSystem& operator=(const SoundSystem&) = delete;
 
     // Opens the device, primary buffer and listener, and the music player. When the backend opens no device,
-    // the system goes on silently on the null backend (logged). False when a step fails.
+    // the system goes on silently on the null backend (logged). What the sound libraries reported while the
+    // device was opened, and by the release, goes to the log. False when a step fails.
     bool Init(WindowHandle window);
     // A new music player in Graph; false when the backend has none.
     bool CreateGraph();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Result codes in the shape of HRESULTs: negative values are failures.
 using SoundResult = std::int32_t;
@@ -78,6 +79,8 @@ constexpr float DS3D_MINROLLOFFFACTOR = 0.0f;
 constexpr float DS3D_MAXROLLOFFFACTOR = 10.0f;
 
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+// A format record followed by an extension naming the sub-format (at least 22 extra bytes).
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 // The wave format record (18 bytes in a file: the last field is the size of extra format bytes).
 struct WaveFormat {
@@ -202,7 +205,8 @@ protected:
 class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;
-    // Opens the file (a path on disk) for playing; false when it cannot be opened or decoded.
+    // Opens the file (a path on disk) for playing; false when it cannot be opened or decoded, or holds no
+    // real stream of the player's format.
     virtual bool RenderFile(const char* path) = 0;
     // False when no file is open.
     virtual bool Run() = 0;
@@ -223,6 +227,9 @@ public:
     virtual SoundResult CreateDevice(AudioDevice** device) = 0;
     // A new music player; null when this backend has none.
     virtual MusicPlayer* CreateMusicPlayer() = 0;
+    // What the libraries under the backend reported since the last call, for the log: lines ending in "\n",
+    // "" when there are none (and for a backend without such libraries).
+    virtual std::string TakeLibraryMessages() { return std::string(); }
 };
 
 // The backend a SoundSystem uses when it is given none: OpenAL, unless another was set (tests set the silent one).

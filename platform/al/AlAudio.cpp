@@ -6,6 +6,7 @@
 
 #include "platform/AudioDeviceBase.h"
 #include "platform/al/AlContext.h"
+#include "platform/al/AlLibraryLog.h"
 #include "platform/al/AlMusic.h"
 
 #include <algorithm>
@@ -331,6 +332,11 @@ SoundResult AlAudio::CreateDevice(AudioDevice** device)
 MusicPlayer* AlAudio::CreateMusicPlayer()
 {
     return new AlMusic();
+}
+
+std::string AlAudio::TakeLibraryMessages()
+{
+    return AlLibraryLog::Take();
 }
 
 AlAudio& OpenAlBackend()

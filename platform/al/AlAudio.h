@@ -11,6 +11,8 @@ public:
     SoundResult CreateDevice(AudioDevice** device) override;
     // An MP3 player on the shared OpenAL output (it opens the output when it renders a file).
     MusicPlayer* CreateMusicPlayer() override;
+    // ALSA's and OpenAL Soft's messages, kept away from standard error.
+    std::string TakeLibraryMessages() override;
 };
 
 // The process's OpenAL backend.

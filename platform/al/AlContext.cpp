@@ -2,6 +2,8 @@
 // it mixes by DirectSound's distance law.
 #include "platform/al/AlContext.h"
 
+#include "platform/al/AlLibraryLog.h"
+
 #include <mutex>
 
 namespace {
@@ -14,7 +16,10 @@ std::shared_ptr<AlContext> AlContext::Acquire()
     std::lock_guard<std::mutex> lock(contextMutex);
     if (std::shared_ptr<AlContext> existing = sharedContext.lock())
         return existing;
+    // What the libraries say about the output goes to the game's log, not to standard error.
+    AlLibraryLog::BeforeOpen();
     ALCdevice* device = alcOpenDevice(nullptr);
+    AlLibraryLog::AfterOpen();
     if (device == nullptr)
         return nullptr;
     ALCcontext* context = alcCreateContext(device, nullptr);

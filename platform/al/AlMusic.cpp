@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns units
+// A real MP3 stream starts with this many frames that follow one another without a gap (or is whole before
+// that). In other files, PCM samples above all, the decoder finds false frame headers, but never many in a row.
+constexpr int kFramesInARow = 8;
 
 void InitDecoderLibrary()
 {
@@ -93,6 +96,10 @@ bool AlMusic::RenderFile(const char* path)
     }
     mpg123_format_none(decoder_);
     mpg123_format(decoder_, rate_, channels_, encoding);
+    if (!StartsWithFrames()) {
+        Close();
+        return false;
+    }
     if (mpg123_scan(decoder_) == MPG123_OK) {
         off_t frames = mpg123_length(decoder_);
         length_ = frames > 0 ? static_cast<std::int64_t>(frames) : -1;
@@ -120,6 +127,28 @@ bool AlMusic::RenderFile(const char* path)
     spare_.assign(buffers_, buffers_ + kBufferCount);
     thread_ = std::thread(&AlMusic::ThreadMain, this);
     return true;
+}
+
+bool AlMusic::StartsWithFrames()
+{
+    // Without resync the decoder stops at the first frame that the one before does not lead to.
+    mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_NO_RESYNC, 0.0);
+    int frames = 0;
+    int result = MPG123_OK;
+    for (int tries = 0; frames < kFramesInARow && tries < 4 * kFramesInARow; ++tries) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        result = mpg123_decode_frame(decoder_, &number, &audio, &bytes);
+        if (result == MPG123_NEW_FORMAT)
+            continue;
+        if (result != MPG123_OK)
+            break;
+        ++frames;
+    }
+    mpg123_param(decoder_, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0.0);
+    bool whole = frames >= kFramesInARow || (result == MPG123_DONE && frames > 0);
+    return whole && mpg123_seek(decoder_, 0, SEEK_SET) == 0;
 }
 
 bool AlMusic::Run()

@@ -36,6 +36,9 @@ private:
     static constexpr int kFramesPerBuffer = 8192;
 
     void Close();
+    // True when the open file starts with a real MP3 stream (not false frames found in other data); the
+    // decoder is back at the start then.
+    bool StartsWithFrames();
     void Feed();  // with the lock held: takes back played buffers, refills them, restarts after a gap
     bool FillBuffer(ALuint buffer);
     bool Ended() const { return endOfFile_ && queued_.empty(); }

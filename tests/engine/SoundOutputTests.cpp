@@ -1,18 +1,31 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
-// espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, an
-// MP3 made by lame plays and loops, and without any output driver the system starts and runs silently.
+// espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, MP3s
+// made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once,
+// and without any output driver or sound card the system starts and runs silently, with the libraries'
+// complaints in the log rather than on standard error.
 #include "engine/Log.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "platform/AudioDevice.h"
+#include "tests/support/DataSet.h"
 #include "tests/support/FileText.h"
 #include "tests/support/SoundFiles.h"
+#include "tools/Mp3Encoder.h"
+#include "tools/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +68,58 @@ bool MakeTone(const std::string& path, double seconds, int rate, int channels)
     return SoundFiles::RunQuietly("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
                                   " -b 16 " + path + " synth " + std::to_string(seconds) + " sine 440 vol 0.7");
 }
+
+// Points ALSA at a configuration of its own whose default device leads to a device that does not exist, and
+// lets OpenAL use ALSA only: the output cannot be opened, as on a machine without a sound card.
+void UseMissingSoundCard()
+{
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr)
+        return;
+    std::string config = std::string(here) + "/asound.conf";
+    std::ofstream out(config);
+    out << "pcm.!default { type plug slave.pcm \"brumwick_no_such_device\" }\n"
+        << "ctl.!default { type hw card 31 }\n";
+    out.close();
+    ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+    ::unsetenv("ALSOFT_CONF");
+}
+
+// Sends this process's standard error into a file until the object goes; Text() is what arrived.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::string& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        if (file >= 0) {
+            ::dup2(file, 2);
+            ::close(file);
+        }
+    }
+    ~StandardErrorCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        return FileText(path_);
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::string path_;
+    int saved_ = -1;
+};
 
 struct Burst {
     std::size_t First = 0;
@@ -217,6 +282,149 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
     EXPECT_EQ(message, "");
 }
 
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+TEST(SoundOutput, AFileNamedMp3ThatHoldsNoMp3IsRefusedWithOneLine)
+{
+    std::string failure;
+    const std::string data = DataSet::Folder(&failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    std::string folder = Scratch("notmusic");
+    SoundFiles::WaveShape silence;
+    silence.Tone = false;
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/tone.wav", SoundFiles::WaveShape()));
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/silence.wav", silence));
+    // Two samples in a tone that read as the headers of free-format frames 500 bytes apart.
+    std::string falseFrames = FileText(folder + "/tone.wav");
+    for (std::size_t at : {44u + 1000u, 44u + 1500u})
+        if (at + 4 <= falseFrames.size())
+            falseFrames.replace(at, 4, std::string("\xFF\xFF\x00\x00", 4));
+    std::mt19937 random(23);
+    std::string noise(65536, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random() & 0xFF);
+
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"a tone WAV", FileText(folder + "/tone.wav")},
+        {"a silent WAV", FileText(folder + "/silence.wav")},
+        {"a WAV with two false frame headers", falseFrames},
+        // WAVs of the data set in which the decoder finds false frames.
+        {"the data set's explo.wav", FileText(data + "/sounds/explo.wav")},
+        {"the data set's sheep05.wav", FileText(data + "/sounds/sheep05.wav")},
+        {"the data set's Besen KickIn EQ.WAV", FileText(data + "/sounds/Besen KickIn EQ.WAV")},
+        {"random bytes", noise},
+    };
+    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_GT(cases[i].Bytes.size(), 1000u) << cases[i].Name;
+        ASSERT_TRUE(WriteBytes(folder + "/sounds/music" + std::to_string(i) + ".mp3", cases[i].Bytes));
+    }
+    std::string message = SoundFiles::RunInChild([&]() -> std::string {
+        EnterWithCapture(folder);
+        SoundSystem sound;
+        sound.Init(nullptr);
+        if (sound.Silent)
+            return "no OpenAL output on the wave driver";
+        std::string failures;
+        for (int i = 0; i < count; ++i) {
+            LogRestart();
+            Log("");
+            const std::string path = "sounds\\music" + std::to_string(i) + ".mp3";
+            sound.PlayMusic(path.c_str());
+            // A third of a second of frames: a file taken for very short music restarts again and again.
+            for (int frame = 0; frame < 30; ++frame) {
+                sound.UpdateMusic();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::string log = LogText();
+            if (log != path + " holds no music that can be played!\n")
+                failures += std::string(cases[i].Name) + ": the log is not one line of refusal: " +
+                            log.substr(0, 200) + "\n";
+            else if (sound.MusicDuration != 0)
+                failures += std::string(cases[i].Name) + ": a duration of " + std::to_string(sound.MusicDuration) + "\n";
+        }
+        sound.Release();
+        return failures;
+    });
+    EXPECT_EQ(message, "");
+}
+
+TEST(SoundOutput, GeneratedMusicPlaysAndLoops)
+{
+    std::string failure;
+    const std::string data = DataSet::Folder(&failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    std::string folder = Scratch("generated");
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        double Seconds;  // the length, 0: not checked
+    };
+    std::vector<Case> cases = {
+        {"menu.mp3", FileText(data + "/sounds/menu.mp3"), 0.0},
+        {"victory.mp3", FileText(data + "/sounds/victory.mp3"), 0.0},
+    };
+    if (Mp3Encoder::Available()) {
+        std::vector<float> tone;
+        for (int i = 0; i < 22050; ++i)
+            tone.push_back(0.5f * std::sin(float(i) * 0.12f));
+        std::vector<std::uint8_t> mono = Mp3Encoder::Encode(WaveWriter::ToPcm16(tone), 1, 22050, 32);
+        cases.push_back(Case{"a second encoded by the data builder", std::string(mono.begin(), mono.end()), 1.0});
+    }
+    for (const Case& c : cases) {
+        ASSERT_GT(c.Bytes.size(), 1000u) << c.Name;
+        ASSERT_TRUE(WriteBytes(folder + "/sounds/music.mp3", c.Bytes)) << c.Name;
+        std::string message = SoundFiles::RunInChild([&]() -> std::string {
+            std::string capturePath = EnterWithCapture(folder);
+            SoundSystem sound;
+            sound.Init(nullptr);
+            if (sound.Silent)
+                return "no OpenAL output on the wave driver";
+            LogRestart();
+            Log("");
+            sound.PlayMusic("sounds\\music.mp3");
+            if (sound.MusicDuration < 5000000)
+                return "the duration " + std::to_string(sound.MusicDuration) + " is under half a second";
+            if (c.Seconds > 0.0 && std::fabs(sound.MusicDuration / 1e7 - c.Seconds) > 0.1)
+                return "the duration " + std::to_string(sound.MusicDuration) + " is not " + std::to_string(c.Seconds) + " s";
+            // A fifth of a second before the end: the music reaches it, starts again and goes on.
+            sound.Graph->SetCurrentPosition(sound.MusicDuration - 2000000);
+            auto loops = [] { return SoundFiles::CountOf(LogText(), "MP3 Ende \n"); };
+            if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return loops() >= 1; }))
+                return "the music did not loop";
+            const std::uint64_t afterLoop = SoundFiles::CaptureBytes(capturePath);
+            SoundFiles::WaitUntil([&] {
+                sound.UpdateMusic();
+                return SoundFiles::CaptureBytes(capturePath) >= afterLoop + 88200 / 2;
+            });
+            std::int64_t position = -1;
+            sound.Graph->GetCurrentPosition(&position);
+            std::string log = LogText();
+            sound.Release();
+            if (log != "MP3 Ende \n")
+                return "the log is not one loop: " + log.substr(0, 2000);
+            if (position < 0 || position > 3 * 10000000)
+                return "after the loop the music is at " + std::to_string(position);
+            SoundFiles::Capture capture;
+            if (!SoundFiles::ReadCapture(capturePath, &capture))
+                return "no capture written";
+            const std::size_t from = static_cast<std::size_t>(afterLoop / 4);
+            double late = from < capture.Frames() ? capture.Rms(from, capture.Frames() - from) : 0.0;
+            return late > 0.001 ? "" : "the music after the loop is silent (rms " + std::to_string(late) + ")";
+        });
+        EXPECT_EQ(message, "") << c.Name;
+    }
+}
+
 TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
 {
     std::string folder = Scratch("none");
@@ -253,6 +461,62 @@ TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
         return "";
     });
     EXPECT_EQ(message, "");
+}
+
+TEST(SoundOutput, WithoutASoundCardTheLibrariesSayNothingOnStandardError)
+{
+    std::string folder = Scratch("nocard");
+    SoundFiles::WaveShape shape;
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", shape));
+    // OpenAL's own log goes where the player asked (ALSOFT_LOGFILE), or else into the game's log.
+    for (bool ownLogFile : {false, true}) {
+        std::string message = SoundFiles::RunInChild([&]() -> std::string {
+            if (::chdir(folder.c_str()) != 0)
+                return "cannot enter " + folder;
+            LogRestart();
+            SetDefaultAudioBackend(nullptr);
+            UseMissingSoundCard();
+            ::unsetenv("ALSOFT_LOGLEVEL");
+            std::remove("openal.log");
+            if (ownLogFile)
+                ::setenv("ALSOFT_LOGFILE", "openal.log", 1);
+            else
+                ::unsetenv("ALSOFT_LOGFILE");
+            StandardErrorCapture errors("stderr.txt");
+            SoundSystem sound;
+            sound.Init(nullptr);
+            const char* logFile = std::getenv("ALSOFT_LOGFILE");
+            std::string logFileAfter = logFile != nullptr ? logFile : "";
+            sound.GetSound("wind.wav", false)->Play(false);
+            sound.Release();
+            std::fflush(nullptr);
+            std::string said = errors.Text();
+            std::string log = LogText();
+            if (!sound.Silent)
+                return "a sound output was opened on a card that does not exist";
+            if (!said.empty())
+                return "standard error holds: " + said;
+            if (log.find("No sound device: sound and music stay silent\n") == std::string::npos)
+                return "the missing device is not logged: " + log;
+            if (log.find("ALSA lib ") == std::string::npos)
+                return "ALSA's messages are not in the log: " + log;
+            if (ownLogFile) {
+                if (logFileAfter != "openal.log")
+                    return "the player's ALSOFT_LOGFILE became \"" + logFileAfter + "\"";
+                if (FileText("openal.log").find("AL lib: ") == std::string::npos)
+                    return "OpenAL's messages are not in the player's log file";
+                if (log.find("AL lib: ") != std::string::npos)
+                    return "OpenAL's messages went to the game's log as well: " + log;
+            } else {
+                if (!logFileAfter.empty())
+                    return "ALSOFT_LOGFILE stays set for child processes: " + logFileAfter;
+                if (log.find("AL lib: ") == std::string::npos)
+                    return "OpenAL's messages are not in the log: " + log;
+            }
+            return "";
+        });
+        EXPECT_EQ(message, "") << (ownLogFile ? "with ALSOFT_LOGFILE" : "without ALSOFT_LOGFILE");
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The sound system on the silent backend: start-up and its log, the fallback without a device, the sample
 // cache, eight overlapping 2D plays, 3D plays within 50 units in the mirrored space, the mono rule, the
-// listener, damaged WAV files, and the music loop.
+// listener, damaged WAV files, extensible WAV headers, and the music loop.
 #include "engine/Log.h"
 #include "engine/SoundSystem.h"
 #include "platform/SystemClock.h"
@@ -302,6 +302,88 @@ TEST_F(SoundSystemTest, DamagedWaveFilesPlayNothing)
             EXPECT_EQ(sample->Play(false), nullptr) << c.Name;
         }
     }
+    sound.Release();
+}
+
+TEST_F(SoundSystemTest, ExtensibleWavesOfPlainPcmPlayAndOtherSubFormatsAreRefused)
+{
+    const char* badFormat = "Could not create DSoundBuffer :The specified wave format is not supported.\n";
+    // Ambisonic B-format PCM: the sub-format starts as plain PCM's does, but is another one.
+    std::string ambisonic = SoundFiles::SubFormatOf(1);
+    ambisonic.replace(4, 12, std::string("\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00", 12));
+    struct Case {
+        const char* Name;
+        std::uint16_t Bits;
+        std::uint16_t Channels;
+        std::string SubFormat;
+        int ExtensionSize;
+        int ExtensionBytes;
+        const char* Logged;  // the end of the log; null: loads and plays
+    };
+    const Case cases[] = {
+        {"pcm16_mono.wav", 16, 1, "", 22, 22, nullptr},
+        {"pcm16_stereo.wav", 16, 2, "", 22, 22, nullptr},
+        {"pcm8_mono.wav", 8, 1, "", 22, 22, nullptr},
+        {"pcm8_stereo.wav", 8, 2, "", 22, 22, nullptr},
+        {"pcm16_longer.wav", 16, 1, "", 24, 24, nullptr},  // more extension than the header needs
+        {"float.wav", 32, 1, SoundFiles::SubFormatOf(3), 22, 22, badFormat},
+        {"adpcm.wav", 16, 1, SoundFiles::SubFormatOf(2), 22, 22, badFormat},
+        {"ambisonic.wav", 16, 1, ambisonic, 22, 22, badFormat},
+        {"pcm24.wav", 24, 2, "", 22, 22, badFormat},
+        {"cut_extension.wav", 16, 1, "", 22, 10, "Loading Wave File sounds\\cut_extension.wav has a damaged format chunk!\n"},
+        {"small_extension.wav", 16, 1, "", 10, 22, "Loading Wave File sounds\\small_extension.wav has a damaged format chunk!\n"},
+        {"no_extension.wav", 16, 1, "", 0, 0, "Loading Wave File sounds\\no_extension.wav has a damaged format chunk!\n"},
+        {"cut_file.wav", 16, 1, "", 22, 22, "Loading Wave File sounds\\cut_file.wav has a damaged format chunk!\n"},
+    };
+    for (const Case& c : cases) {
+        WaveShape shape;
+        shape.FormatTag = 0xFFFE;
+        shape.Bits = c.Bits;
+        shape.Channels = c.Channels;
+        shape.SubFormat = c.SubFormat;
+        shape.ExtensionSize = c.ExtensionSize;
+        shape.ExtensionBytes = c.ExtensionBytes;
+        shape.Frames = 2205;
+        WriteSample(c.Name, shape);
+    }
+    // The file ends inside the extension.
+    WriteFile("sounds/cut_file.wav", FileText("sounds/cut_file.wav").substr(0, 12 + 8 + 30));
+
+    SoundSystem sound(&backend);
+    sound.Init(nullptr);
+    for (const Case& c : cases) {
+        LogRestart();
+        Sound* sample = sound.GetSound(c.Name, false);
+        std::string log = LogText();
+        if (c.Logged != nullptr) {
+            EXPECT_TRUE(log.size() >= std::strlen(c.Logged) && log.compare(log.size() - std::strlen(c.Logged),
+                                                                           std::string::npos, c.Logged) == 0)
+                << c.Name << ": " << log;
+            EXPECT_EQ(sample->Play(false), nullptr) << c.Name;
+            continue;
+        }
+        const std::string loaded = std::string("Loading Wave File ") + c.Name + " 22kHz " + std::to_string(c.Bits) +
+                                   "bit " + (c.Channels == 1 ? "mono" : "stereo") + " -  succesfull!\n";
+        EXPECT_EQ(log, loaded) << c.Name;
+        ASSERT_NE(sample->Buffers[0], nullptr) << c.Name;
+        WaveFormat format;
+        sample->Buffers[0]->GetFormat(&format);
+        EXPECT_EQ(format.FormatTag, WAVE_FORMAT_PCM) << c.Name;
+        EXPECT_EQ(format.Channels, c.Channels) << c.Name;
+        EXPECT_EQ(format.BitsPerSample, c.Bits) << c.Name;
+        const int before = Plays();
+        EXPECT_NE(sample->Play(false), nullptr) << c.Name;
+        EXPECT_EQ(Plays(), before + 1) << c.Name;
+    }
+    // A mono one plays placed, too.
+    WaveShape mono;
+    mono.FormatTag = 0xFFFE;
+    WriteSample("placed.wav", mono);
+    Sound* placed = sound.GetSound("placed.wav", true);
+    ASSERT_NE(placed->Buffers3D[1], nullptr);
+    const int before = Plays();
+    placed->Play3D(Vector(1.0f, 0.0f, 1.0f), false);
+    EXPECT_EQ(Plays(), before + 1);
     sound.Release();
 }
 

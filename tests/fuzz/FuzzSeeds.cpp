@@ -439,11 +439,49 @@ std::vector<float> Tone(int frames, int channels, float pitch)
     return samples;
 }
 
+void Put(Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// A file of WaveWriter's (its 16-byte format chunk at byte 20) with an extensible format chunk of the same
+// samples instead: the extension (valid bits, channel mask, sub-format of the tag given) of extensionBytes
+// bytes, its size field stating extensionSize.
+Bytes Extensible(const Bytes& plain, std::uint16_t subFormat, std::uint16_t extensionSize = 22,
+                 std::size_t extensionBytes = 22)
+{
+    static const std::uint8_t tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Bytes extension;
+    Put(extension, plain[34] | plain[35] << 8, 2);          // valid bits: all of them
+    Put(extension, plain[22] == 1 ? 0x4 : 0x3, 4);         // front centre, or front left and right
+    Put(extension, subFormat, 4);
+    extension.insert(extension.end(), tail, tail + 12);
+    extension.resize(extensionBytes, 0);
+    Bytes out(plain.begin(), plain.begin() + 16);
+    Put(out, std::uint32_t(18 + extensionBytes), 4);
+    Put(out, 0xFFFE, 2);
+    out.insert(out.end(), plain.begin() + 22, plain.begin() + 36);
+    Put(out, extensionSize, 2);
+    out.insert(out.end(), extension.begin(), extension.end());
+    if (extensionBytes % 2 != 0)
+        out.push_back(0);
+    out.insert(out.end(), plain.begin() + 36, plain.end());
+    const std::uint32_t riff = std::uint32_t(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = std::uint8_t(riff >> (8 * i));
+    return out;
+}
+
 void WavSeeds(SeedFolder& out, const std::string& data)
 {
     out.Add("mono-22050.wav", WaveWriter::Encode(Tone(200, 1, 0.1f), 1, 22050));
     out.Add("stereo-11025.wav", WaveWriter::Encode(Tone(100, 2, 0.2f), 2, 11025));
     out.Add("empty.wav", WaveWriter::Encode({}, 1, 44100));
+    out.Add("extensible-pcm-mono.wav", Extensible(WaveWriter::Encode(Tone(200, 1, 0.1f), 1, 22050), 1));
+    out.Add("extensible-pcm-stereo.wav", Extensible(WaveWriter::Encode(Tone(100, 2, 0.2f), 2, 11025), 1));
+    out.Add("extensible-float.wav", Extensible(WaveWriter::Encode(Tone(100, 1, 0.2f), 1, 11025), 3));
+    out.Add("extensible-cut.wav", Extensible(WaveWriter::Encode(Tone(100, 1, 0.2f), 1, 11025), 1, 22, 9));
     if (!data.empty())
         for (const fs::path& file : Smallest(fs::path(data) / "sounds",
                                              [](const std::string& n) {
@@ -455,6 +493,13 @@ void WavSeeds(SeedFolder& out, const std::string& data)
 
 void Mp3Seeds(SeedFolder& out, const std::string& data)
 {
+    // No MP3: a WAV two of whose samples read as the headers of free-format frames 500 bytes apart.
+    Bytes falseFrames = WaveWriter::Encode(Tone(2000, 1, 0.1f), 1, 22050);
+    for (std::size_t at : {44u + 1000u, 44u + 1500u}) {
+        const std::uint8_t header[4] = {0xFF, 0xFF, 0x00, 0x00};
+        std::copy(header, header + 4, falseFrames.begin() + std::ptrdiff_t(at));
+    }
+    out.Add("wave-with-false-frames.mp3", falseFrames);
     if (Mp3Encoder::Available()) {
         out.Add("mono-22050.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 1, 0.05f)), 1, 22050, 32));
         out.Add("stereo-44100.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 2, 0.03f)), 2, 44100, 64));

@@ -37,6 +37,14 @@ std::uint32_t Get32(const unsigned char* p) { return Get16(p) | Get16(p + 2) << 
 
 } // namespace
 
+std::string SubFormatOf(std::uint16_t formatTag)
+{
+    std::string guid;
+    Put32(guid, formatTag);
+    guid += std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    return guid;
+}
+
 bool WriteWave(const std::string& path, const WaveShape& shape)
 {
     std::uint32_t align = shape.Channels * shape.Bits / 8;
@@ -60,16 +68,28 @@ bool WriteWave(const std::string& path, const WaveShape& shape)
         body += "INFOx";
         body += '\0';  // the pad byte of an odd-sized chunk
     }
+    const bool extensible = shape.FormatTag == 0xFFFE;
     body += "fmt ";
-    Put32(body, static_cast<std::uint32_t>(shape.FormatChunkSize));
+    Put32(body, static_cast<std::uint32_t>(extensible ? 18 + shape.ExtensionBytes : shape.FormatChunkSize));
     Put16(body, shape.FormatTag);
     Put16(body, shape.Channels);
     Put32(body, shape.Rate);
     Put32(body, shape.Rate * align);
     Put16(body, align);
     Put16(body, shape.Bits);
-    if (shape.FormatChunkSize >= 18)
+    if (extensible) {
+        Put16(body, static_cast<std::uint32_t>(shape.ExtensionSize));
+        std::string extension;
+        Put16(extension, shape.Bits);                       // valid bits
+        Put32(extension, shape.Channels == 1 ? 0x4 : 0x3);  // front centre, or front left and right
+        extension += shape.SubFormat.empty() ? SubFormatOf(1) : shape.SubFormat;
+        extension.resize(static_cast<std::size_t>(shape.ExtensionBytes), '\0');
+        body += extension;
+        if (extension.size() % 2 != 0)
+            body += '\0';
+    } else if (shape.FormatChunkSize >= 18) {
         Put16(body, 0);
+    }
     body += "data";
     Put32(body, shape.StatedDataSize >= 0 ? static_cast<std::uint32_t>(shape.StatedDataSize)
                                          : static_cast<std::uint32_t>(data.size()));

@@ -20,7 +20,17 @@ struct WaveShape {
     bool ChunkBeforeFormat = false;  // a "LIST" chunk of odd size before "fmt "
     std::int64_t StatedDataSize = -1;  // >= 0: the data chunk states this size instead of the true one
     bool Tone = true;                  // a 440 Hz tone; false: silence
+    // With FormatTag 0xFFFE (extensible) the format chunk holds the extension after the extra-size field:
+    // the size that field states, how many of the extension's 22 bytes (valid bits, channel mask, sub-format)
+    // are written, and the 16-byte sub-format ("" for plain PCM's). FormatChunkSize is then 18 + ExtensionBytes.
+    int ExtensionSize = 22;
+    int ExtensionBytes = 22;
+    std::string SubFormat;
 };
+
+// The 16 bytes of the extensible header's sub-format for a format tag (1 PCM, 3 float, 2 ADPCM), with the
+// standard tail of those GUIDs.
+std::string SubFormatOf(std::uint16_t formatTag);
 
 // Writes a WAV file; false when it cannot be written.
 bool WriteWave(const std::string& path, const WaveShape& shape);
