@@ -9,7 +9,11 @@
 // The data set is made once by the data builder into a folder next to this program (made again when the
 // program is rebuilt); GAMEFRAME_DATA names another folder holding one. The start-up and StartLevel(1)
 // benchmarks make and free a whole application each time, GAMEFRAME_STARTS times (5 when unset), one
-// repetition each: the first is the cold start of the process. Each frame benchmark runs one pass of
+// repetition each; each repetition reports the applications started before it in the process
+// (earlier_starts) and the heap blocks it left behind (blocks_kept). The first start-up is the cold start of
+// the process; StartLevel(1) runs after the start-ups, so its first repetition is the first level load of a
+// process that has already started and freed GAMEFRAME_STARTS applications (for a cold one, run it alone:
+// --benchmark_filter=BM_StartLevel1, as scripts/frame-bench does). Each frame benchmark runs one pass of
 // Engine::FrameLoop per iteration (timing, music, level update, mission step, drawing, present, message pump,
 // keys) on one started mission, so the game goes on between them as it would for a player who lets go of the
 // controls at the start point. The frame benchmarks run GAMEFRAME_SECONDS seconds each (3 when unset); the
@@ -52,6 +56,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Applications started so far in this process, by any benchmark: a start with none before it is the cold start
+// of the process.
+int startsSoFar = 0;
 
 // The application with a frame budget: its per-frame key handling (the last step of a frame) ends the frame
 // loop once the budget is spent.
@@ -192,23 +200,6 @@ double ProcessCpuMilliseconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// Frees the mission and the level the way the campaign loop does at a mission's end.
-void EndMission(MyEngine& app)
-{
-    if (app.Mission != nullptr) {
-        app.Mission->End();
-        delete app.Mission;
-        app.Mission = nullptr;
-    }
-    if (app.World != nullptr) {
-        app.World->Release();
-        delete app.World;
-        app.World = nullptr;
-    }
-    app.CurrentLevel = nullptr;
-    app.Terrain = nullptr;
-}
-
 // The one started application the frame benchmarks share (SDL video and the GL context live for the
 // whole program); null when it could not start.
 TimedEngine* SharedApp()
@@ -217,6 +208,7 @@ TimedEngine* SharedApp()
     static bool tried = false;
     if (!tried) {
         tried = true;
+        ++startsSoFar;
         app = new TimedEngine();
         if (!app->Init())
             app = nullptr;
@@ -243,8 +235,9 @@ TimedEngine* MissionApp()
 }
 
 // How many times each start-up figure is taken: GAMEFRAME_STARTS, 5 when unset. Each is a repetition of its
-// own; the first of a process is the cold start the player sees (SDL, OpenGL with its shader compiler and
-// OpenAL loaded and started, the heap's memory touched for the first time), the later ones reuse the process.
+// own; the first start of a process is the cold start the player sees (SDL, OpenGL with its shader compiler
+// and OpenAL loaded and started, the heap's memory touched for the first time), the later ones reuse the
+// process.
 int StartRepetitions()
 {
     const char* starts = std::getenv("GAMEFRAME_STARTS");
@@ -280,12 +273,17 @@ void BM_StartUp(benchmark::State& state)
         return;
     for (auto _ : state) {
         ForgetLastRun();
+        // The counters' own entries are made before the count of blocks begins.
+        state.counters["earlier_starts"] = startsSoFar++;
+        state.counters["blocks_kept"] = 0.0;
+        const long long liveBefore = CountedAllocations::Live();
         TimedEngine* app = new TimedEngine();
         const auto start = std::chrono::steady_clock::now();
         const bool started = app->Init();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         FreeApplication(app);
+        state.counters["blocks_kept"] = static_cast<double>(CountedAllocations::Live() - liveBefore);
         if (!started) {
             SkipFailedInit(state);
             return;
@@ -296,13 +294,19 @@ void BM_StartUp(benchmark::State& state)
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(StartRepetitions());
 
 // StartLevel(1) on a newly started application: the loading picture, the level file, terrain, chunk textures,
-// models, the mission's pools. The mission, the level and the application are freed again after each.
+// models, the mission's pools. The mission ends as in the campaign (MyEngine::EndLevel) and the application is
+// freed after each. Its first repetition follows the start-up benchmark's in the same process unless it runs
+// alone.
 void BM_StartLevel1(benchmark::State& state)
 {
     if (!HaveDisplay(state))
         return;
     for (auto _ : state) {
         ForgetLastRun();
+        // The counters' own entries are made before the count of blocks begins.
+        state.counters["earlier_starts"] = startsSoFar++;
+        state.counters["blocks_kept"] = 0.0;
+        const long long liveBefore = CountedAllocations::Live();
         TimedEngine* app = new TimedEngine();
         if (!app->Init()) {
             delete app;
@@ -314,8 +318,10 @@ void BM_StartLevel1(benchmark::State& state)
         app->StartLevel(1);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        EndMission(*app);
+        // The mission, its level and its allies objective go as at the end of a mission of the campaign.
+        app->EndLevel();
         FreeApplication(app);
+        state.counters["blocks_kept"] = static_cast<double>(CountedAllocations::Live() - liveBefore);
     }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
