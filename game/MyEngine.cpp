@@ -92,9 +92,9 @@ MyEngine::~MyEngine() {
     Settings->SetBool("DrawGras", DrawGras);
     Settings->SetInt("Language", GetLanguage());
     Log("Release MyEngine\n");
-    // A mission's level still held goes while the application is whole: its objects and shots reach the
-    // shared models as they let go of their own, and the front end and the missions are still there.
-    ReleaseLevel();
+    // A mission still running ends while the application is whole, as the campaign ends it: its objects and
+    // shots reach the shared models as they let go of their own, and the front end is still there.
+    EndLevel();
     delete Menu;
     Menu = nullptr;
     // The game world frees the game's particle pools, the area-damage shot and the shared model instances.

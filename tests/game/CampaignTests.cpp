@@ -1304,12 +1304,8 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
         app->Renderer->Present(nullptr);
     }
 
-    // What the application never frees itself goes first; the level stays with the engine.
-    app->Mission->End();
-    delete app->Mission;
-    app->Mission = nullptr;
-    delete app->AlliesObjective;
-    app->AlliesObjective = nullptr;
+    // The mission, its allies objective and its level stay with the application, which ends them as the
+    // campaign does; the player (never freed by the application) goes by hand.
     ::Player* player = app->Player;
     app->Player = nullptr;
     LogRestart();
