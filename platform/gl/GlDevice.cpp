@@ -309,8 +309,10 @@ bool GlDevice::MakeBackBuffer()
 void GlDevice::ApplyPresentInterval()
 {
     Interval = Parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    // A driver that cannot change the interval keeps its own; that is not an error.
-    Gl->SetSwapInterval(Interval);
+    // A driver that cannot change the interval keeps its own; that is not an error. Where it then shows
+    // every swap at once, the pacer waits for the refresh in its place.
+    IntervalTaken = Gl->SetSwapInterval(Interval);
+    Pacing.Configure(Interval, IntervalTaken, Gl->RefreshRate());
 }
 
 void GlDevice::InvalidateApplied()
@@ -500,7 +502,9 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
         Was.Framebuffer = 0;
     }
+    Pacing.BeforeSwap();
     Gl->Swap();
+    Pacing.AfterSwap();
     return result;
 }
 
