@@ -482,7 +482,8 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         return D3DERR_DEVICELOST;
     int windowWidth = 0, windowHeight = 0;
     Gl->DrawableSize(&windowWidth, &windowHeight);
-    // Asking the size is what finds a window destroyed by another program: nothing may touch it then.
+    // A window known to be destroyed by another program (its destroy notice, or an X error about it) is not
+    // touched; one that went while the picture was given to it fails this present.
     if (!Gl->WindowAlive())
         return D3DERR_DEVICELOST;
     int x = 0, y = 0, w = windowWidth, h = windowHeight;
@@ -502,8 +503,12 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
         Was.Framebuffer = 0;
     }
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
     Pacing.BeforeSwap();
     Gl->Swap();
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
     Pacing.AfterSwap();
     return result;
 }
