@@ -94,7 +94,9 @@ int OnXConnectionLost(Display* display)
 {
     const int cause = errno;
     const char* name = display != nullptr ? DisplayString(display) : "";
-    if (cause == EPIPE || cause == ECONNRESET || cause == 0)
+    // The X library's own words: a closed connection leaves EPIPE or ECONNRESET, or (the server's end read as
+    // the end of the stream) the EAGAIN of the last read that found nothing.
+    if (cause == EPIPE || cause == ECONNRESET || cause == EAGAIN || cause == 0)
         std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n", name);
     else
         std::fprintf(stderr, "XIO:  fatal IO error %d (%s) on X server \"%s\"\n", cause, std::strerror(cause), name);
