@@ -104,6 +104,44 @@ int OnXConnectionLost(Display* display)
     _exit(1);
 }
 
+// What the notices already come from the server say of one window.
+struct Notices
+{
+    unsigned long id;
+    bool destroyed;
+    bool configured;
+    int width;
+    int height;
+};
+
+Bool LookForNotices(Display*, XEvent* event, XPointer argument)
+{
+    Notices* notices = reinterpret_cast<Notices*>(argument);
+    if (event->type == DestroyNotify && event->xdestroywindow.window == notices->id) {
+        notices->destroyed = true;
+    } else if (event->type == ConfigureNotify && event->xconfigure.window == notices->id) {
+        notices->configured = true;
+        notices->width = event->xconfigure.width;
+        notices->height = event->xconfigure.height;
+    }
+    return False;
+}
+
+// Reads what the server has sent so far, without a request to it, and takes the window's destroy and configure
+// notices from it; they stay queued for SDL.
+void TakeArrivedNotices(Watched& entry)
+{
+    Notices notices{entry.id, false, false, 0, 0};
+    XEvent unused;
+    XCheckIfEvent(entry.display, &unused, &LookForNotices, reinterpret_cast<XPointer>(&notices));
+    if (notices.destroyed)
+        entry.gone = true;
+    if (notices.configured) {
+        entry.width = notices.width;
+        entry.height = notices.height;
+    }
+}
+
 bool VideoOnX11()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -194,8 +232,13 @@ void X11Windows::HandleEvent(const SDL_Event& event)
 
 bool X11Windows::RealSize(SDL_Window* window, int* width, int* height)
 {
-    const Watched* entry = FindWindow(window);
+    Watched* entry = FindWindow(window);
     if (entry == nullptr || entry->gone || !VideoOnX11() || entry->display != currentDisplay)
+        return false;
+    // A window destroyed by another program must not reach the driver: asked of a window that is gone, it
+    // works with a size it never got (and may take gigabytes for it).
+    TakeArrivedNotices(*entry);
+    if (entry->gone)
         return false;
     if (width != nullptr)
         *width = entry->width;

@@ -24,10 +24,11 @@ public:
     // Takes the X events SDL hands out as SDL_SYSWMEVENT (the window system enables them): a destroy notice
     // of a watched window marks it gone, a configure notice gives its new size.
     static void HandleEvent(const SDL_Event& event);
-    // The size of the window's drawable in pixels as the X server has it, without asking it: the size it was
-    // made with, then what its configure notices said (a full-screen window without a window manager keeps
-    // the size it was made with, whatever SDL reports); false when the window is gone, not watched or not on
-    // X11, leaving the outputs untouched.
+    // The size of the window's drawable in pixels as the X server has it, without a request to it: the size it
+    // was made with, then what its configure notices said (a full-screen window without a window manager
+    // keeps the size it was made with, whatever SDL reports); the notices that have come from the server are
+    // read first, so a destroy notice already there marks the window gone. False when the window is gone, not
+    // watched or not on X11, leaving the outputs untouched.
     static bool RealSize(SDL_Window* window, int* width, int* height);
     // Waits until the X server has answered every request sent so far, so the errors they bring arrive now
     // (before SDL closes its connection).

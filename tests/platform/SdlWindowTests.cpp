@@ -453,4 +453,30 @@ TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer
     EXPECT_TRUE(windows->DestroyWindow(window));
 }
 
+// A window destroyed by another program is known gone from its destroy notice as soon as that has come, before
+// SDL's event pump has run and without a request to the server: nothing is given to the driver for a window
+// that is gone (asked of such a window, it works with a size it never got).
+TEST_F(SdlWindowTest, AWindowDestroyedFromOutsideIsKnownGoneFromItsNoticeWithoutARequest)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* native = windows->Handle();
+    Display* connection = nullptr;
+    ::Window id = 0;
+    ASSERT_TRUE(XWindowOf(native, &connection, &id));
+    ASSERT_TRUE(OtherXClient::DestroyWindow(native));
+    const unsigned long next = XNextRequest(connection);
+    int width = 0, height = 0;
+    bool known = false;
+    for (int pass = 0; pass < 200 && !known; ++pass) {
+        known = !X11Windows::RealSize(native, &width, &height);
+        if (!known)
+            SDL_Delay(1);
+    }
+    EXPECT_TRUE(known) << "the window's size is still given after its destroy notice";
+    EXPECT_TRUE(X11Windows::Gone(native));
+    EXPECT_EQ(XNextRequest(connection), next) << "the server was asked";
+    ExpectClosesAsQuit(*windows, window);
+}
+
 } // namespace
