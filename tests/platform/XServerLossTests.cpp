@@ -130,7 +130,7 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
         FAIL() << "the program did not start drawing and playing; it said:\n" << ReadFile(errors);
     }
     // Let it draw and play for a moment, then take its X server away.
-    ::usleep(300000);
+    ::usleep(100000);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
 
