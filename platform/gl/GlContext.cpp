@@ -124,3 +124,16 @@ void GlContext::DrawableSize(int* width, int* height) const
     if (height)
         *height = h;
 }
+
+int GlContext::RefreshRate() const
+{
+    if (!WindowAlive())
+        return 0;
+    SDL_DisplayMode mode = {};
+    if (SDL_GetWindowDisplayMode(Owner, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(Owner);
+    if (display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 0;
+}

@@ -33,6 +33,8 @@ public:
     bool SetSwapInterval(int interval);
     // The window's drawable size in pixels as the window system has it (0 x 0 without a window).
     void DrawableSize(int* width, int* height) const;
+    // The refresh rate in Hz of the display the window is on; 0 when it cannot be known.
+    int RefreshRate() const;
 
     const GlApi& Api() const { return Functions; }
     // For turning features off before a device is made on the context.

@@ -309,8 +309,10 @@ bool GlDevice::MakeBackBuffer()
 void GlDevice::ApplyPresentInterval()
 {
     Interval = Parameters.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    // A driver that cannot change the interval keeps its own; that is not an error.
-    Gl->SetSwapInterval(Interval);
+    // A driver that cannot change the interval keeps its own; that is not an error. Where it then shows
+    // every swap at once, the pacer waits for the refresh in its place.
+    IntervalTaken = Gl->SetSwapInterval(Interval);
+    Pacing.Configure(Interval, IntervalTaken, Gl->RefreshRate());
 }
 
 void GlDevice::InvalidateApplied()
@@ -480,7 +482,8 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         return D3DERR_DEVICELOST;
     int windowWidth = 0, windowHeight = 0;
     Gl->DrawableSize(&windowWidth, &windowHeight);
-    // Asking the size is what finds a window destroyed by another program: nothing may touch it then.
+    // A window known to be destroyed by another program (its destroy notice, or an X error about it) is not
+    // touched; one that went while the picture was given to it fails this present.
     if (!Gl->WindowAlive())
         return D3DERR_DEVICELOST;
     int x = 0, y = 0, w = windowWidth, h = windowHeight;
@@ -500,7 +503,13 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         Was.Render[D3DRS_COLORWRITEENABLE] = ~0u;
         Was.Framebuffer = 0;
     }
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
+    Pacing.BeforeSwap();
     Gl->Swap();
+    if (!Gl->WindowAlive())
+        return D3DERR_DEVICELOST;
+    Pacing.AfterSwap();
     return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/DeviceState.h"
+#include "platform/gl/PresentPacer.h"
 
 #include <memory>
 #include <string>
@@ -90,6 +91,11 @@ public:
     const GlApi& Api() const;
     // The swap interval asked for by the presentation interval (1 = wait for the retrace).
     int SwapInterval() const { return Interval; }
+    // Whether the driver took that swap interval.
+    bool SwapIntervalTaken() const { return IntervalTaken; }
+    // What keeps presents to the display's refresh where the driver does not wait (tests give it a clock of
+    // their own).
+    PresentPacer& Pacer() { return Pacing; }
     // Why the last shader creation failed ("" when it did not): the driver's message.
     const std::string& ShaderFailure() const { return LastShaderFailure; }
 
@@ -144,6 +150,8 @@ private:
     std::unique_ptr<GlRenderTarget> BackTarget;
     unsigned WhiteTexture = 0;  // bound to stages that combine without a texture
     int Interval = 1;
+    bool IntervalTaken = false;
+    PresentPacer Pacing;
     std::string LastShaderFailure;
     bool ShaderCompileFailed = false;
     bool GatherOn = true;

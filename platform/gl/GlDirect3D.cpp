@@ -6,6 +6,7 @@
 
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/sdl/X11Windows.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
@@ -37,7 +38,12 @@ GlDirect3D::GlDirect3D() = default;
 GlDirect3D::~GlDirect3D()
 {
     if (VideoStarted)
+    {
+        X11Windows::Sync();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            X11Windows::VideoClosed();
+    }
 }
 
 bool GlDirect3D::StartVideo()

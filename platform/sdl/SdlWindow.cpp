@@ -35,9 +35,11 @@ SdlWindow::~SdlWindow()
         }
     }
     if (videoReady) {
-        X11Windows::VideoClosing();
+        X11Windows::Sync();
         SDL_ShowCursor(SDL_ENABLE);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+            X11Windows::VideoClosed();
     }
     // The last SDL user releases what SDL itself holds (its system bus connection among them).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)

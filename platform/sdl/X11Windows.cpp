@@ -1,75 +1,83 @@
-// The watched windows with their X ids, the X error handler that lets errors about them pass (marking a
-// window gone when the server calls it a bad window or drawable), destroy notices and the real window size.
+// The watched windows with their X ids and sizes, the X error handler that lets pass errors about those of them
+// that are gone, destroy and configure notices, and the end of the program when the X connection breaks.
 #include "platform/sdl/X11Windows.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kMaxWatched = 32;
-
 struct Watched
 {
-    SDL_Window* sdl;      // null once forgotten: errors about its id still pass, late as they may come
+    SDL_Window* sdl;
     Display* display;
     unsigned long id;
     bool gone;
-    bool used;
+    int width;
+    int height;
 };
 
-Watched watched[kMaxWatched];
-int nextEntry = 0;
+// Every live window keeps its entry until it is forgotten or video closes. Never freed: an X error may still
+// come in while the program's static objects are being destroyed.
+std::vector<Watched>& Entries()
+{
+    static std::vector<Watched>* entries = new std::vector<Watched>();
+    return *entries;
+}
+
 XErrorHandler previousHandler = nullptr;
+bool handlerInstalled = false;
 bool inHandler = false;
+// The last failed query for the tree of a gone window: its connection and request number.
+Display* failedTreeDisplay = nullptr;
+unsigned long failedTreeSerial = 0;
 Display* currentDisplay = nullptr;  // the connection of the windows watched last
 
 Watched* FindWindow(SDL_Window* window)
 {
     if (window == nullptr)
         return nullptr;
-    for (Watched& entry : watched)
-        if (entry.used && entry.sdl == window)
+    for (Watched& entry : Entries())
+        if (entry.sdl == window)
             return &entry;
     return nullptr;
 }
 
-// The live entry of the id first, else a forgotten one.
 Watched* FindId(Display* display, unsigned long id)
 {
-    Watched* forgotten = nullptr;
-    for (Watched& entry : watched) {
-        if (!entry.used || entry.display != display || entry.id != id)
-            continue;
-        if (entry.sdl != nullptr)
+    for (Watched& entry : Entries())
+        if (entry.display == display && entry.id == id)
             return &entry;
-        forgotten = &entry;
-    }
-    return forgotten;
-}
-
-bool WatchedDisplay(Display* display)
-{
-    for (const Watched& entry : watched)
-        if (entry.used && entry.display == display)
-            return true;
-    return false;
+    return nullptr;
 }
 
 int OnXError(Display* display, XErrorEvent* error)
 {
     if (Watched* entry = FindId(display, error->resourceid)) {
-        // The window went away under us (or is going): nothing to end the program for.
+        // The server calling a window of ours a bad window or drawable says it is gone (destroyed by another
+        // program); whatever comes about a gone window is nothing to end the program for.
         if (error->error_code == BadWindow || error->error_code == BadDrawable)
             entry->gone = true;
-        return 0;
+        if (entry->gone) {
+            if (error->request_code == X_QueryTree) {
+                failedTreeDisplay = display;
+                failedTreeSerial = error->serial;
+            }
+            return 0;
+        }
     }
-    // The only windows on a connection of ours are our own windows and their drawables: a bad window or
-    // drawable there is one that vanished, whatever id SDL's own calls about it name (its event handling asks
-    // X_TranslateCoords about ids left over from it). The next look at the window finds it gone.
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && WatchedDisplay(display))
+    // SDL's handling of a configure notice asks for the window's parent and then, in the very next request,
+    // translates coordinates from that parent: for a gone window the parent was never given, and the
+    // translation names whatever id the failed query left.
+    if (error->error_code == BadWindow && error->request_code == X_TranslateCoords && display == failedTreeDisplay &&
+        error->serial == failedTreeSerial + 1)
         return 0;
     if (inHandler || previousHandler == nullptr)
         return 0;
@@ -77,6 +85,61 @@ int OnXError(Display* display, XErrorEvent* error)
     const int result = previousHandler(display, error);
     inHandler = false;
     return result;
+}
+
+// The X server went away (killed, or the connection cut): the program cannot go on. It ends at once with a
+// failure status, without running the static destructors and exit handlers of the libraries (the sound
+// library's would stop its lists under its own threads, which still run, and fail an assertion).
+int OnXConnectionLost(Display* display)
+{
+    const int cause = errno;
+    const char* name = display != nullptr ? DisplayString(display) : "";
+    // The X library's own words: a closed connection leaves EPIPE or ECONNRESET, or (the server's end read as
+    // the end of the stream) the EAGAIN of the last read that found nothing.
+    if (cause == EPIPE || cause == ECONNRESET || cause == EAGAIN || cause == 0)
+        std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n", name);
+    else
+        std::fprintf(stderr, "XIO:  fatal IO error %d (%s) on X server \"%s\"\n", cause, std::strerror(cause), name);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+// What the notices already come from the server say of one window.
+struct Notices
+{
+    unsigned long id;
+    bool destroyed;
+    bool configured;
+    int width;
+    int height;
+};
+
+Bool LookForNotices(Display*, XEvent* event, XPointer argument)
+{
+    Notices* notices = reinterpret_cast<Notices*>(argument);
+    if (event->type == DestroyNotify && event->xdestroywindow.window == notices->id) {
+        notices->destroyed = true;
+    } else if (event->type == ConfigureNotify && event->xconfigure.window == notices->id) {
+        notices->configured = true;
+        notices->width = event->xconfigure.width;
+        notices->height = event->xconfigure.height;
+    }
+    return False;
+}
+
+// Reads what the server has sent so far, without a request to it, and takes the window's destroy and configure
+// notices from it; they stay queued for SDL.
+void TakeArrivedNotices(Watched& entry)
+{
+    Notices notices{entry.id, false, false, 0, 0};
+    XEvent unused;
+    XCheckIfEvent(entry.display, &unused, &LookForNotices, reinterpret_cast<XPointer>(&notices));
+    if (notices.destroyed)
+        entry.gone = true;
+    if (notices.configured) {
+        entry.width = notices.width;
+        entry.height = notices.height;
+    }
 }
 
 bool VideoOnX11()
@@ -97,21 +160,40 @@ void X11Windows::Watch(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return;
-    // SDL may hand out the address of a window destroyed earlier: the old entry goes.
-    if (Watched* old = FindWindow(window))
-        old->sdl = nullptr;
-    // A new connection may get the ids of a closed one: entries left from it go.
+    Display* display = info.info.x11.display;
     const unsigned long id = static_cast<unsigned long>(info.info.x11.window);
-    for (Watched& stale : watched)
-        if (stale.used && stale.display == info.info.x11.display && stale.id == id)
-            stale.used = false;
-    Watched& entry = watched[nextEntry];
-    nextEntry = (nextEntry + 1) % kMaxWatched;
-    entry = Watched{window, info.info.x11.display, id, false, true};
-    currentDisplay = info.info.x11.display;
-    const XErrorHandler old = XSetErrorHandler(&OnXError);
-    if (old != &OnXError)
-        previousHandler = old;
+    std::vector<Watched>& entries = Entries();
+    // SDL may hand out the address of a window destroyed earlier, and a new connection the ids of a closed
+    // one: entries left from them go.
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        if (entry->sdl == window || (entry->display == display && entry->id == id))
+            entry = entries.erase(entry);
+        else
+            ++entry;
+    }
+    // The size the server made the window with; configure notices keep it from then on.
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int w = 0;
+    unsigned int h = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    int width = 0;
+    int height = 0;
+    if (XGetGeometry(display, static_cast<::Window>(id), &root, &x, &y, &w, &h, &border, &depth) != 0) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+    } else {
+        SDL_GL_GetDrawableSize(window, &width, &height);
+    }
+    entries.push_back(Watched{window, display, id, false, width, height});
+    currentDisplay = display;
+    if (!handlerInstalled) {
+        previousHandler = XSetErrorHandler(&OnXError);
+        handlerInstalled = true;
+    }
+    XSetIOErrorHandler(&OnXConnectionLost);
 }
 
 void X11Windows::Forget(SDL_Window* window)
@@ -119,9 +201,11 @@ void X11Windows::Forget(SDL_Window* window)
     Watched* entry = FindWindow(window);
     if (entry == nullptr)
         return;
+    // The errors the window's destruction brings (when it was gone already) arrive while it is still known.
     if (VideoOnX11() && entry->display == currentDisplay)
         XSync(entry->display, False);
-    entry->sdl = nullptr;
+    if ((entry = FindWindow(window)) != nullptr)
+        Entries().erase(Entries().begin() + (entry - Entries().data()));
 }
 
 bool X11Windows::Gone(SDL_Window* window)
@@ -135,10 +219,15 @@ void X11Windows::HandleEvent(const SDL_Event& event)
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type != DestroyNotify)
-        return;
-    if (Watched* entry = FindId(x.xdestroywindow.display, static_cast<unsigned long>(x.xdestroywindow.window)))
-        entry->gone = true;
+    if (x.type == DestroyNotify) {
+        if (Watched* entry = FindId(x.xdestroywindow.display, static_cast<unsigned long>(x.xdestroywindow.window)))
+            entry->gone = true;
+    } else if (x.type == ConfigureNotify) {
+        if (Watched* entry = FindId(x.xconfigure.display, static_cast<unsigned long>(x.xconfigure.window))) {
+            entry->width = x.xconfigure.width;
+            entry->height = x.xconfigure.height;
+        }
+    }
 }
 
 bool X11Windows::RealSize(SDL_Window* window, int* width, int* height)
@@ -146,21 +235,15 @@ bool X11Windows::RealSize(SDL_Window* window, int* width, int* height)
     Watched* entry = FindWindow(window);
     if (entry == nullptr || entry->gone || !VideoOnX11() || entry->display != currentDisplay)
         return false;
-    ::Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned int w = 0;
-    unsigned int h = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    // A window destroyed by another client fails here (the handler marks it gone) instead of in the driver.
-    if (XGetGeometry(entry->display, static_cast<::Window>(entry->id), &root, &x, &y, &w, &h, &border, &depth) == 0 ||
-        entry->gone)
+    // A window destroyed by another program must not reach the driver: asked of a window that is gone, it
+    // works with a size it never got (and may take gigabytes for it).
+    TakeArrivedNotices(*entry);
+    if (entry->gone)
         return false;
     if (width != nullptr)
-        *width = static_cast<int>(w);
+        *width = entry->width;
     if (height != nullptr)
-        *height = static_cast<int>(h);
+        *height = entry->height;
     return true;
 }
 
@@ -170,10 +253,18 @@ void X11Windows::Sync()
         XSync(currentDisplay, False);
 }
 
-void X11Windows::VideoClosing()
+void X11Windows::VideoClosed()
 {
-    Sync();
-    for (Watched& entry : watched)
-        entry.sdl = nullptr;
+    Entries().clear();
     currentDisplay = nullptr;
+    failedTreeDisplay = nullptr;
+    // The filter goes with the windows: the handler that was there before is put back (unless another one has
+    // been set over ours since).
+    if (handlerInstalled) {
+        const XErrorHandler current = XSetErrorHandler(previousHandler);
+        if (current != &OnXError)
+            XSetErrorHandler(current);
+        previousHandler = nullptr;
+        handlerInstalled = false;
+    }
 }

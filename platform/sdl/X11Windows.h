@@ -1,5 +1,6 @@
 // What the X server knows of our SDL windows: a window destroyed under the program (by another client) is
-// noticed instead of ending the program with an X error, and a window's real size is read from the server.
+// noticed instead of ending the program with an X error, a window's real size follows the server's notices,
+// and a broken connection to the server ends the program cleanly.
 #pragma once
 
 #include <SDL.h>
@@ -8,25 +9,31 @@
 class X11Windows
 {
 public:
-    // Starts watching the window; installs the X error handler that keeps errors about our windows from
-    // ending the program. Called for every window the window system makes.
+    // Starts watching the window (every live window stays watched until it is forgotten, however many there
+    // are) and reads the size the server made it with; installs the X error handler that lets pass only errors
+    // about watched windows that are gone, and the handler of a broken connection, which writes the line the
+    // X library writes and ends the program at once with status 1. Called for every window the window system
+    // makes.
     static void Watch(SDL_Window* window);
-    // The window is about to be destroyed by us: the X errors its destruction brings (when it was gone
-    // already) are waited for while it is still known, so call Forget after SDL_DestroyWindow.
+    // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
+    // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.
     static void Forget(SDL_Window* window);
     // True once the X server has said the window no longer exists (its destroy notice, or a request for it
     // refused as a bad window or drawable).
     static bool Gone(SDL_Window* window);
     // Takes the X events SDL hands out as SDL_SYSWMEVENT (the window system enables them): a destroy notice
-    // of a watched window marks it gone.
+    // of a watched window marks it gone, a configure notice gives its new size.
     static void HandleEvent(const SDL_Event& event);
-    // The size of the window's drawable in pixels as the X server has it (a full-screen window without a
-    // window manager keeps the size it was made with, whatever SDL reports); false when the window is gone
-    // or not on X11, leaving the outputs untouched.
+    // The size of the window's drawable in pixels as the X server has it, without a request to it: the size it
+    // was made with, then what its configure notices said (a full-screen window without a window manager
+    // keeps the size it was made with, whatever SDL reports); the notices that have come from the server are
+    // read first, so a destroy notice already there marks the window gone. False when the window is gone, not
+    // watched or not on X11, leaving the outputs untouched.
     static bool RealSize(SDL_Window* window, int* width, int* height);
     // Waits until the X server has answered every request sent so far, so the errors they bring arrive now
-    // (before SDL closes its connection and puts back the handler that ends the program).
+    // (before SDL closes its connection).
     static void Sync();
-    // SDL's video is about to close: waits for the server's answers (as Sync) and forgets the connection.
-    static void VideoClosing();
+    // SDL's video has closed (its last user has quit it; call Sync before that): every entry and the error
+    // filter go, so that a later connection, which may get the same address and ids, starts clean.
+    static void VideoClosed();
 };

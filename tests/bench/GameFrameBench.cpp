@@ -26,6 +26,7 @@
 #include "engine/Renderer.h"
 #include "engine/Sound.h"
 #include "game/MyEngine.h"
+#include "platform/gl/PresentPacer.h"
 #include "tools/DataBuilder.h"
 #include "world/GameLevel.h"
 #include "world/Player.h"
@@ -172,6 +173,8 @@ bool EnterGameFolder(std::string* failure)
 
 bool HaveDisplay(benchmark::State& state)
 {
+    // The frames are measured as the device gives them, not held to the display's refresh.
+    PresentPacer::SetWaitingAllowed(false);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         state.SkipWithError("DISPLAY is unset (run under xvfb-run)");

@@ -7,6 +7,7 @@
 #include "engine/SceneObject.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/SystemClock.h"
+#include "platform/gl/PresentPacer.h"
 #include "platform/null/NullBackends.h"
 #include "tools/ModelWriter.h"
 
@@ -226,6 +227,8 @@ void GroundFrameGl(benchmark::State& state)
 {
     ScratchData data;
     SystemClock::UseFake(1000);
+    // The frames are measured as the device gives them, not held to the display's refresh.
+    PresentPacer::SetWaitingAllowed(false);
     {
         auto engine = std::make_unique<Engine>();
         if (!engine->Init())

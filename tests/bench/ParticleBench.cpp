@@ -5,6 +5,7 @@
 #include "engine/Renderer.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/SystemClock.h"
+#include "platform/gl/PresentPacer.h"
 #include "platform/null/NullBackends.h"
 
 #include <benchmark/benchmark.h>
@@ -98,6 +99,8 @@ void BM_Particles4096_Gl(benchmark::State& state)
 {
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     SystemClock::UseFake(1000);
+    // The frames are measured as the device gives them, not held to the display's refresh.
+    PresentPacer::SetWaitingAllowed(false);
     auto engine = std::make_unique<Engine>();
     if (!engine->Init()) {
         state.SkipWithError("no OpenGL display");

@@ -5,6 +5,7 @@
 #include "engine/Renderer.h"
 #include "engine/Texture.h"
 #include "platform/gl/GlDirect3D.h"
+#include "platform/gl/PresentPacer.h"
 #include "platform/null/NullDevice.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -149,6 +150,8 @@ void BM_OpenGl800x600(benchmark::State& state)
         return;
     }
     PrepareFolder();
+    // The frames are measured as the device gives them, not held to the display's refresh.
+    PresentPacer::SetWaitingAllowed(false);
     // One window and one OpenGL renderer for every run of the benchmark (SDL video starts once).
     static SdlWindow* windows = nullptr;
     static Renderer* renderer = nullptr;

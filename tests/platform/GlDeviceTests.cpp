@@ -10,6 +10,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/X11Windows.h"
 #include "tests/support/OtherXClient.h"
+#include "tests/support/PacedPresents.h"
 
 #include <gtest/gtest.h>
 
@@ -1248,6 +1249,64 @@ TEST_P(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
     p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     ASSERT_EQ(Device->Reset(&p), D3D_OK);
     EXPECT_EQ(Device->SwapInterval(), 1);
+}
+
+// The default interval waits for the display's refresh where the driver does not: a driver that refuses the swap
+// interval (the software rasteriser on a virtual X server does) from the second present on, one that takes it
+// once its swaps are seen to come back at once (they do on the test's clock, which stands still during them).
+// The immediate interval never waits, and neither does a device while waiting is switched off.
+TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
+{
+    TestPaceClock clock;
+    Device->Pacer().SetClock(&clock);
+    struct Case
+    {
+        const char* Name;
+        UINT Interval;
+        bool Allowed;
+        bool Waits;
+    } cases[] = {{"default", D3DPRESENT_INTERVAL_DEFAULT, true, true},
+                 {"immediate", D3DPRESENT_INTERVAL_IMMEDIATE, true, false},
+                 {"default, waiting switched off", D3DPRESENT_INTERVAL_DEFAULT, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        PresentWaitsAllowed allowed(c.Allowed);
+        D3DPRESENT_PARAMETERS p = Parameters();
+        p.PresentationInterval = c.Interval;
+        ASSERT_EQ(Device->Reset(&p), D3D_OK);
+        EXPECT_EQ(Device->SwapInterval(), c.Interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        const unsigned long before = Device->Pacer().Waits();
+        const int frames = PresentPacer::QuickSwapsToPace + 4;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            Device->BeginScene();
+            Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | DWORD(frame), 1.0f, 0);
+            Device->EndScene();
+            ASSERT_EQ(Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            clock.Time += 1000;
+        }
+        const unsigned long waits = Device->Pacer().Waits() - before;
+        if (!c.Waits)
+            EXPECT_EQ(waits, 0u);
+        else if (!Device->SwapIntervalTaken())
+            EXPECT_EQ(waits, unsigned(frames - 1));
+        else
+            EXPECT_GT(waits, 0u);
+        if (c.Waits)
+        {
+            // One refresh apart: the display's rate, 60 Hz when it is not known.
+            ASSERT_GE(clock.Sleeps.size(), 2u);
+            EXPECT_EQ(clock.Sleeps[clock.Sleeps.size() - 1] - clock.Sleeps[clock.Sleeps.size() - 2],
+                      Device->Pacer().Period());
+            SDL_DisplayMode mode = {};
+            const int rate =
+                SDL_GetWindowDisplayMode(SdlWindow::Handle(Window), &mode) == 0 ? mode.refresh_rate : 0;
+            EXPECT_EQ(Device->Pacer().Period(), 1000000 / (rate > 0 ? rate : 60));
+        }
+    }
+    RecordProperty("SwapIntervalTaken", Device->SwapIntervalTaken() ? "yes" : "no");
+    Device->Pacer().SetClock(nullptr);
 }
 
 // Runs with or without a display: a backend with no display fails with a clear reason and no crash.

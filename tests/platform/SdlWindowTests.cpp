@@ -1,17 +1,70 @@
 // Tests of the SDL window on a real X display (xvfb-run in scripts/test): the window, the close sequence
-// through the shared event pump, listeners and focus, the cursor and message boxes without a dialog.
+// through the shared event pump, listeners and focus, the cursor, message boxes without a dialog, and what the
+// program lets pass of the X server's errors about its windows.
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/X11Windows.h"
 #include "tests/support/OtherXClient.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+// After GoogleTest: the X headers define names (None, Bool, Status) that its headers use.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
 WindowSystem* current = nullptr;
+
+// SDL's X connection and the X id of the window; false when it is not on X11.
+bool XWindowOf(SDL_Window* window, Display** display, ::Window* id)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *id = info.info.x11.window;
+    return true;
+}
+
+// The X errors that reached the handler the program found when it started: the one that ends a program.
+struct SeenError {
+    int code;
+    unsigned long id;
+};
+std::vector<SeenError> seenErrors;
+
+int RecordError(Display*, XErrorEvent* error)
+{
+    seenErrors.push_back({error->error_code, error->resourceid});
+    return 0;
+}
+
+// The recording handler stands where the X library's own (which ends the program) would; SDL's video, started
+// after it, hands on what it is given.
+class RecordedXErrors {
+public:
+    RecordedXErrors() : before(XSetErrorHandler(&RecordError)) { seenErrors.clear(); }
+    ~RecordedXErrors() { XSetErrorHandler(before); }
+    RecordedXErrors(const RecordedXErrors&) = delete;
+    RecordedXErrors& operator=(const RecordedXErrors&) = delete;
+
+private:
+    XErrorHandler before;
+};
+
+bool HaveX11(SdlWindow& windows)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return windows.VideoReady() && driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
 
 long EngineProcedure(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
@@ -216,6 +269,214 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
     EXPECT_NE(SDL_GetWindowFlags(windows->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
     mode.PelsWidth = 0;
     EXPECT_EQ(windows->ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
+}
+
+// Errors about a live window of ours, or about an id that is no window of ours, reach the handler that ends
+// the program; only those about a window of ours that is gone (destroyed by another program) are let pass.
+TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    RecordedXErrors recorded;
+    {
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        WindowHandle live = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+        WindowHandle gone = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+        ASSERT_NE(live, nullptr);
+        ASSERT_NE(gone, nullptr);
+        Display* connection = nullptr;
+        ::Window liveId = 0, goneId = 0;
+        ASSERT_TRUE(XWindowOf(SdlWindow::Handle(live), &connection, &liveId));
+        ASSERT_TRUE(XWindowOf(SdlWindow::Handle(gone), &connection, &goneId));
+        ASSERT_TRUE(OtherXClient::DestroyWindow(SdlWindow::Handle(gone)));
+        XSync(connection, False);
+        SdlEvents::Pump();
+        ASSERT_TRUE(X11Windows::Gone(SdlWindow::Handle(gone)));
+        // An id of our connection's range that names nothing: high above what it hands out in a test.
+        const ::Window stranger = (liveId & ~::Window(0x1FFFFF)) | 0x1FFF00;
+
+        struct Case {
+            const char* name;
+            std::function<void()> request;
+            ::Window id;
+            bool reaches;
+        } cases[] = {
+            {"a pixmap request naming a live window", [&] { XFreePixmap(connection, liveId); }, liveId, true},
+            {"a bad window about an id that is none of ours", [&] { XMapWindow(connection, stranger); }, stranger,
+             true},
+            {"a bad drawable about an id that is none of ours",
+             [&] {
+                 ::Window root = 0;
+                 int x = 0, y = 0;
+                 unsigned w = 0, h = 0, border = 0, depth = 0;
+                 XGetGeometry(connection, stranger, &root, &x, &y, &w, &h, &border, &depth);
+             },
+             stranger, true},
+            {"a bad window about our window that is gone", [&] { XMapWindow(connection, goneId); }, goneId, false},
+            {"a pixmap request naming our window that is gone", [&] { XFreePixmap(connection, goneId); }, goneId,
+             false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            seenErrors.clear();
+            c.request();
+            XSync(connection, False);
+            if (c.reaches) {
+                EXPECT_EQ(seenErrors.size(), 1u);
+                if (!seenErrors.empty()) {
+                    EXPECT_EQ(seenErrors[0].id, c.id);
+                }
+            } else {
+                EXPECT_TRUE(seenErrors.empty()) << "error " << seenErrors[0].code << " reached the handler";
+            }
+        }
+        EXPECT_FALSE(X11Windows::Gone(SdlWindow::Handle(live)));
+        EXPECT_TRUE(windows.DestroyWindow(gone));
+        EXPECT_TRUE(windows.DestroyWindow(live));
+        current = nullptr;
+    }
+}
+
+// After video has closed, a later connection (which may get the address of a closed one, and gets the same ids
+// from the server) inherits nothing: an error naming an id of a window of a closed connection reaches the
+// handler. Video is started and closed several times, so that a connection at an earlier one's address comes.
+TEST(X11ErrorFilter, ClosingVideoLeavesNothingForALaterConnection)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    RecordedXErrors recorded;
+    std::vector<Display*> connections;
+    std::vector<::Window> earlierIds;
+    bool sameAddress = false;
+    for (int session = 0; session < 6; ++session) {
+        SCOPED_TRACE(testing::Message() << "session " << session);
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        // Fewer windows each time: the earlier connections' last ids are none of this one's windows.
+        std::vector<::Window> ids;
+        Display* connection = nullptr;
+        for (int i = 0; i < 7 - session; ++i) {
+            WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+            ASSERT_NE(window, nullptr);
+            ::Window id = 0;
+            ASSERT_TRUE(XWindowOf(SdlWindow::Handle(window), &connection, &id));
+            ids.push_back(id);
+        }
+        for (Display* earlier : connections)
+            sameAddress = sameAddress || earlier == connection;
+        connections.push_back(connection);
+        for (const ::Window old : earlierIds) {
+            bool ours = false;
+            for (const ::Window id : ids)
+                ours = ours || id == old;
+            if (ours)
+                continue;
+            SCOPED_TRACE(testing::Message() << "id 0x" << std::hex << old);
+            seenErrors.clear();
+            XFreePixmap(connection, old);
+            XSync(connection, False);
+            ASSERT_EQ(seenErrors.size(), 1u);
+            EXPECT_EQ(seenErrors[0].id, old);
+        }
+        earlierIds.insert(earlierIds.end(), ids.begin(), ids.end());
+        // One window is destroyed by the program, the others go with the window system.
+        EXPECT_TRUE(windows.DestroyWindow(windows.MainWindow()));
+        current = nullptr;
+    }
+    RecordProperty("ConnectionAtAnEarlierAddress", sameAddress ? "yes" : "no");
+}
+
+// Every live window stays watched, however many there are: its size is known and a destruction from outside
+// closes it, for the first of forty as for the last.
+TEST_F(SdlWindowTest, EveryLiveWindowStaysWatchedHoweverManyThereAre)
+{
+    ASSERT_TRUE(windows->RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+    std::vector<WindowHandle> made;
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 20 + i, 10 + i));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    for (int i = 0; i < 40; ++i) {
+        int width = 0, height = 0;
+        ASSERT_TRUE(X11Windows::RealSize(SdlWindow::Handle(made[i]), &width, &height)) << "window " << i;
+        EXPECT_EQ(width, 20 + i);
+        EXPECT_EQ(height, 10 + i);
+    }
+    ASSERT_TRUE(OtherXClient::DestroyWindow(SdlWindow::Handle(made[0])));
+    WindowMessage message = {};
+    bool closed = false;
+    for (int pass = 0; pass < 200 && !closed; ++pass) {
+        if (windows->PeekMessage(&message))
+            closed = message.message == WM_CLOSE && message.window == made[0];
+        else
+            SDL_Delay(1);
+    }
+    EXPECT_TRUE(closed) << "the first window, destroyed from outside, is not closed";
+    for (WindowHandle window : made)
+        windows->DestroyWindow(window);
+}
+
+// The size of a window comes from what the server said of it (made with, then its configure notices), without a
+// request to the server each time it is asked.
+TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* native = windows->Handle();
+    Display* connection = nullptr;
+    ::Window id = 0;
+    ASSERT_TRUE(XWindowOf(native, &connection, &id));
+    int width = 0, height = 0;
+    const unsigned long next = XNextRequest(connection);
+    ASSERT_TRUE(X11Windows::RealSize(native, &width, &height));
+    EXPECT_EQ(XNextRequest(connection), next) << "the size was asked of the server";
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+
+    SDL_SetWindowSize(native, 200, 150);
+    for (int pass = 0; pass < 200 && (width != 200 || height != 150); ++pass) {
+        XSync(connection, False);
+        SdlEvents::Pump();
+        ASSERT_TRUE(X11Windows::RealSize(native, &width, &height));
+    }
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+    EXPECT_TRUE(windows->DestroyWindow(window));
+}
+
+// A window destroyed by another program is known gone from its destroy notice as soon as that has come, before
+// SDL's event pump has run and without a request to the server: nothing is given to the driver for a window
+// that is gone (asked of such a window, it works with a size it never got).
+TEST_F(SdlWindowTest, AWindowDestroyedFromOutsideIsKnownGoneFromItsNoticeWithoutARequest)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* native = windows->Handle();
+    Display* connection = nullptr;
+    ::Window id = 0;
+    ASSERT_TRUE(XWindowOf(native, &connection, &id));
+    ASSERT_TRUE(OtherXClient::DestroyWindow(native));
+    const unsigned long next = XNextRequest(connection);
+    int width = 0, height = 0;
+    bool known = false;
+    for (int pass = 0; pass < 200 && !known; ++pass) {
+        known = !X11Windows::RealSize(native, &width, &height);
+        if (!known)
+            SDL_Delay(1);
+    }
+    EXPECT_TRUE(known) << "the window's size is still given after its destroy notice";
+    EXPECT_TRUE(X11Windows::Gone(native));
+    EXPECT_EQ(XNextRequest(connection), next) << "the server was asked";
+    ExpectClosesAsQuit(*windows, window);
 }
 
 } // namespace
