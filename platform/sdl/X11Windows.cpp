@@ -7,6 +7,7 @@
 #include <X11/Xproto.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -194,6 +195,12 @@ void X11Windows::Watch(SDL_Window* window)
         handlerInstalled = true;
     }
     XSetIOErrorHandler(&OnXConnectionLost);
+    // A write to a connection the server has cut would end the program by SIGPIPE before the X library
+    // sees the failure; ignored, the write fails and the handler above ends the program with its line. A
+    // handler someone else installed stays.
+    struct sigaction pipe = {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL && !(pipe.sa_flags & SA_SIGINFO))
+        std::signal(SIGPIPE, SIG_IGN);
 }
 
 void X11Windows::Forget(SDL_Window* window)

@@ -10,6 +10,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ModelFixtures.h"
+#include "tests/support/PictureShade.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TerrainBlock.h"
 #include "tools/DataBuilder.h"
@@ -115,40 +116,6 @@ Counts Count(const Picture& picture)
     return counts;
 }
 
-int Brightness(DWORD argb)
-{
-    return int(argb >> 16 & 0xFF) + int(argb >> 8 & 0xFF) + int(argb & 0xFF);
-}
-
-// The lower-half pixels that are darker in the second picture than in the first by more than a tenth, and the
-// median ratio of their brightness after to before.
-struct Shade {
-    int Darker = 0;
-    double MedianRatio = 1.0;
-};
-
-Shade Compare(const Picture& before, const Picture& after)
-{
-    Shade shade;
-    if (before.Pixels.size() != after.Pixels.size())
-        return shade;
-    std::vector<double> ratios;
-    for (UINT y = before.Height / 2; y < before.Height; ++y)
-        for (UINT x = 0; x < before.Width; ++x) {
-            const std::size_t i = std::size_t(y) * before.Width + x;
-            const int was = Brightness(before.Pixels[i]);
-            const int now = Brightness(after.Pixels[i]);
-            if ((was - now) * 10 > was)
-                ratios.push_back(double(now) / double(was));
-        }
-    shade.Darker = int(ratios.size());
-    if (!ratios.empty()) {
-        std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
-        shade.MedianRatio = ratios[ratios.size() / 2];
-    }
-    return shade;
-}
-
 } // namespace
 
 TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
@@ -222,7 +189,8 @@ TEST(GroundOnGl, HillsWithGrassAndShadowFillTheLowerHalfWithGroundColour)
         caster->Visible = false;
         const Picture unshaded = frame(false);
         caster->Visible = true;
-        const Shade shade = Compare(unshaded, plain);
+        const PictureShade::Darkening shade =
+            PictureShade::LowerHalf(unshaded.Pixels, plain.Pixels, plain.Width, plain.Height);
         EXPECT_GT(shade.Darker, 1000) << "no shadow under the plate";
         EXPECT_LT(shade.Darker, ground1.Total / 10);
         EXPECT_GT(shade.MedianRatio, 0.35) << "a soft shadow, not a black one";

@@ -7,6 +7,7 @@
 #include "platform/gl/GlDevice.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DataSet.h"
+#include "tests/support/PictureShade.h"
 #include "tests/support/ScratchFolder.h"
 #include "world/Player.h"
 
@@ -28,41 +29,10 @@ struct Frame {
     UINT Height = 0;
 };
 
-int Brightness(DWORD argb)
+// The ground's change from one frame to another, leaving out changes of a few levels (dithering, blending).
+PictureShade::Darkening Lower(const Frame& before, const Frame& after)
 {
-    return int(argb >> 16 & 0xFF) + int(argb >> 8 & 0xFF) + int(argb & 0xFF);
-}
-
-// How the lower half of the picture (the ground below the horizon) changes from one frame to another: the share
-// (in per cent) of its pixels that are darker in the second by more than a tenth of their brightness, and the
-// median ratio of their brightness after to before.
-struct Darkening {
-    double Share = 0.0;
-    double MedianRatio = 1.0;
-};
-
-Darkening Compare(const Frame& before, const Frame& after)
-{
-    Darkening result;
-    if (before.Pixels.size() != after.Pixels.size() || before.Pixels.empty())
-        return result;
-    std::vector<double> ratios;
-    int total = 0;
-    for (UINT y = before.Height / 2; y < before.Height; ++y)
-        for (UINT x = 0; x < before.Width; ++x) {
-            const std::size_t i = std::size_t(y) * before.Width + x;
-            const int was = Brightness(before.Pixels[i]);
-            const int now = Brightness(after.Pixels[i]);
-            ++total;
-            if ((was - now) * 10 > was && was - now > 12)
-                ratios.push_back(double(now) / double(was));
-        }
-    result.Share = 100.0 * double(ratios.size()) / double(total);
-    if (!ratios.empty()) {
-        std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
-        result.MedianRatio = ratios[ratios.size() / 2];
-    }
-    return result;
+    return PictureShade::LowerHalf(before.Pixels, after.Pixels, before.Width, before.Height, 12);
 }
 
 // A fresh folder with the generated data set and the player's settings: an 800 x 600 window, English, grass
@@ -139,14 +109,14 @@ TEST_F(GameOnGl, ShadowsDarkenAClearShareOfTheGroundInMissionOneToAboutHalfItsBr
     ASSERT_EQ(plain.Width, 800u);
     ASSERT_EQ(plain.Height, 600u);
 
-    const Darkening shadows = Compare(plain, shadowed);
+    const PictureShade::Darkening shadows = Lower(plain, shadowed);
     // What changes between two draws of the same frame without shadows (the rain moves on) is noise.
-    const Darkening noise = Compare(plain, again);
+    const PictureShade::Darkening noise = Lower(plain, again);
     std::printf("lower half darker with shadows on: %.2f %% (drawn again without them: %.2f %%); median "
                 "brightness in the shadow %.2f of the ground's\n",
-                shadows.Share, noise.Share, shadows.MedianRatio);
-    EXPECT_GT(shadows.Share, 2.0) << "of the ground below the horizon gets darker with shadows on";
-    EXPECT_GT(shadows.Share, 10.0 * noise.Share) << "the shadows stand out from what changes between frames";
+                shadows.Share(), noise.Share(), shadows.MedianRatio);
+    EXPECT_GT(shadows.Share(), 2.0) << "of the ground below the horizon gets darker with shadows on";
+    EXPECT_GT(shadows.Share(), 10.0 * noise.Share()) << "the shadows stand out from what changes between frames";
     EXPECT_GT(shadows.MedianRatio, 0.35) << "a soft shadow, not a black one";
     EXPECT_LT(shadows.MedianRatio, 0.7) << "a shadow that shows";
 }
