@@ -616,10 +616,7 @@ private:
 class CampaignPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string failure;
-        const std::string data = DataSet::Folder(&failure);
-        ASSERT_TRUE(failure.empty()) << failure;
-        DataSet::LinkInto(data);
+        ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere());
         std::ofstream("settings.cfg", std::ios::binary) << "Language=1;\n";
         SystemClock::UseFake(100000);
     }

@@ -44,10 +44,7 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
             GTEST_SKIP() << "no X display: the game on OpenGL runs under xvfb-run (scripts/test)";
-        std::string failure;
-        const std::string data = DataSet::Folder(&failure);
-        ASSERT_TRUE(failure.empty()) << failure;
-        DataSet::LinkInto(data);
+        ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere());
         std::ofstream("settings.cfg", std::ios::binary)
             << "WindowWidth=800;\nWindowHeight=600;\nFullScreen=FALSE;\nLanguage=1;\nDrawGras=FALSE;\n"
                "DrawShadow=FALSE;\n";

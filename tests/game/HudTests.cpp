@@ -600,10 +600,7 @@ TEST_F(MapTest, TerrainTilesFormTheMosaicAndTabReplacesTheFrame) {
 class GeneratedMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string failure;
-        const std::string data = DataSet::Folder(&failure);
-        ASSERT_TRUE(failure.empty()) << failure;
-        DataSet::LinkInto(data);
+        ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere());
         ASSERT_TRUE(Harness.Start());
         calls = &Harness.Device()->Log();
         calls->KeepVertices = true;

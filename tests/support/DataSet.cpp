@@ -102,4 +102,12 @@ void LinkInto(const std::string& data)
     }
 }
 
+void LinkHere()
+{
+    std::string failure;
+    const std::string data = Folder(&failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    LinkInto(data);
+}
+
 } // namespace DataSet

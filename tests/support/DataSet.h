@@ -12,5 +12,8 @@ namespace DataSet {
 std::string Folder(std::string* failure);
 // Links the data folders and level files of the set into the working folder (fails the test when it cannot).
 void LinkInto(const std::string& data);
+// Both: the data set made (or found) and linked into the working folder; fails the test when it cannot (call it
+// as ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere())).
+void LinkHere();
 
 } // namespace DataSet

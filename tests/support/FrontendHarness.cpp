@@ -102,10 +102,7 @@ void FrontendTest::SetUp()
     SystemClock::UseFake(100000);
     SystemInfo::OverrideUserDefaultLangId(0x0409);
     if (generatedData) {
-        std::string failure;
-        const std::string data = DataSet::Folder(&failure);
-        ASSERT_TRUE(failure.empty()) << failure;
-        DataSet::LinkInto(data);
+        ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere());
     } else {
         // Pictures of distinct sizes, so each draw can be told by its texture.
         const char* pictures[] = {"menu.bmp", "title.bmp", "title_e.bmp", "zeiger.bmp", "flare01.bmp",
