@@ -38,12 +38,7 @@ GlDirect3D::GlDirect3D() = default;
 GlDirect3D::~GlDirect3D()
 {
     if (VideoStarted)
-    {
-        X11Windows::Sync();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
-            X11Windows::VideoClosed();
-    }
+        X11Windows::QuitVideo();
 }
 
 bool GlDirect3D::StartVideo()

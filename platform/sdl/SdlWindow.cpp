@@ -35,11 +35,8 @@ SdlWindow::~SdlWindow()
         }
     }
     if (videoReady) {
-        X11Windows::Sync();
         SDL_ShowCursor(SDL_ENABLE);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-            X11Windows::VideoClosed();
+        X11Windows::QuitVideo();
     }
     // The last SDL user releases what SDL itself holds (its system bus connection among them).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)

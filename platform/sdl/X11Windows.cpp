@@ -260,8 +260,12 @@ void X11Windows::Sync()
         XSync(currentDisplay, False);
 }
 
-void X11Windows::VideoClosed()
+void X11Windows::QuitVideo()
 {
+    Sync();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return;
     Entries().clear();
     currentDisplay = nullptr;
     failedTreeDisplay = nullptr;

@@ -5,7 +5,8 @@
 
 #include <SDL.h>
 
-// Everything here does nothing (and answers as for a live window of SDL's size) when SDL does not run on X11.
+// Everything here does nothing (and answers as for a live window of SDL's size) when SDL does not run on X11,
+// but for QuitVideo's quitting of SDL's video.
 class X11Windows
 {
 public:
@@ -33,7 +34,8 @@ public:
     // Waits until the X server has answered every request sent so far, so the errors they bring arrive now
     // (before SDL closes its connection).
     static void Sync();
-    // SDL's video has closed (its last user has quit it; call Sync before that): every entry and the error
-    // filter go, so that a later connection, which may get the same address and ids, starts clean.
-    static void VideoClosed();
+    // Quits SDL's video for one of its users, after the server's answers have come (as Sync). When that was its
+    // last user, video has closed: every entry and the error filter go, so that a later connection, which may
+    // get the same address and ids, starts clean.
+    static void QuitVideo();
 };
