@@ -7,6 +7,7 @@
 #include "engine/Particle.h"
 #include "engine/Renderer.h"
 #include "platform/gl/GlDevice.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/OtherXClient.h"
 #include "tests/support/ScratchFolder.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,14 +62,6 @@ int Lit(const std::vector<DWORD>& pixels)
     for (DWORD p : pixels)
         lit += (p & 0x00FFFFFFu) != 0 ? 1 : 0;
     return lit;
-}
-
-std::string ReadFile(const char* name)
-{
-    std::ifstream file(name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 bool ReadBackBuffer(Engine& engine, std::vector<DWORD>* pixels, UINT* width, UINT* height)
@@ -130,7 +122,7 @@ TEST_F(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
         EXPECT_LT(lit, static_cast<int>(pixels.size()));  // the black clear shows around them
     }
 
-    const std::string saved = ReadFile("settings.cfg");
+    const std::string saved = FileText("settings.cfg");
     for (const char* key : {"TextureCompression=", "VSync=", "Fullscreen=FALSE;", "BitDepth=32;", "WindowWidth=800;",
                             "WindowHeight=600;", "ParticleDetail=100;", "PlayMusic=TRUE;", "InvertMouse=FALSE;",
                             "MouseSensitivity=50;"})
@@ -164,10 +156,10 @@ TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalS
         EXPECT_EQ(level->Frames, frames);
     }
 
-    const std::string log = ReadFile("log.txt");
+    const std::string log = FileText("log.txt");
     EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Releasing Direct3D\n"), std::string::npos) << log;
-    const std::string saved = ReadFile("settings.cfg");
+    const std::string saved = FileText("settings.cfg");
     for (const char* key : {"WindowWidth=320;", "WindowHeight=240;", "ParticleDetail=", "MouseSensitivity="})
         EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
 }

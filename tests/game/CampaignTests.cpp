@@ -27,6 +27,7 @@
 #include "platform/null/NullBackends.h"
 #include "tests/support/AppHarness.h"
 #include "tests/support/DataSet.h"
+#include "tests/support/FileText.h"
 #include "tests/support/PolledInput.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DataBuilder.h"
@@ -49,7 +50,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,11 +62,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix != '\0'; ++text, ++prefix)
@@ -956,7 +951,7 @@ TEST_F(CampaignPlay, TheWholeCampaignIsPlayedToTheEndScreenAndTheCredits) {
     EXPECT_NE(music[0].find("menu.mp3"), std::string::npos) << music[0];
     EXPECT_NE(music[1].find("victory.mp3"), std::string::npos) << music[1];
     EXPECT_NE(music[2].find("menu.mp3"), std::string::npos) << music[2];
-    EXPECT_NE(ReadWhole("log.txt").find("end_e.bmp"), std::string::npos) << "the English end picture was shown";
+    EXPECT_NE(FileText("log.txt").find("end_e.bmp"), std::string::npos) << "the English end picture was shown";
 }
 
 TEST_F(CampaignPlay, ThePlayerDiesIsRevivedPausesLooksAtTheMapAndStillWins) {
@@ -1135,11 +1130,11 @@ TEST_F(CampaignPlay, GermanChosenInTheOptionsIsSpokenInTheMissionAndKeptInTheSet
     EXPECT_EQ(GetLanguage(), 0);
     const std::string said = std::string("Meister:'") + Mission01::Texts[0].German + "'";
     EXPECT_EQ(order, said);
-    const std::string log = ReadWhole("log.txt");
+    const std::string log = FileText("log.txt");
     EXPECT_NE(log.find("load01.bmp"), std::string::npos) << "the German loading picture";
     EXPECT_EQ(log.find("load01_e.bmp"), std::string::npos);
     run.Finish();
-    EXPECT_NE(ReadWhole("settings.cfg").find("Language=0;"), std::string::npos) << ReadWhole("settings.cfg");
+    EXPECT_NE(FileText("settings.cfg").find("Language=0;"), std::string::npos) << FileText("settings.cfg");
 }
 
 // The models of every object a mission makes in advance: its pools, master witches, book page and items.
@@ -1179,7 +1174,7 @@ TEST_F(CampaignPlay, TheGameStartedFromAFolderOf300CharactersShowsItsMainMenuWit
         run.Idle(5);
         run.LeaveGame();
         run.Play();
-        const std::string log = ReadWhole("log.txt");
+        const std::string log = FileText("log.txt");
         EXPECT_NE(log.find("Working folder too long"), std::string::npos);
         EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
         Renderer& renderer = *run.App().Renderer;
@@ -1207,7 +1202,7 @@ TEST_F(CampaignPlay, EveryLevelFileStartsAsItsMissionWithAllModelsAndTheObjectsI
         SCOPED_TRACE("mission " + std::to_string(number));
         LogRestart();
         app.StartLevel(number);
-        const std::string log = ReadWhole("log.txt");
+        const std::string log = FileText("log.txt");
         EXPECT_EQ(log.find("not found"), std::string::npos) << log;
         EXPECT_EQ(log.find("Not Found"), std::string::npos) << log;
         EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -1309,7 +1304,7 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
     delete app;
     delete player;
 
-    const std::string log = ReadWhole("log.txt");
+    const std::string log = FileText("log.txt");
     const std::size_t application = log.find("Release MyEngine\n");
     const std::size_t level = log.find("Level Release\n");
     const std::size_t ground = log.find("Ground Release\n");
@@ -1324,7 +1319,7 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
         EXPECT_LT(level, at) << device << log;
         EXPECT_LT(ground, at) << device << log;
     }
-    EXPECT_NE(ReadWhole("settings.cfg").find("WindowWidth="), std::string::npos);
+    EXPECT_NE(FileText("settings.cfg").find("WindowWidth="), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The program's end when its X server goes away: a small program on the real window, OpenGL and OpenAL backends
 // runs on a private Xvfb, which is killed under it; it must end with a failure status and the broken-connection
 // line, not with the sound library's assertion or any other signal.
+#include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFiles.h"
 
@@ -10,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,14 +47,6 @@ bool WaitForEnd(pid_t child, int* status)
     ::kill(child, SIGKILL);
     ::waitpid(child, status, 0);
     return false;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // A private X server on a display number it chooses itself; its pid, or -1.
@@ -127,7 +118,7 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
         ::kill(server, SIGKILL);
         ::waitpid(server, nullptr, 0);
         ::close(outFds[0]);
-        FAIL() << "the program did not start drawing and playing; it said:\n" << ReadFile(errors);
+        FAIL() << "the program did not start drawing and playing; it said:\n" << FileText(errors);
     }
     // Let it draw and play for a moment, then take its X server away.
     ::usleep(100000);
@@ -137,7 +128,7 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
     int status = 0;
     const bool ended = WaitForEnd(child, &status);
     ::close(outFds[0]);
-    const std::string printed = ReadFile(errors);
+    const std::string printed = FileText(errors);
     ASSERT_TRUE(ended) << "the program went on after its X server was gone:\n" << printed;
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                    << ":\n" << printed;

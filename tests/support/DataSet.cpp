@@ -1,6 +1,7 @@
 // The generated data set kept below the build tree for each test program, and linked into test folders.
 #include "tests/support/DataSet.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DataBuilder.h"
 
@@ -13,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -38,12 +38,6 @@ std::string BuildStamp()
            std::to_string(static_cast<long long>(info.st_size));
 }
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 namespace DataSet {
@@ -64,7 +58,7 @@ std::string Folder(std::string* failure)
         if (lock >= 0)
             ::flock(lock, LOCK_EX);
         const std::string stamp = BuildStamp();
-        if (ReadWhole(stampFile) != stamp) {
+        if (FileText(stampFile) != stamp) {
             const std::string temp = data + ".new";
             fs::remove_all(temp, error);
             fs::remove_all(data, error);
