@@ -9,6 +9,9 @@ namespace {
 struct GlyphEntry {
     unsigned char Code;
     const char* Dots;
+    // A capital whose accent is its row 0, over an empty row 1 and a letter two rows shorter than the others:
+    // in the font image the accent moves up into the cell's top margin (see FontImage).
+    bool RaisedAccent = false;
 };
 
 // Rows 0..6 stand above the base line, rows 7..8 hold descenders.
@@ -107,9 +110,9 @@ const GlyphEntry Glyphs[] = {
     {'|', "#/#/#/#/#/#/#/#/."},
     {'}', "#../.#./.#./..#/.#./.#./#../.../..."},
     {'~', "...../...../.#..#/#.#.#/#..#./...../...../...../....."},
-    {0xC4, "#...#/.###./#...#/#...#/#####/#...#/#...#/...../....."}, // Ä
-    {0xD6, "#...#/.###./#...#/#...#/#...#/#...#/.###./...../....."}, // Ö
-    {0xDC, "#...#/...../#...#/#...#/#...#/#...#/.###./...../....."}, // Ü
+    {0xC4, "#...#/...../.###./#...#/#####/#...#/#...#/...../.....", true}, // Ä
+    {0xD6, "#...#/...../.###./#...#/#...#/#...#/.###./...../.....", true}, // Ö
+    {0xDC, "#...#/...../#...#/#...#/#...#/#...#/.###./...../.....", true}, // Ü
     {0xDF, ".##../#..#./#..#./###../#..#./#..#./#.##./#..../....."}, // ß
     {0xE4, "..../#..#/.##./...#/.###/#..#/.###/..../...."},          // ä
     {0xF6, "..../#..#/.##./#..#/#..#/#..#/.##./..../...."},          // ö
@@ -201,14 +204,24 @@ Picture BitmapFont::FontImage(int cell)
         int inkEnd = 0;  // the first column right of the ink
         if (c == ' ') {
             inkEnd = 3 * scale;
-        } else if (Pattern(static_cast<unsigned char>(c)) != nullptr) {
-            const int columns = Columns(static_cast<unsigned char>(c));
-            for (int row = 0; row < Rows; ++row)
+        } else if (const GlyphEntry* glyph = Find(static_cast<unsigned char>(c))) {
+            const int columns = Columns(glyph->Code);
+            for (int row = 0; row < Rows; ++row) {
+                int rowTop = top + row * scale, rowEnd = rowTop + scale;
+                // A raised accent fills the cell from its first pixel row and ends a pixel higher than row 0
+                // does, so its gap over the letter is scale + 1 rows deep. In a 32-pixel cell the accent fills
+                // rows 0..3 and the gap rows 4..7: whole blocks of the image's half and quarter size copies, which
+                // a text drawn 10 to 15 pixels high is sampled from, so the gap stays dark there too.
+                if (row == 0 && glyph->RaisedAccent) {
+                    rowTop = 0;
+                    rowEnd = top + scale - 1;
+                }
                 for (int col = 0; col < columns; ++col)
-                    if (Dot(static_cast<unsigned char>(c), col, row))
-                        for (int dy = 0; dy < scale; ++dy)
+                    if (Dot(glyph->Code, col, row))
+                        for (int y = rowTop; y < rowEnd; ++y)
                             for (int dx = 0; dx < scale; ++dx)
-                                image.At(left + col * scale + dx, cellTop + top + row * scale + dy) = 0xFFFFFFFFu;
+                                image.At(left + col * scale + dx, cellTop + y) = 0xFFFFFFFFu;
+            }
             inkEnd = columns * scale;
         } else {
             continue;

@@ -31,6 +31,8 @@ public:
     // The font image: 16 x 16 cells of cell pixels, glyph c in cell (c mod 16, c div 16), drawn white with its
     // shape in the alpha from the cell's left edge, so the font's width scan finds its right edge. A faint mark
     // (alpha 1) with one empty column between it and the ink gives every glyph its advance, and the blank its
-    // width: as narrow as the font can draw the glyph whole (it shows 31/32 of the advance in the cell).
+    // width: as narrow as the font can draw the glyph whole (it shows 31/32 of the advance in the cell). The dots
+    // of Ä, Ö and Ü stand higher there than in the glyph table, in the cell's top margin, so that their gap over
+    // the letter still shows where the font is drawn small.
     static Picture FontImage(int cell);
 };
