@@ -152,7 +152,7 @@ has_the_data_set "$folder"
   "./.local ./.local/share ./.local/share/brumwick " ] || fail "the home holds more: $(cd "$home" && find . -maxdepth 3)"
 [ ! -e "$tree/build/data" ] || fail "build/data was made"
 left=$(files_in "$folder")
-[ -n "$(grep '^settings.cfg ' <<< "$left")" ] || fail "the game left no settings"
+grep -q '^settings.cfg ' <<< "$left" || fail "the game left no settings"
 # A second start: the set is up to date.
 run_play
 started_in "$folder"
