@@ -1,6 +1,9 @@
 // makedata [--update] OUTDIR: writes the game's whole demo data set (textures, models, sounds, music, level
 // files and interface pictures) into OUTDIR. Everything is procedural and seeded, so every run writes the same
 // files; with --update nothing is written when OUTDIR already holds the whole set from this very builder.
+// OUTDIR may be the player's game folder: only the set's files and the stamp are written there, never the
+// game's "settings.cfg", "log.txt" or saves, nor anything else.
+#include "engine/Log.h"
 #include "tools/DataBuilder.h"
 
 #include <cstdio>
@@ -32,8 +35,9 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[argc - 1];
     mkdir(folder.c_str(), 0755);
-    // The engine pieces used for the level files log to "log.txt" in the working folder: that is the data
-    // folder, where the game writes its own log later.
+    // The engine pieces used for the level files would log to "log.txt" in the working folder, the data
+    // folder, over the game's own log of its last run; what fails is reported here instead.
+    LogMute(true);
     if (chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "makedata: cannot enter %s\n", folder.c_str());
         return 1;

@@ -187,6 +187,7 @@ answer build 8 "$failing_ctest"
 answer build-asan 8 "$failing_ctest"
 answer fuzz 1 "$failing_fuzz"
 run_test
+[ "$status" -ne 0 ] || fail "exit 0 with every part failed"
 ends_with_summary "FAILED (suite sanitizers fuzz) in "
 
 new_tree parts-skipped
