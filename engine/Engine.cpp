@@ -210,10 +210,9 @@ bool Engine::Init()
     Input = new ::Input(Backends->CreateInputSystem());
     Input->Init(Instance, Window);
     Settings->GetBool("InvertMouse", &Input->Invert);
-    // Without the key the input keeps its own sensitivity, so that the mouse moves on a first run. 0 in the
-    // file stands it still, as asked; a negative value, which would turn it backwards, is held at 0.
-    if (Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity))
-        HoldWithin("MouseSensitivity", &Input->Sensitivity, kMinMouseSensitivity, kMaxMouseSensitivity);
+    // Without the key the input keeps its own sensitivity, so that the mouse moves on a first run. A value in
+    // the file is taken as it is: 0 stands the mouse still, a negative one turns it the other way.
+    Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity);
 
     Sound = new SoundSystem(Backends->Audio());
     Sound->Init(Window);

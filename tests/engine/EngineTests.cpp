@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -193,10 +194,11 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
 }
 
-TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguageWithOneLogLineEach)
+TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldOrGiveTheDefaultLanguageAndTheMouseSensitivityIsTakenAsItIs)
 {
-    // A language the tables do not have gives the user's own language; a mouse sensitivity of 0 stands the
-    // mouse still (only values below 0 and above 500 are held); the particle detail is held at its ends.
+    // A language the tables do not have gives the user's own language, and the particle detail is held at its
+    // ends, with one log line each. The mouse sensitivity has no bounds: 0 stands the mouse still, a negative
+    // value turns it the other way, and whatever the file holds is written back as it was.
     struct Case {
         const char* file;
         int userLanguage;  // the system's language id
@@ -204,19 +206,20 @@ TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguag
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 0x0409, 0, 1, 1000,
-         {"MouseSensitivity -1000 in settings.cfg is out of range, using 0\n",
-          "Language 7 in settings.cfg is out of range, using 1\n",
+        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 0x0409, -1000, 1, 1000,
+         {"Language 7 in settings.cfg is out of range, using 1\n",
           "ParticleDetail 5000 in settings.cfg is out of range, using 1000\n"}},
-        {"MouseSensitivity=-1;\nLanguage=3;\nParticleDetail=-40;\n", 0x0407, 0, 0, 0,
-         {"MouseSensitivity -1 in settings.cfg is out of range, using 0\n",
-          "Language 3 in settings.cfg is out of range, using 0\n",
+        {"MouseSensitivity=-1;\nLanguage=3;\nParticleDetail=-40;\n", 0x0407, -1, 0, 0,
+         {"Language 3 in settings.cfg is out of range, using 0\n",
           "ParticleDetail -40 in settings.cfg is out of range, using 0\n"}},
         {"Language=-1;\n", 0x0407, 50, 0, 100, {"Language -1 in settings.cfg is out of range, using 0\n"}},
         {"Language=-1;\n", 0x0409, 50, 1, 100, {"Language -1 in settings.cfg is out of range, using 1\n"}},
-        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 0x0409, 500, 2, 1000,
-         {"MouseSensitivity 501 in settings.cfg is out of range, using 500\n"}},
-        // The ends themselves and everything between keep their meaning, without a word in the log.
+        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 0x0409, 501, 2, 1000, {}},
+        {"MouseSensitivity=-50;\n", 0x0409, -50, 1, 100, {}},
+        // The ends of what the file can hold: the movement maths neither overflows nor wraps.
+        {"MouseSensitivity=-2147483648;\n", 0x0409, INT_MIN, 1, 100, {}},
+        {"MouseSensitivity=2147483647;\n", 0x0409, INT_MAX, 1, 100, {}},
+        // The language's and the particles' ends and the usual sensitivities, without a word in the log.
         {"MouseSensitivity=0;\nLanguage=0;\nParticleDetail=0;\n", 0x0409, 0, 0, 0, {}},
         {"MouseSensitivity=1;\nLanguage=1;\nParticleDetail=175;\n", 0x0407, 1, 1, 175, {}},
         {"MouseSensitivity=500;\nLanguage=2;\n", 0x0407, 500, 2, 100, {}},
@@ -239,12 +242,20 @@ TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguag
         EXPECT_EQ(held, c.lines.size()) << log;
         for (const std::string& line : c.lines)
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
-        // The mouse moves by what the sensitivity gives: nothing at all at 0.
+        EXPECT_EQ(log.find("MouseSensitivity"), std::string::npos) << log;
+        // The mouse moved right and forward steers by what the sensitivity gives: right for a positive one, left
+        // for a negative one, not at all at 0; the cursor moves the same way, up to its bounds.
         backends.InputScript().Frame().Move(10, -4);
-        e.Input->Poll();
-        EXPECT_FLOAT_EQ(e.Input->DeltaX, 10.0f * static_cast<float>(c.sensitivity) / 50.0f);
-        EXPECT_FLOAT_EQ(e.Input->MouseY, 4.0f * static_cast<float>(c.sensitivity) / 50.0f);
-        // What is written back at the end is the value in use.
+        e.Update();
+        const double factor = c.sensitivity / 50.0;
+        EXPECT_FLOAT_EQ(e.Input->DeltaX, static_cast<float>(10 * factor));
+        EXPECT_FLOAT_EQ(e.Input->SmoothY, static_cast<float>(-4 * factor));
+        EXPECT_FLOAT_EQ(e.Input->MouseX, static_cast<float>(std::clamp(10 * factor, -250.0, 250.0)));
+        EXPECT_FLOAT_EQ(e.Input->MouseY, static_cast<float>(std::clamp(4 * factor, -250.0, 250.0)));
+        EXPECT_EQ(e.Input->SmoothX > 0.0f, c.sensitivity > 0);
+        EXPECT_EQ(e.Input->SmoothX < 0.0f, c.sensitivity < 0);
+        EXPECT_EQ(e.Input->MouseX < 0.0f, c.sensitivity < 0);
+        // What is written back at the end is the value in use, the one read.
         engine.reset();
         const std::string saved = FileText("settings.cfg");
         EXPECT_NE(saved.find("MouseSensitivity=" + std::to_string(c.sensitivity) + ";"), std::string::npos) << saved;
