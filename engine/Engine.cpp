@@ -16,6 +16,8 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
 
+#include <string>
+
 namespace {
 const char* const kClassName = "Ondrel Engine Class";
 const char* const kCaption = "Brumwick";
@@ -85,7 +87,9 @@ Engine::~Engine()
         Settings->SetBool("InvertMouse", Input->Invert);
         Settings->SetInt("MouseSensitivity", Input->Sensitivity);
     }
-    Settings->Save();
+    std::string reason;
+    if (!Settings->Save(&reason))
+        Log((std::string(Settings->FileName) + " cannot be written: " + reason + "\n").c_str());
     Log("Engine Release!\n");
 
     // A level still held lets go of its sky, terrain, sounds and objects first: they are released through the

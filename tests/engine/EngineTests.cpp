@@ -21,10 +21,12 @@
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -268,6 +270,51 @@ TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
     backends.Window.SetDisplayChangeSucceeds(false);
     Start();
     EXPECT_NE(Find(LogText(), "Error while Setting new Displaymode!\n"), std::string::npos);
+}
+
+// The settings written at the end that cannot be written: the file is left as it was, and the log says so
+// with the reason, before the engine's release.
+TEST_F(EngineTest, SettingsThatCannotBeWrittenAtTheEndAreLoggedWithTheReason)
+{
+    struct Case {
+        const char* what;
+        void (*make)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [] {
+             WriteFile("settings.cfg", "WindowWidth=640;\nWindowHeight=480;\n");
+             ASSERT_EQ(::chmod("settings.cfg", 0444), 0);
+         },
+         "settings.cfg cannot be written: Permission denied\n"},
+        {"a folder of the name", [] { ASSERT_EQ(::mkdir("settings.cfg", 0755), 0); },
+         "settings.cfg cannot be written: Is a directory\n"},
+        {"a file that can be written", [] { WriteFile("settings.cfg", "WindowWidth=640;\n"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        LogRestart();
+        Engine& e = Start();
+        e.Renderer->Width = 1024;
+        engine.reset();
+        const std::string log = LogText();
+        const std::size_t release = Find(log, "Engine Release!\n");
+        ASSERT_NE(release, std::string::npos) << log;
+        if (c.line != nullptr) {
+            EXPECT_LT(Find(log, c.line), release) << log;
+        } else {
+            EXPECT_EQ(Find(log, "cannot be written"), std::string::npos) << log;
+            EXPECT_NE(FileText("settings.cfg").find("WindowWidth=1024;"), std::string::npos);
+        }
+        std::filesystem::permissions("settings.cfg", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        if (c.line != nullptr && std::filesystem::is_regular_file("settings.cfg")) {
+            EXPECT_EQ(FileText("settings.cfg"), "WindowWidth=640;\nWindowHeight=480;\n");
+        }
+        std::filesystem::remove_all("settings.cfg");
+    }
 }
 
 TEST_F(EngineTest, RendererFailureShowsTheGermanBoxAndEndsStartUp)
