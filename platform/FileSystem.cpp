@@ -213,7 +213,7 @@ int FindReplacedFile(const std::string& path, OpenFolder& folder, std::string& n
             return ELOOP;
         const std::string target = LinkText(folder.Get(), name);
         if (target.empty())
-            return errno;
+            return errno != 0 ? errno : ENAMETOOLONG;
         // A relative link is read from the link's folder; an absolute one ignores it.
         opened = OpenFolderAt(folder.Get(), FolderPart(target));
         error = opened < 0 ? errno : 0;
