@@ -16,6 +16,8 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Random.h"
 
+#include <string>
+
 namespace {
 const char* const kClassName = "Ondrel Engine Class";
 const char* const kCaption = "Brumwick";
@@ -85,7 +87,9 @@ Engine::~Engine()
         Settings->SetBool("InvertMouse", Input->Invert);
         Settings->SetInt("MouseSensitivity", Input->Sensitivity);
     }
-    Settings->Save();
+    std::string reason;
+    if (!Settings->Save(&reason))
+        Log((std::string(Settings->FileName) + " cannot be written: " + reason + "\n").c_str());
     Log("Engine Release!\n");
 
     // A level still held lets go of its sky, terrain, sounds and objects first: they are released through the
@@ -210,10 +214,9 @@ bool Engine::Init()
     Input = new ::Input(Backends->CreateInputSystem());
     Input->Init(Instance, Window);
     Settings->GetBool("InvertMouse", &Input->Invert);
-    // Without the key the input keeps its own sensitivity, so that the mouse moves on a first run. 0 in the
-    // file stands it still, as asked; a negative value, which would turn it backwards, is held at 0.
-    if (Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity))
-        HoldWithin("MouseSensitivity", &Input->Sensitivity, kMinMouseSensitivity, kMaxMouseSensitivity);
+    // Without the key the input keeps its own sensitivity, so that the mouse moves on a first run. A value in
+    // the file is taken as it is: 0 stands the mouse still, a negative one turns it the other way.
+    Settings->GetInt("MouseSensitivity", &Input->Sensitivity, Input->Sensitivity);
 
     Sound = new SoundSystem(Backends->Audio());
     Sound->Init(Window);

@@ -33,9 +33,6 @@ public:
     static constexpr int kMaxParticleDetail = 1000;  // percent; higher settings are taken as this
     static constexpr int kMaxLanguage = 2;            // German 0, English 1, the third (empty) column 2;
                                                       // other settings values give the default language
-    static constexpr int kMinMouseSensitivity = 0;    // 0: the mouse stands still; settings values outside
-                                                      // are held at these ends
-    static constexpr int kMaxMouseSensitivity = 500;
 
     // The backends are not owned and must outlive the engine; null gives the real SDL, GL and OpenAL ones.
     explicit Engine(PlatformBackends* backends = nullptr, void* instance = nullptr);

@@ -104,7 +104,7 @@ void Settings::Load()
     std::fclose(file);
 }
 
-bool Settings::Save()
+bool Settings::Save(std::string* reason)
 {
     char path[4096];
     FilePath(path, sizeof path);
@@ -124,7 +124,7 @@ bool Settings::Save()
                 written = WriteLine(file, &lines, entry->Name, "\"", entry->TextValue, "\"");
         }
         return written;
-    });
+    }, reason);
 }
 
 bool Settings::ParseLine(char* line)

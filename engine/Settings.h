@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // One key of the store: created by Settings::Find, owned by the store.
 struct SettingsEntry {
@@ -32,8 +33,9 @@ public:
     // exists but cannot be read is left alone and nothing is read.
     void Load();
     // Rewrites the file from the entries: written to a temporary file in the same folder, every write and the
-    // close checked, then renamed over the file. Returns false (the old file unchanged) when any step fails.
-    bool Save();
+    // close checked, then renamed over the file. Returns false (the old file unchanged) when any step fails,
+    // and then puts why into reason when one is given ("Permission denied").
+    bool Save(std::string* reason = nullptr);
     // Takes one line "key=value;" into the store; false when the line holds no entry.
     bool ParseLine(char* line);
     // The entry of the name (first match without regard to case); with create, a new entry when none matches

@@ -171,11 +171,12 @@ bool SaveSlot::Write()
         return false;
     std::uint8_t bytes[SaveGame::FileSize];
     Record.ToBytes(bytes);
+    std::string reason;
     const bool written = FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
         return std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    });
+    }, &reason);
     if (!written)
-        LogSave(FileNameText, "cannot be written");
+        LogSave(FileNameText, "cannot be written: " + reason);
     return written;
 }
 

@@ -76,7 +76,7 @@ public:
     // slot left as it was, when the file is not exactly 80 bytes long or holds a value outside the limits.
     bool Read();
     // Writes the slot's file when in use, through a temporary file renamed over the old one. False, with a
-    // log line, when the file cannot be written (the old file then stays as it was).
+    // log line that says why, when the file cannot be written (the old file then stays as it was).
     bool Write();
     // Not in use, Reset, and the file removed (a missing file is no error).
     void Delete();

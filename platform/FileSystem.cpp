@@ -173,53 +173,77 @@ int OpenFolderAt(int at, const std::string& folder)
     return ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// What a link says; "" when it cannot be read (or is longer than a path may be).
+// What a link says; "" when it cannot be read (or is longer than a path may be), with errno saying why.
 std::string LinkText(int folder, const std::string& name)
 {
     std::vector<char> text(PATH_MAX);
     const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
-    if (length <= 0 || std::size_t(length) >= text.size())
+    if (length < 0)
         return std::string();
+    if (length == 0 || std::size_t(length) >= text.size()) {
+        errno = ENAMETOOLONG;
+        return std::string();
+    }
     return std::string(text.data(), std::size_t(length));
 }
 
 // Follows path through its links to the file they lead to: opens that file's folder into folder and gives
-// the file's name in it, with its status when it exists. False when a folder on the way cannot be opened,
-// a link cannot be read, or the links go round or deeper than MaxLinks.
-bool FindReplacedFile(const std::string& path, OpenFolder& folder, std::string& name, struct stat& info,
-                      bool& exists)
+// the file's name in it, with its status when it exists. Gives 0, or the error when a folder on the way
+// cannot be opened (its errno), a link cannot be read, the links go round or deeper than MaxLinks (ELOOP),
+// or the path names a folder (EISDIR).
+int FindReplacedFile(const std::string& path, OpenFolder& folder, std::string& name, struct stat& info,
+                     bool& exists)
 {
-    folder.Reset(OpenFolderAt(AT_FDCWD, FolderPart(path)));
+    int opened = OpenFolderAt(AT_FDCWD, FolderPart(path));
+    int error = opened < 0 ? errno : 0;
+    folder.Reset(opened);
     name = NamePart(path);
     for (int links = 0; folder.Get() >= 0; ++links) {
         if (name.empty() || name == "." || name == "..")
-            return false;
+            return EISDIR;
         if (::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             exists = false;
-            return errno == ENOENT;  // a link to nothing yet: the file is made where it points
+            return errno == ENOENT ? 0 : errno;  // a link to nothing yet: the file is made where it points
         }
         if (!S_ISLNK(info.st_mode)) {
             exists = true;
-            return true;
+            return 0;
         }
         if (links == MaxLinks)
-            return false;
+            return ELOOP;
         const std::string target = LinkText(folder.Get(), name);
         if (target.empty())
-            return false;
+            return errno != 0 ? errno : ENAMETOOLONG;
         // A relative link is read from the link's folder; an absolute one ignores it.
-        folder.Reset(OpenFolderAt(folder.Get(), FolderPart(target)));
+        opened = OpenFolderAt(folder.Get(), FolderPart(target));
+        error = opened < 0 ? errno : 0;
+        folder.Reset(opened);
         name = NamePart(target);
     }
-    return false;
+    return error != 0 ? error : ENOENT;
 }
 
 // A read-only file by its mode bits (no write bit at all: these hold for root too, whom open() lets write
-// anything) or by the access rules for this program's user.
-bool IsReadOnly(int folder, const std::string& name, const struct stat& info)
+// anything) or by the access rules for this program's user. Gives 0, or the error: EACCES, or what the
+// access check says (EROFS for a file system mounted read-only).
+int ReadOnlyError(int folder, const std::string& name, const struct stat& info)
 {
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-           ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+}
+
+// Puts why a replacement failed where the caller asked for it; gives false.
+bool Refuse(std::string* reason, const std::string& text)
+{
+    if (reason != nullptr)
+        *reason = text;
+    return false;
+}
+
+bool RefuseWithError(std::string* reason, int error)
+{
+    return Refuse(reason, std::strerror(error));
 }
 
 std::uint64_t MixBits(std::uint64_t value)
@@ -328,18 +352,22 @@ std::FILE* Open(const char* name, const char* mode, const char* base)
     return std::fopen(path.c_str(), mode);
 }
 
-bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write)
+bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* reason)
 {
     if (path.empty())
-        return false;
+        return Refuse(reason, "no file name");
     OpenFolder folder(-1);
     std::string name;
     struct stat info = {};
     bool exists = false;
-    if (!FindReplacedFile(path, folder, name, info, exists))
-        return false;
-    if (exists && (!S_ISREG(info.st_mode) || IsReadOnly(folder.Get(), name, info)))
-        return false;
+    if (const int error = FindReplacedFile(path, folder, name, info, exists))
+        return RefuseWithError(reason, error);
+    if (exists && !S_ISREG(info.st_mode))
+        return Refuse(reason, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file");
+    if (exists) {
+        if (const int error = ReadOnlyError(folder.Get(), name, info))
+            return RefuseWithError(reason, error);
+    }
 
     // Made new under a name nobody else uses (O_EXCL also refuses a link standing there, whatever it points
     // at), readable by this user only until it has the file's bits.
@@ -352,42 +380,49 @@ bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*
                  : ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             exists ? S_IRUSR | S_IWUSR : 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return RefuseWithError(reason, errno);
     }
     if (fd < 0)
-        return false;
+        return Refuse(reason, "no free name for the temporary file");
 
-    bool written = true;
+    int error = 0;  // why the data did not get into the temporary file
     if (exists) {
-        // Owner and group first (a change of owner clears the set-id bits), where this user may give them.
-        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Not allowed: the file becomes this user's, as any file this user writes.
-        }
-        written = !Fails(ReplacingStep::Permissions) &&
-                  ::fchmod(fd, info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == 0;
+        // Owner and group first (a change of owner clears the set-id bits), where this user may give them. A
+        // user who may not give the file away may still give it its group, one the user is in; otherwise the
+        // file becomes this user's, as any file this user writes.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), info.st_gid);
+        if (Fails(ReplacingStep::Permissions) || ::fchmod(fd, info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0)
+            error = errno;
     }
-    std::FILE* file = written ? ::fdopen(fd, "wb") : nullptr;
+    std::FILE* file = error == 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
+        if (error == 0)
+            error = errno;
         ::close(fd);
-        written = false;
     } else {
-        written = write(file);
-        if (written && std::fflush(file) != 0)
-            written = false;
-        if (written && (Fails(ReplacingStep::Sync) || ::fsync(::fileno(file)) != 0))
-            written = false;
-        if (std::fclose(file) != 0)
-            written = false;
+        // A writer that fails without a system error (data it cannot give) leaves errno as it was: 0.
+        errno = 0;
+        if (!write(file))
+            error = errno != 0 ? errno : -1;
+        if (error == 0 && std::fflush(file) != 0)
+            error = errno;
+        if (error == 0 && (Fails(ReplacingStep::Sync) || ::fsync(::fileno(file)) != 0))
+            error = errno;
+        if (std::fclose(file) != 0 && error == 0)
+            error = errno;
     }
-    if (!written || Fails(ReplacingStep::Rename) ||
-        ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+    if (error == 0 && (Fails(ReplacingStep::Rename) ||
+                       ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0))
+        error = errno;
+    if (error != 0) {
         ::unlinkat(folder.Get(), temporary.c_str(), 0);
-        return false;
+        return error < 0 ? Refuse(reason, "the data could not be written") : RefuseWithError(reason, error);
     }
     // The new name reaches the disk with the folder (a file system that cannot sync a folder says EINVAL).
-    if (Fails(ReplacingStep::FolderSync))
-        return false;
-    return ::fsync(folder.Get()) == 0 || errno == EINVAL;
+    if (Fails(ReplacingStep::FolderSync) || (::fsync(folder.Get()) != 0 && errno != EINVAL))
+        return Refuse(reason, std::string("written, but the folder could not be synced: ") + std::strerror(errno));
+    return true;
 }
 
 void FailReplacingAt(ReplacingStep step)

@@ -32,14 +32,17 @@ std::FILE* Open(const char* name, const char* mode, const char* base = nullptr);
 // own beside it, opened for binary writing and handed to write. When path is a link, the file it leads to
 // (through at most 40 links, wherever they point, as reading follows them) is the one written, in its own
 // folder, and the link stays a link. The temporary file is made new, never through a link or over anything
-// standing at its name; it takes the file's permission bits (and owner and group, where the program may give
-// them), or for a new file the usual bits less the umask. Only when write returns true and the data has
-// reached the disk does it replace the file, and the folder is then synced; otherwise it is removed and the
-// file is left as it was. False when the file was not replaced: a read-only file (no write bit set, or one the
-// program may not write), something other than a plain file, links that go round or too deep, a write or disk
-// failure; false too when the folder cannot be synced after the replacement (the new file stands then, but
-// may not outlive a crash).
-bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
+// standing at its name; it takes the file's permission bits and its owner and group where the program may give
+// them (the group alone where only that is allowed: a group the program's user is in), or for a new file the
+// usual bits less the umask. Only when write returns true and the data has reached the disk does it replace
+// the file, and the folder is then synced; otherwise it is removed and the file is left as it was. False when
+// the file was not replaced: a read-only file (no write bit set, or one the program may not write), something
+// other than a plain file, links that go round or too deep, a write or disk failure; false too when the
+// folder cannot be synced after the replacement (the new file stands then, but may not outlive a crash).
+// When reason is given, a false result puts there why in a few words (mostly the system's text for the
+// failing step's error, such as "Permission denied" for a read-only file); true leaves it alone.
+bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
+                    std::string* reason = nullptr);
 
 // The steps of WriteReplacing that a test can make fail.
 enum class ReplacingStep { None, Create, Permissions, Sync, Rename, FolderSync };

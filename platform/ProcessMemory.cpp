@@ -25,6 +25,22 @@ constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
 #if BRUMWICK_GLIBC_HEAP
 class SystemHeapCalls : public HeapCalls {
 public:
+    // The C library refuses a mapping threshold above half its largest heap: 32 MB on 64-bit systems
+    // (4 MB times the size of a long), 512 KB on 32-bit ones.
+    std::size_t LargestMmapThreshold() override
+    {
+        return sizeof(long) >= 8 ? std::size_t(4) * 1024 * 1024 * sizeof(long) : std::size_t(512) * 1024;
+    }
+    bool CanAdviseHugePages() override
+    {
+        void* range = mmap(nullptr, HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1, 0);
+        if (range == MAP_FAILED)
+            return false;
+        const bool advised = madvise(range, HugePage, MADV_HUGEPAGE) == 0;
+        munmap(range, HugePage);
+        return advised;
+    }
     bool SetMmapThreshold(int bytes) override { return mallopt(M_MMAP_THRESHOLD, bytes) != 0; }
     bool SetTrimThreshold(int bytes) override { return mallopt(M_TRIM_THRESHOLD, bytes) != 0; }
     bool SetTopPad(int bytes) override { return mallopt(M_TOP_PAD, bytes) != 0; }
@@ -40,6 +56,8 @@ public:
 // Another allocator: nothing to set.
 class SystemHeapCalls : public HeapCalls {
 public:
+    std::size_t LargestMmapThreshold() override { return 0; }
+    bool CanAdviseHugePages() override { return false; }
     bool SetMmapThreshold(int) override { return false; }
     bool SetTrimThreshold(int) override { return false; }
     bool SetTopPad(int) override { return false; }
@@ -56,26 +74,55 @@ bool Prepare(std::size_t reserve)
     return PrepareHeap(calls, reserve);
 }
 
+// The values the set-up gives the allocator.
+struct HeapPlan {
+    int MmapThreshold;
+    int TrimThreshold;
+    int TopPad;
+};
+
+// Decides every value before any is set; false when one would be refused or could not do its work.
+bool PlanHeap(std::size_t reserve, std::size_t largestMmapThreshold, HeapPlan& plan)
+{
+    // Blocks up to 32 MB (the probe among them) come from the heap: a texture's or a level's buffers are made
+    // again in freed memory instead of fresh (faulting) pages. An allocator that takes less is left alone.
+    if (HeapMmapThreshold > largestMmapThreshold)
+        return false;
+    // The heap grows by the reserve on top of the probe; the allocator takes it as an int.
+    const std::size_t largest = std::size_t(INT_MAX);
+    if (reserve > largest)
+        return false;
+    // Once the probe goes back, the heap's free top holds the reserve and the probe (and less than a page
+    // more); the trim threshold must lie above all of it, or the allocator gives it back to the system at
+    // once. Twice the reserve, as far as an int goes; a reserve too small or too near the int's end for that
+    // is refused.
+    const std::size_t trim = reserve > largest / 2 ? largest : reserve * 2;
+    if (trim < reserve + HeapProbeSize + HugePage)
+        return false;
+    plan.MmapThreshold = int(HeapMmapThreshold);
+    plan.TrimThreshold = int(trim);
+    plan.TopPad = int(reserve);
+    return true;
+}
+
 } // namespace
 
 bool PrepareHeap(HeapCalls& calls, std::size_t reserve)
 {
-    // The allocator takes its values as ints.
-    const std::size_t largest = std::size_t(INT_MAX);
-    if (reserve > largest)
+    // Setting any threshold turns the allocator's own adjusting of them off for good, so everything that can
+    // be found out first is: the values, and whether the kernel takes the advice at all.
+    HeapPlan plan = {};
+    if (!PlanHeap(reserve, calls.LargestMmapThreshold(), plan) || !calls.CanAdviseHugePages())
         return false;
 
-    // Blocks up to the allocator's largest threshold (32 MB on 64-bit systems) come from the heap, and a free
-    // heap top is kept however large it is (twice the reserve, or the largest value the allocator takes): a
-    // texture's or a level's buffers are made again in freed memory instead of fresh (faulting) pages.
-    if (!calls.SetMmapThreshold(32 << 20))
-        return false;  // nothing is changed yet
-    bool prepared = calls.SetTrimThreshold(reserve > largest / 2 ? INT_MAX : int(reserve * 2));
+    if (!calls.SetMmapThreshold(plan.MmapThreshold))
+        return false;  // a value the allocator refuses changes nothing
+    bool prepared = calls.SetTrimThreshold(plan.TrimThreshold);
 
     // One block bigger than what the heap has free makes the allocator grow the heap, by the top pad on top;
     // the grown range is address space only until it is used.
-    prepared = prepared && calls.SetTopPad(int(reserve));
-    void* probe = prepared ? calls.Allocate(std::size_t(16) << 20) : nullptr;
+    prepared = prepared && calls.SetTopPad(plan.TopPad);
+    void* probe = prepared ? calls.Allocate(HeapProbeSize) : nullptr;
     calls.SetTopPad(AllocatorDefault);
     prepared = prepared && probe != nullptr;
     if (prepared) {
@@ -88,8 +135,8 @@ bool PrepareHeap(HeapCalls& calls, std::size_t reserve)
         prepared = prepared && last > first && calls.AdviseHugePages(first, last - first);
     }
     if (!prepared) {
-        // The heap works as before: the thresholds go back to the values the allocator starts with (it offers
-        // no way to read them), before the probe is freed, so that the grown heap goes back too.
+        // The thresholds go back to the values the allocator starts with (it offers no way to read them, nor
+        // to adjust them by itself again), before the probe is freed, so that the grown heap goes back too.
         calls.SetMmapThreshold(AllocatorDefault);
         calls.SetTrimThreshold(AllocatorDefault);
     }

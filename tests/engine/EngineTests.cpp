@@ -21,9 +21,12 @@
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -193,10 +196,11 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
 }
 
-TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguageWithOneLogLineEach)
+TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldOrGiveTheDefaultLanguageAndTheMouseSensitivityIsTakenAsItIs)
 {
-    // A language the tables do not have gives the user's own language; a mouse sensitivity of 0 stands the
-    // mouse still (only values below 0 and above 500 are held); the particle detail is held at its ends.
+    // A language the tables do not have gives the user's own language, and the particle detail is held at its
+    // ends, with one log line each. The mouse sensitivity has no bounds: 0 stands the mouse still, a negative
+    // value turns it the other way, and whatever the file holds is written back as it was.
     struct Case {
         const char* file;
         int userLanguage;  // the system's language id
@@ -204,19 +208,20 @@ TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguag
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 0x0409, 0, 1, 1000,
-         {"MouseSensitivity -1000 in settings.cfg is out of range, using 0\n",
-          "Language 7 in settings.cfg is out of range, using 1\n",
+        {"MouseSensitivity=-1000;\nLanguage=7;\nParticleDetail=5000;\n", 0x0409, -1000, 1, 1000,
+         {"Language 7 in settings.cfg is out of range, using 1\n",
           "ParticleDetail 5000 in settings.cfg is out of range, using 1000\n"}},
-        {"MouseSensitivity=-1;\nLanguage=3;\nParticleDetail=-40;\n", 0x0407, 0, 0, 0,
-         {"MouseSensitivity -1 in settings.cfg is out of range, using 0\n",
-          "Language 3 in settings.cfg is out of range, using 0\n",
+        {"MouseSensitivity=-1;\nLanguage=3;\nParticleDetail=-40;\n", 0x0407, -1, 0, 0,
+         {"Language 3 in settings.cfg is out of range, using 0\n",
           "ParticleDetail -40 in settings.cfg is out of range, using 0\n"}},
         {"Language=-1;\n", 0x0407, 50, 0, 100, {"Language -1 in settings.cfg is out of range, using 0\n"}},
         {"Language=-1;\n", 0x0409, 50, 1, 100, {"Language -1 in settings.cfg is out of range, using 1\n"}},
-        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 0x0409, 500, 2, 1000,
-         {"MouseSensitivity 501 in settings.cfg is out of range, using 500\n"}},
-        // The ends themselves and everything between keep their meaning, without a word in the log.
+        {"MouseSensitivity=501;\nLanguage=2;\nParticleDetail=1000;\n", 0x0409, 501, 2, 1000, {}},
+        {"MouseSensitivity=-50;\n", 0x0409, -50, 1, 100, {}},
+        // The ends of what the file can hold: the movement maths neither overflows nor wraps.
+        {"MouseSensitivity=-2147483648;\n", 0x0409, INT_MIN, 1, 100, {}},
+        {"MouseSensitivity=2147483647;\n", 0x0409, INT_MAX, 1, 100, {}},
+        // The language's and the particles' ends and the usual sensitivities, without a word in the log.
         {"MouseSensitivity=0;\nLanguage=0;\nParticleDetail=0;\n", 0x0409, 0, 0, 0, {}},
         {"MouseSensitivity=1;\nLanguage=1;\nParticleDetail=175;\n", 0x0407, 1, 1, 175, {}},
         {"MouseSensitivity=500;\nLanguage=2;\n", 0x0407, 500, 2, 100, {}},
@@ -239,12 +244,20 @@ TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldAtTheirEndsOrGiveTheDefaultLanguag
         EXPECT_EQ(held, c.lines.size()) << log;
         for (const std::string& line : c.lines)
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
-        // The mouse moves by what the sensitivity gives: nothing at all at 0.
+        EXPECT_EQ(log.find("MouseSensitivity"), std::string::npos) << log;
+        // The mouse moved right and forward steers by what the sensitivity gives: right for a positive one, left
+        // for a negative one, not at all at 0; the cursor moves the same way, up to its bounds.
         backends.InputScript().Frame().Move(10, -4);
-        e.Input->Poll();
-        EXPECT_FLOAT_EQ(e.Input->DeltaX, 10.0f * static_cast<float>(c.sensitivity) / 50.0f);
-        EXPECT_FLOAT_EQ(e.Input->MouseY, 4.0f * static_cast<float>(c.sensitivity) / 50.0f);
-        // What is written back at the end is the value in use.
+        e.Update();
+        const double factor = c.sensitivity / 50.0;
+        EXPECT_FLOAT_EQ(e.Input->DeltaX, static_cast<float>(10 * factor));
+        EXPECT_FLOAT_EQ(e.Input->SmoothY, static_cast<float>(-4 * factor));
+        EXPECT_FLOAT_EQ(e.Input->MouseX, static_cast<float>(std::clamp(10 * factor, -250.0, 250.0)));
+        EXPECT_FLOAT_EQ(e.Input->MouseY, static_cast<float>(std::clamp(4 * factor, -250.0, 250.0)));
+        EXPECT_EQ(e.Input->SmoothX > 0.0f, c.sensitivity > 0);
+        EXPECT_EQ(e.Input->SmoothX < 0.0f, c.sensitivity < 0);
+        EXPECT_EQ(e.Input->MouseX < 0.0f, c.sensitivity < 0);
+        // What is written back at the end is the value in use, the one read.
         engine.reset();
         const std::string saved = FileText("settings.cfg");
         EXPECT_NE(saved.find("MouseSensitivity=" + std::to_string(c.sensitivity) + ";"), std::string::npos) << saved;
@@ -257,6 +270,51 @@ TEST_F(EngineTest, FailedDisplayModeIsOnlyLogged)
     backends.Window.SetDisplayChangeSucceeds(false);
     Start();
     EXPECT_NE(Find(LogText(), "Error while Setting new Displaymode!\n"), std::string::npos);
+}
+
+// The settings written at the end that cannot be written: the file is left as it was, and the log says so
+// with the reason, before the engine's release.
+TEST_F(EngineTest, SettingsThatCannotBeWrittenAtTheEndAreLoggedWithTheReason)
+{
+    struct Case {
+        const char* what;
+        void (*make)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [] {
+             WriteFile("settings.cfg", "WindowWidth=640;\nWindowHeight=480;\n");
+             ASSERT_EQ(::chmod("settings.cfg", 0444), 0);
+         },
+         "settings.cfg cannot be written: Permission denied\n"},
+        {"a folder of the name", [] { ASSERT_EQ(::mkdir("settings.cfg", 0755), 0); },
+         "settings.cfg cannot be written: Is a directory\n"},
+        {"a file that can be written", [] { WriteFile("settings.cfg", "WindowWidth=640;\n"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        LogRestart();
+        Engine& e = Start();
+        e.Renderer->Width = 1024;
+        engine.reset();
+        const std::string log = LogText();
+        const std::size_t release = Find(log, "Engine Release!\n");
+        ASSERT_NE(release, std::string::npos) << log;
+        if (c.line != nullptr) {
+            EXPECT_LT(Find(log, c.line), release) << log;
+        } else {
+            EXPECT_EQ(Find(log, "cannot be written"), std::string::npos) << log;
+            EXPECT_NE(FileText("settings.cfg").find("WindowWidth=1024;"), std::string::npos);
+        }
+        std::filesystem::permissions("settings.cfg", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        if (c.line != nullptr && std::filesystem::is_regular_file("settings.cfg")) {
+            EXPECT_EQ(FileText("settings.cfg"), "WindowWidth=640;\nWindowHeight=480;\n");
+        }
+        std::filesystem::remove_all("settings.cfg");
+    }
 }
 
 TEST_F(EngineTest, RendererFailureShowsTheGermanBoxAndEndsStartUp)

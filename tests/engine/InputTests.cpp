@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -269,6 +271,27 @@ TEST_F(InputMouse, SensitivityScalesEveryDelta)
         EXPECT_FLOAT_EQ(input.MouseX, 10 * c.factor);
         EXPECT_FLOAT_EQ(input.MouseY, 4 * c.factor) << "the cursor's y grows upwards";
         EXPECT_FLOAT_EQ(input.MouseZ, 120 * c.factor);
+    }
+}
+
+// Any int the settings can hold is a sensitivity: a negative one turns every delta the other way, and the
+// ends of the int range times the largest movements neither overflow nor lose their sign.
+TEST_F(InputMouse, EveryIntIsASensitivityAndNegativeOnesTurnTheMouseTheOtherWay)
+{
+    for (const int sensitivity : {-50, -1000, INT_MIN, INT_MAX}) {
+        for (const int move : {7, INT_MAX, INT_MIN}) {
+            SCOPED_TRACE(std::to_string(sensitivity) + " x " + std::to_string(move));
+            input.Sensitivity = sensitivity;
+            input.MouseX = input.MouseY = input.MouseZ = 0.0f;
+            script->Frame().Move(move, move).Wheel(move);
+            input.Poll();
+            const float expected = static_cast<float>(move * (sensitivity / 50.0));
+            EXPECT_FLOAT_EQ(input.DeltaX, expected);
+            EXPECT_FLOAT_EQ(input.SmoothY, expected);
+            EXPECT_FLOAT_EQ(input.MouseZ, expected);
+            EXPECT_EQ(input.SmoothX < 0.0f, (sensitivity < 0) != (move < 0));
+            EXPECT_EQ(input.MouseX, std::clamp(expected, -250.0f, 250.0f));
+        }
     }
 }
 

@@ -275,9 +275,14 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFileIntact)
         EXPECT_FALSE(settings.Save()) << failAfter;
         EXPECT_EQ(FileText(kFile), old) << failAfter;
         EXPECT_EQ(TemporaryFilesBeside(kFile), std::vector<std::string>());
+        std::string reason;
+        EXPECT_FALSE(settings.Save(&reason)) << failAfter;
+        EXPECT_EQ(reason, "No space left on device") << failAfter;  // what the full disk says
     }
     Settings::FailWritesAfterLines(-1);
-    EXPECT_TRUE(settings.Save());
+    std::string reason = "(none)";
+    EXPECT_TRUE(settings.Save(&reason));
+    EXPECT_EQ(reason, "(none)");
     EXPECT_EQ(FileText(kFile), "WindowWidth=1600;\nWindowHeight=600;\nPlayMusic=TRUE;\nParticleDetail=50;\n");
 }
 

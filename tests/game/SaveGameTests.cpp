@@ -3,6 +3,7 @@
 #include "game/SaveGame.h"
 
 #include "engine/Language.h"
+#include "engine/Log.h"
 #include "game/MyEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
@@ -337,15 +338,35 @@ TEST_F(SaveGameTest, AFailedSaveKeepsTheOldFile)
     FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None);
     EXPECT_EQ(ReadBytes("Savegame06.sav"), GoodFile());
     EXPECT_EQ(TemporaryFilesBeside("Savegame06.sav"), std::vector<std::string>());
+    // Each is logged with its reason.
     const std::string log = ReadText("log.txt");
-    const std::string line = "Savegame Savegame06.sav: cannot be written\n";
-    const std::size_t first = log.find(line);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(log.find(line, first + 1), std::string::npos);  // once for each
+    const std::size_t readOnly = log.find("Savegame Savegame06.sav: cannot be written: Permission denied\n");
+    ASSERT_NE(readOnly, std::string::npos) << log;
+    EXPECT_NE(log.find("Savegame Savegame06.sav: cannot be written: Input/output error\n", readOnly), std::string::npos)
+        << log;
 
     // Something standing at the name the temporary file once had is no obstacle.
     std::filesystem::create_directories("Savegame06.sav.tmp/blocked");
     EXPECT_TRUE(slot.Write());
     EXPECT_EQ(WordAt(ReadBytes("Savegame06.sav"), SaveGame::OffsetMission), 5);
+}
+// A save into a folder where nothing can be written (here the working folder, deleted while the game runs, as
+// a clean rebuild does to a game started in the build folder) fails with a log line that says why.
+TEST_F(SaveGameTest, ASaveIntoAFolderWhereWritingFailsIsLoggedWithTheReason)
+{
+    Log("The working folder goes\n");  // the log stays where the game started
+    const std::filesystem::path started = std::filesystem::current_path();
+    ASSERT_TRUE(std::filesystem::create_directory("gone"));
+    ASSERT_EQ(::chdir("gone"), 0);
+    ASSERT_TRUE(std::filesystem::remove(started / "gone"));
+    SaveSlot slot(&app, 2);
+    slot.Capture(app.Player);
+    slot.InUse = true;
+    const bool written = slot.Write();
+    ASSERT_EQ(::chdir(started.c_str()), 0);
+    EXPECT_FALSE(written);
+    EXPECT_NE(ReadText("log.txt").find("Savegame Savegame02.sav: cannot be written: No such file or directory\n"),
+              std::string::npos)
+        << ReadText("log.txt");
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +264,48 @@ TEST(FileSystemReplacing, AsRootTheFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(ReadText("owned.sav"), "new");
 }
 
+// A writer who may not give the file to its owner (anyone but root) still gives it its group where the
+// writer is in that group: a settings file kept by root for a group of players stays the group's when one of
+// them saves it.
+TEST(FileSystemReplacing, AWriterWhoMayNotGiveTheFileAwayStillGivesItItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: to make a file of another owner and to save it as a user of its group";
+    const uid_t player = 65534;        // a user and a group of its own that own nothing here
+    const gid_t playerGroup = 65534;
+    const gid_t shared = 4242;         // the players' group, which the file has
+    ASSERT_EQ(::mkdir("grouped", 0775), 0);
+    ASSERT_EQ(::chown("grouped", 0, shared), 0);
+    ASSERT_EQ(::chmod("grouped", 0775), 0);
+    WriteText("grouped/settings.cfg", "Old=1;\n");
+    ASSERT_EQ(::chown("grouped/settings.cfg", 0, shared), 0);
+    ASSERT_EQ(::chmod("grouped/settings.cfg", 0664), 0);
+
+    // The player saves, in a process of its own that becomes that user (and member of the group).
+    enum { Saved = 0, NotSaved = 1, NoSuchUser = 2 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(1, &shared) != 0 || ::setresgid(playerGroup, playerGroup, playerGroup) != 0 ||
+            ::setresuid(player, player, player) != 0)
+            ::_exit(NoSuchUser);
+        ::_exit(Replace("grouped/settings.cfg", "New=2;\n") ? Saved : NotSaved);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == NoSuchUser)
+        GTEST_SKIP() << "this system does not let root take another user's and group's ids";
+    EXPECT_EQ(WEXITSTATUS(status), Saved);
+    struct stat info;
+    ASSERT_EQ(::stat("grouped/settings.cfg", &info), 0);
+    EXPECT_EQ(info.st_uid, player);  // the owner could not be given back
+    EXPECT_EQ(info.st_gid, shared);
+    EXPECT_EQ(ModeBits("grouped/settings.cfg"), "0664");
+    EXPECT_EQ(ReadText("grouped/settings.cfg"), "New=2;\n");
+    EXPECT_EQ(Listing("grouped"), std::vector<std::string>{"settings.cfg"});
+}
+
 // Files that are not replaced: read-only ones (by their mode bits, so also when root runs the program, whom
 // open() would let write them), and what is not a plain file.
 TEST(FileSystemReplacing, ReadOnlyFilesAndOtherThingsAreLeftAsTheyAre)
@@ -464,5 +507,60 @@ TEST(FileSystemReplacing, AFailedSaveLeavesTheFileAndNoTemporaryFile)
     FileSystem::FailReplacingAt(ReplacingStep::None);
     EXPECT_EQ(ReadText("failing/Savegame01.sav"), "new");
     EXPECT_EQ(Listing("failing"), std::vector<std::string>{"Savegame01.sav"});
+}
+// Why a replacement failed, in a few words, for the caller's log line; a save that works leaves the text alone.
+TEST(FileSystemReplacing, AFailedReplacementSaysWhy)
+{
+    struct HookOff {
+        ~HookOff() { FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None); }
+    } hookOff;
+    ::mkdir("why", 0755);
+    WriteText("why/readonly.cfg", "old");
+    ASSERT_EQ(::chmod("why/readonly.cfg", 0444), 0);
+    WriteText("why/plain.cfg", "old");
+    ASSERT_EQ(::mkfifo("why/pipe", 0644), 0);
+    ASSERT_EQ(::mkdir("why/folder.cfg", 0755), 0);
+    ASSERT_EQ(::symlink("loop-b", "why/loop-a"), 0);
+    ASSERT_EQ(::symlink("loop-a", "why/loop-b"), 0);
+    using FileSystem::ReplacingStep;
+    struct Case {
+        const char* path;
+        ReplacingStep failing;
+        bool writerFails;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"why/readonly.cfg", ReplacingStep::None, false, "Permission denied"},
+        {"why/pipe", ReplacingStep::None, false, "not a plain file"},
+        {"why/folder.cfg", ReplacingStep::None, false, "Is a directory"},
+        {"why/loop-a", ReplacingStep::None, false, "Too many levels of symbolic links"},
+        {"why/missing/plain.cfg", ReplacingStep::None, false, "No such file or directory"},
+        {"", ReplacingStep::None, false, "no file name"},
+        {"why/plain.cfg", ReplacingStep::None, true, "the data could not be written"},
+        {"why/plain.cfg", ReplacingStep::Create, false, "Input/output error"},
+        {"why/plain.cfg", ReplacingStep::Permissions, false, "Input/output error"},
+        {"why/plain.cfg", ReplacingStep::Sync, false, "Input/output error"},
+        {"why/plain.cfg", ReplacingStep::Rename, false, "Input/output error"},
+        {"why/plain.cfg", ReplacingStep::FolderSync, false, "written, but the folder could not be synced: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.failing)));
+        FileSystem::FailReplacingAt(c.failing);
+        std::string reason = "(none)";
+        EXPECT_FALSE(FileSystem::WriteReplacing(c.path, [&c](std::FILE* file) {
+            return !c.writerFails && std::fputs("new", file) >= 0;
+        }, &reason));
+        FileSystem::FailReplacingAt(ReplacingStep::None);
+        EXPECT_EQ(reason, c.reason);
+    }
+    // A save that works leaves the reason as it was; without a place for the reason nothing changes.
+    std::string reason = "(none)";
+    EXPECT_TRUE(FileSystem::WriteReplacing("why/plain.cfg", [](std::FILE* file) {
+        return std::fputs("new", file) >= 0;
+    }, &reason));
+    EXPECT_EQ(reason, "(none)");
+    EXPECT_FALSE(Replace("why/readonly.cfg", "new"));
+    EXPECT_EQ(Listing("why"), (std::vector<std::string>{"folder.cfg", "loop-a", "loop-b", "pipe", "plain.cfg",
+                                                        "readonly.cfg"}));
 }
 } // namespace
