@@ -310,6 +310,8 @@ protected:
 
     PrimaryBufferBase* MakePrimary(std::uint32_t flags) override { return new AlPrimaryBuffer(this, pool_, flags); }
 
+    bool OutputDisconnected() override { return !context_->Connected(); }
+
 private:
     std::shared_ptr<AlContext> context_;
     std::shared_ptr<AlSourcePool> pool_;
