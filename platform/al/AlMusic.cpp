@@ -1,5 +1,6 @@
 // MP3 music: libmpg123 decodes 16-bit PCM into a few OpenAL buffers that a streaming source plays; the
-// player's thread takes back played buffers and refills them, so music goes on while the game is busy.
+// player's thread takes back played buffers and refills them, so music goes on while the game is busy, and
+// rests once the output is lost.
 #include "platform/al/AlMusic.h"
 
 #include <mpg123.h>
@@ -60,6 +61,7 @@ void AlMusic::Close()
     context_.reset();
     running_ = false;
     endOfFile_ = false;
+    lost_ = false;
     played_ = 0;
     length_ = -1;
 }
@@ -191,6 +193,12 @@ bool AlMusic::GetCurrentPosition(std::int64_t* position)
     if (decoder_ == nullptr || position == nullptr)
         return false;
     Feed();
+    if (lost_) {
+        // Where the output stopped: the start of what was still queued then.
+        std::int64_t at = played_ * kUnitsPerSecond / rate_;
+        *position = length_ > 0 ? std::min(at, Duration()) : at;
+        return true;
+    }
     if (Ended()) {
         // The end is reached exactly, so "position has reached the duration" holds.
         *position = length_ > 0 ? Duration() : played_ * kUnitsPerSecond / rate_;
@@ -217,6 +225,10 @@ bool AlMusic::SetCurrentPosition(std::int64_t position)
     std::int64_t frame = std::max<std::int64_t>(0, position) * rate_ / kUnitsPerSecond;
     if (length_ > 0)
         frame = std::min(frame, length_);
+    if (OutputLost()) {
+        played_ = frame;
+        return true;
+    }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     queued_.clear();
@@ -228,8 +240,26 @@ bool AlMusic::SetCurrentPosition(std::int64_t position)
     return true;
 }
 
+bool AlMusic::OutputLost()
+{
+    if (lost_)
+        return true;
+    if (context_->Connected())
+        return false;
+    // OpenAL has stopped the stream and counts every queued buffer as played: refilling them would decode the
+    // whole file again and again. What was queued is dropped unplayed.
+    lost_ = true;
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    queued_.clear();
+    spare_.assign(buffers_, buffers_ + kBufferCount);
+    return true;
+}
+
 void AlMusic::Feed()
 {
+    if (OutputLost())
+        return;
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0 && !queued_.empty()) {
@@ -279,7 +309,11 @@ void AlMusic::ThreadMain()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(10));
+        // Without an output there is nothing to feed: only the player's end wakes the thread then.
+        if (lost_)
+            wake_.wait(lock);
+        else
+            wake_.wait_for(lock, std::chrono::milliseconds(10));
         if (!quit_)
             Feed();
     }

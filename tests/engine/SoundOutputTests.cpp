@@ -1,8 +1,9 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, MP3s
 // made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once,
-// and without any output driver or sound card the system starts and runs silently, with the libraries'
-// complaints in the log rather than on standard error.
+// without any output driver or sound card the system starts and runs silently, with the libraries'
+// complaints in the log rather than on standard error, and an output lost while the music plays is said once
+// and leaves the music silent.
 #include "engine/Log.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -517,6 +520,90 @@ TEST(SoundOutput, WithoutASoundCardTheLibrariesSayNothingOnStandardError)
         });
         EXPECT_EQ(message, "") << (ownLogFile ? "with ALSOFT_LOGFILE" : "without ALSOFT_LOGFILE");
     }
+}
+
+// What this process has read through read calls so far, from any file.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+TEST(SoundOutput, ALostOutputIsSaidOnceAndTheMusicIsNotDecodedAgain)
+{
+    if (!Mp3Encoder::Available())
+        GTEST_SKIP() << "this build cannot encode MP3";
+    std::string folder = Scratch("lost");
+    std::vector<float> tone;
+    for (int i = 0; i < 11025; ++i)
+        tone.push_back(0.5f * std::sin(float(i) * 0.12f));
+    const std::vector<std::uint8_t> mp3 = Mp3Encoder::Encode(WaveWriter::ToPcm16(tone), 1, 22050, 32);
+    ASSERT_TRUE(WriteBytes(folder + "/sounds/menu.mp3", std::string(mp3.begin(), mp3.end())));
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", SoundFiles::WaveShape()));
+    std::string message = SoundFiles::RunInChild([&]() -> std::string {
+        std::string capturePath = EnterWithCapture(folder);
+        SoundSystem sound;
+        sound.Init(nullptr);
+        if (sound.Silent)
+            return "no OpenAL output on the wave driver";
+        Sound* wind = sound.GetSound("wind.wav", true);
+        sound.PlayMusic("sounds\\menu.mp3");
+        if (sound.MusicDuration <= 0)
+            return "the music does not play: " + LogText();
+        if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return SoundFiles::CaptureBytes(capturePath) >= 88200; }))
+            return "the output does not run";
+        // From here on the capture cannot grow by more than a few blocks: the "wave" driver's write fails, and
+        // OpenAL takes the output as lost, as it does when the sound server ends.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(SoundFiles::CaptureBytes(capturePath) + 16384);
+        limit.rlim_max = RLIM_INFINITY;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "the file size limit cannot be set";
+        LogRestart();
+        Log("");
+        if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return sound.Device->OutputLost(); }))
+            return "the output was never lost";
+        // A second and a half of frames with effects, the menu's music started again, music off and on.
+        const std::uint64_t readBefore = BytesRead();
+        for (int frame = 0; frame < 150; ++frame) {
+            sound.UpdateMusic();
+            if (frame % 10 == 0) {
+                wind->Play(false);
+                wind->Play3D(Vector(2.0f, 0.0f, 2.0f), true);
+            }
+            if (frame == 100) {
+                sound.PlayMusic("sounds\\menu.mp3");
+                sound.SetMusicEnabled(false);
+                sound.SetMusicEnabled(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::uint64_t read = BytesRead() - readBefore;
+        const bool musicOn = sound.MusicOn;
+        const std::string log = LogText();
+        sound.Release();
+        const std::string lost = "Sound device lost: sound and music stay silent until the next start\n";
+        std::string problems;
+        const int said = SoundFiles::CountOf(log, lost);
+        if (said != 1)
+            problems += "the lost output is said " + std::to_string(said) + " times; ";
+        const int loops = SoundFiles::CountOf(log, "MP3 Ende");
+        if (loops > 1)
+            problems += "the music looped " + std::to_string(loops) + " times after the output was lost; ";
+        if (read >= mp3.size())
+            problems += "the music file of " + std::to_string(mp3.size()) + " bytes was read again after the " +
+                        "output was lost (" + std::to_string(read) + " bytes read); ";
+        if (!musicOn)
+            problems += "the player's choice of music was changed";
+        return problems;
+    });
+    EXPECT_EQ(message, "");
 }
 
 } // namespace
