@@ -11,9 +11,12 @@
 namespace {
 
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns units
-// A real MP3 stream starts with this many frames that follow one another without a gap (or is whole before
-// that). In other files, PCM samples above all, the decoder finds false frame headers, but never many in a row.
+// A real MP3 stream has this many frames that follow one another without a gap among its first frames (or is
+// whole before that). In other files, PCM samples above all, the decoder finds false frame headers, but never
+// many in a row; in a real stream a damaged header only makes the decoder skip to the next frame.
 constexpr int kFramesInARow = 8;
+// How many frames are read at most to find them.
+constexpr int kFramesLookedAt = 4 * kFramesInARow;
 
 void InitDecoderLibrary()
 {
@@ -98,7 +101,7 @@ bool AlMusic::RenderFile(const char* path)
     }
     mpg123_format_none(decoder_);
     mpg123_format(decoder_, rate_, channels_, encoding);
-    if (!StartsWithFrames()) {
+    if (!HoldsFramesInARow()) {
         Close();
         return false;
     }
@@ -131,13 +134,31 @@ bool AlMusic::RenderFile(const char* path)
     return true;
 }
 
-bool AlMusic::StartsWithFrames()
+bool AlMusic::HoldsFramesInARow()
 {
-    // Without resync the decoder stops at the first frame that the one before does not lead to.
+    // First as a stream that starts at once: without resync the decoder stops at the first frame that the one
+    // before does not lead to. Such a stream may also be whole in fewer frames.
     mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_NO_RESYNC, 0.0);
+    bool ended = false;
+    int run = FramesInARow(&ended);
+    mpg123_param(decoder_, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0.0);
+    bool found = run >= kFramesInARow || (ended && run > 0);
+    // Then past damage: with resync the decoder skips a damaged header to the next frame it finds, which
+    // starts a new run.
+    if (!found && mpg123_seek(decoder_, 0, SEEK_SET) == 0)
+        found = FramesInARow(nullptr) >= kFramesInARow;
+    return found && mpg123_seek(decoder_, 0, SEEK_SET) == 0;
+}
+
+int AlMusic::FramesInARow(bool* ended)
+{
+    // A frame follows the one before when it starts where that one ended.
     int frames = 0;
+    int run = 0;
+    bool oneRun = true;  // every frame so far followed the one before
+    off_t next = -1;     // where the frame after the last one would start
     int result = MPG123_OK;
-    for (int tries = 0; frames < kFramesInARow && tries < 4 * kFramesInARow; ++tries) {
+    for (int calls = 0; run < kFramesInARow && frames < kFramesLookedAt && calls < 2 * kFramesLookedAt; ++calls) {
         off_t number = 0;
         unsigned char* audio = nullptr;
         std::size_t bytes = 0;
@@ -147,10 +168,19 @@ bool AlMusic::StartsWithFrames()
         if (result != MPG123_OK)
             break;
         ++frames;
+        off_t at = mpg123_framepos(decoder_);
+        if (at >= 0 && at == next) {
+            ++run;
+        } else {
+            oneRun = frames == 1;
+            run = 1;
+        }
+        mpg123_frameinfo info{};
+        next = at >= 0 && mpg123_info(decoder_, &info) == MPG123_OK && info.framesize > 0 ? at + info.framesize : -1;
     }
-    mpg123_param(decoder_, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0.0);
-    bool whole = frames >= kFramesInARow || (result == MPG123_DONE && frames > 0);
-    return whole && mpg123_seek(decoder_, 0, SEEK_SET) == 0;
+    if (ended != nullptr)
+        *ended = result == MPG123_DONE && oneRun;
+    return run;
 }
 
 bool AlMusic::Run()

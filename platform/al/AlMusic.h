@@ -36,9 +36,13 @@ private:
     static constexpr int kFramesPerBuffer = 8192;
 
     void Close();
-    // True when the open file starts with a real MP3 stream (not false frames found in other data); the
-    // decoder is back at the start then.
-    bool StartsWithFrames();
+    // True when the open file holds a real MP3 stream within its first frames (not false frames found in other
+    // data); the decoder is back at the start then.
+    bool HoldsFramesInARow();
+    // The frames in a row that end the decoder's reading from where it is: it stops at kFramesInARow, after
+    // kFramesLookedAt frames, or at the end or an error. *ended (when given) tells whether the stream ended
+    // after frames that all followed one another.
+    int FramesInARow(bool* ended);
     // With the lock held: takes back played buffers, refills them, restarts after a gap; nothing once the
     // output is lost.
     void Feed();

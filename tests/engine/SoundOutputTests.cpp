@@ -1,7 +1,7 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, MP3s
-// made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once,
-// without any output driver or sound card the system starts and runs silently, with the libraries'
+// made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once
+// while an MP3 with a damaged frame header plays, without any output driver or sound card the system starts and runs silently, with the libraries'
 // complaints in the log rather than on standard error, and an output lost while the music plays is said once
 // and leaves the music silent.
 #include "engine/Log.h"
@@ -316,7 +316,7 @@ TEST(SoundOutput, AFileNamedMp3ThatHoldsNoMp3IsRefusedWithOneLine)
         const char* Name;
         std::string Bytes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a tone WAV", FileText(folder + "/tone.wav")},
         {"a silent WAV", FileText(folder + "/silence.wav")},
         {"a WAV with two false frame headers", falseFrames},
@@ -326,7 +326,18 @@ TEST(SoundOutput, AFileNamedMp3ThatHoldsNoMp3IsRefusedWithOneLine)
         {"the data set's Besen KickIn EQ.WAV", FileText(data + "/sounds/Besen KickIn EQ.WAV")},
         {"random bytes", noise},
     };
-    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    // Real frames, but never eight in a row: three frames of music before random bytes, and music whose
+    // every fourth frame header is cleared.
+    const std::string music = FileText(data + "/sounds/menu.mp3");
+    const std::vector<std::size_t> frames =
+        Mp3Encoder::FrameStarts(reinterpret_cast<const std::uint8_t*>(music.data()), music.size());
+    ASSERT_GT(frames.size(), 40u);
+    cases.push_back(Case{"three frames of music, then random bytes", music.substr(0, frames[3]) + noise});
+    std::string holes = music.substr(0, frames[40]);
+    for (std::size_t i = 3; i < 40; i += 4)
+        holes.replace(frames[i], 4, 4, '\0');
+    cases.push_back(Case{"music with every fourth frame header cleared", holes});
+    const int count = static_cast<int>(cases.size());
     for (int i = 0; i < count; ++i) {
         ASSERT_GT(cases[i].Bytes.size(), 1000u) << cases[i].Name;
         ASSERT_TRUE(WriteBytes(folder + "/sounds/music" + std::to_string(i) + ".mp3", cases[i].Bytes));
@@ -423,6 +434,64 @@ TEST(SoundOutput, GeneratedMusicPlaysAndLoops)
             const std::size_t from = static_cast<std::size_t>(afterLoop / 4);
             double late = from < capture.Frames() ? capture.Rms(from, capture.Frames() - from) : 0.0;
             return late > 0.001 ? "" : "the music after the loop is silent (rms " + std::to_string(late) + ")";
+        });
+        EXPECT_EQ(message, "") << c.Name;
+    }
+}
+
+TEST(SoundOutput, AnMp3WithADamagedFrameHeaderPlays)
+{
+    if (!Mp3Encoder::Available())
+        GTEST_SKIP() << "this build cannot encode MP3";
+    std::string folder = Scratch("damaged");
+    // Two seconds of music as the data builder encodes it: LAME's header frame, then frames of 418 bytes.
+    std::vector<float> tone;
+    for (int i = 0; i < 2 * 44100 * 2; ++i)
+        tone.push_back(0.5f * std::sin(float(i / 2) * 0.06f));
+    const std::vector<std::uint8_t> encoded = Mp3Encoder::Encode(WaveWriter::ToPcm16(tone), 2, 44100, 128);
+    const std::string music(encoded.begin(), encoded.end());
+    const std::vector<std::size_t> frames = Mp3Encoder::FrameStarts(encoded.data(), encoded.size());
+    ASSERT_GT(frames.size(), 70u);
+    struct Case {
+        const char* Name;
+        std::size_t Frame;       // whose header is damaged
+        std::size_t Count;       // frames in a row from there
+        const char* Header;      // the 4 bytes written over each header
+    };
+    const Case cases[] = {
+        {"the third frame's header cleared", 2, 1, "\0\0\0\0"},
+        {"the second frame's header cleared", 1, 1, "\0\0\0\0"},
+        {"the third frame's bit rate changed", 2, 1, "\xFF\xFB\x50\x00"},
+        {"the third to tenth frames' headers cleared", 2, 8, "\0\0\0\0"},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = music;
+        for (std::size_t i = c.Frame; i < c.Frame + c.Count; ++i)
+            damaged.replace(frames[i], 4, std::string(c.Header, 4));
+        ASSERT_TRUE(WriteBytes(folder + "/sounds/music.mp3", damaged)) << c.Name;
+        std::string message = SoundFiles::RunInChild([&]() -> std::string {
+            std::string capturePath = EnterWithCapture(folder);
+            SoundSystem sound;
+            sound.Init(nullptr);
+            if (sound.Silent)
+                return "no OpenAL output on the wave driver";
+            LogRestart();
+            Log("");
+            sound.PlayMusic("sounds\\music.mp3");
+            if (!LogText().empty())
+                return "the music is refused: " + LogText();
+            if (std::fabs(sound.MusicDuration / 1e7 - 2.0) > 0.2)
+                return "the duration " + std::to_string(sound.MusicDuration) + " is not about 2 s";
+            SoundFiles::WaitUntil([&] {
+                sound.UpdateMusic();
+                return SoundFiles::CaptureBytes(capturePath) >= 88200;
+            });
+            sound.Release();
+            SoundFiles::Capture capture;
+            if (!SoundFiles::ReadCapture(capturePath, &capture))
+                return "no capture written";
+            double rms = capture.Rms(0, capture.Frames());
+            return rms > 0.01 ? "" : "the music is silent (rms " + std::to_string(rms) + ")";
         });
         EXPECT_EQ(message, "") << c.Name;
     }
