@@ -1,9 +1,9 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, MP3s
 // made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once
-// while an MP3 with a damaged frame header plays, without any output driver or sound card the system starts and runs silently, with the libraries'
-// complaints in the log rather than on standard error, and an output lost while the music plays is said once
-// and leaves the music silent.
+// while an MP3 with a damaged frame header plays, without any output driver or sound card the system starts
+// and runs silently, with the libraries' complaints in the log rather than on standard error, and an output
+// lost while the music plays is said once and leaves the music silent.
 #include "engine/Log.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
