@@ -1,6 +1,6 @@
 // The sound system: start-up of the device, primary buffer and listener (or silence when there is no device),
-// the sample cache, the listener placed at the camera, and the music that loops when its position has reached
-// its duration.
+// the sample cache, the listener placed at the camera, the music that loops when its position has reached
+// its duration, and silence once the device's output is lost.
 #include "engine/SoundSystem.h"
 
 #include "engine/Log.h"
@@ -48,6 +48,7 @@ SoundSystem::SoundSystem(AudioBackend* backend)
       SampleCount(0),
       Backend(backend != nullptr ? backend : &DefaultAudioBackend()),
       Silent(false),
+      Lost(false),
       SilentSample(nullptr)
 {
     MusicFile[0] = '\0';
@@ -206,7 +207,7 @@ void SoundSystem::PlayMusic(const char* path)
         return;
     }
     ReleaseGraph();
-    if (!MusicOn)
+    if (!MusicOn || OutputLost())
         return;
     CreateGraph();
     MusicDuration = 0;
@@ -241,7 +242,7 @@ void SoundSystem::SetMusicEnabled(bool on)
 
 void SoundSystem::UpdateMusic()
 {
-    if (!MusicOn || Graph == nullptr)
+    if (OutputLost() || !MusicOn || Graph == nullptr)
         return;
     // Only a position and a length that could both be read tell that the end is reached.
     std::int64_t position = 0;
@@ -251,6 +252,21 @@ void SoundSystem::UpdateMusic()
         Log("MP3 Ende \n");
         Graph->SetCurrentPosition(0);
     }
+}
+
+bool SoundSystem::OutputLost()
+{
+    if (Lost)
+        return true;
+    if (Device == nullptr || !Device->OutputLost())
+        return false;
+    // A lost output takes every play as ended at once: music left to loop would be decoded from its start
+    // again and again. The player's settings stay; sound comes back with the next start.
+    Lost = true;
+    Log("Sound device lost: sound and music stay silent until the next start\n");
+    LogLibraryMessages(*Backend);
+    ReleaseGraph();
+    return true;
 }
 
 void SoundSystem::ReleaseGraph()

@@ -1,5 +1,5 @@
 // The sound system: the sound device with its primary buffer and 3D listener, the cache of samples handed out
-// by name, and one music file that loops. Without a sound device it runs silently.
+// by name, and one music file that loops. Without a sound device, or once its output is lost, it runs silently.
 #pragma once
 
 #include "engine/Orientation.h"
@@ -38,6 +38,10 @@ public:
     void SetMusicEnabled(bool on);
     // Once per frame: starts the music again when it has reached its end.
     void UpdateMusic();
+    // True once the device's output is lost (the sound server ended, the card was taken out). The first time,
+    // says so in the log and ends the music for good; the samples play on silently and MusicOn keeps the
+    // player's choice. Asked by UpdateMusic and PlayMusic.
+    bool OutputLost();
     void ReleaseGraph();
     // Releases the samples' buffers, the primary buffer, the device and the music player.
     void Release();
@@ -55,5 +59,6 @@ public:
 
     AudioBackend* Backend;  // what makes the device and the music player
     bool Silent;            // running on the null backend because no device could be opened
+    bool Lost;              // the device's output went away during the run: no music until the next start
     Sound* SilentSample;    // handed out once the cache is full
 };

@@ -194,6 +194,10 @@ public:
     // A new buffer sharing the original's data, stopped at position 0, with its own 3D settings.
     // DSERR_INVALIDCALL for a primary buffer.
     virtual SoundResult DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** duplicate) = 0;
+    // True once the output has gone away for good (the sound server ended, the sound card was taken out); it
+    // stays true until the device is released. Nothing is heard from then on: buffers still take every call,
+    // a play ends at once, and music players on the same output stop. Cheap enough to ask once a frame.
+    virtual bool OutputLost() = 0;
     virtual void Release() = 0;
 
 protected:

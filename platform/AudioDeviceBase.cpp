@@ -444,6 +444,13 @@ SoundResult AudioDeviceBase::DuplicateSoundBuffer(SoundBuffer* original, SoundBu
     return DS_OK;
 }
 
+bool AudioDeviceBase::OutputLost()
+{
+    if (!lost_ && OutputDisconnected())
+        lost_ = true;
+    return lost_;
+}
+
 // ---- shared helpers ----
 
 bool IsPlayableFormat(const WaveFormat& format)

@@ -141,6 +141,8 @@ public:
     SoundResult SetCooperativeLevel(void* window, std::uint32_t level) override;
     SoundResult CreateSoundBuffer(const SoundBufferDesc* desc, SoundBuffer** buffer) override;
     SoundResult DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** duplicate) override;
+    // Asks the backend (OutputDisconnected) until it says the output is gone, then stays lost.
+    bool OutputLost() override;
 
     std::uint32_t CooperativeLevel() const { return cooperativeLevel_; }
     // The primary buffer while it lives, else null.
@@ -152,9 +154,12 @@ protected:
     virtual std::shared_ptr<SoundData> MakeData();
     virtual SoundBufferBase* MakeBuffer(std::uint32_t flags, std::shared_ptr<SoundData> data) = 0;
     virtual PrimaryBufferBase* MakePrimary(std::uint32_t flags) = 0;
+    // Whether the output is gone now; false for an output that cannot be lost.
+    virtual bool OutputDisconnected() { return false; }
 
 private:
     friend class PrimaryBufferBase;
     std::uint32_t cooperativeLevel_ = 0;
     PrimaryBufferBase* primary_ = nullptr;
+    bool lost_ = false;
 };

@@ -1,5 +1,5 @@
-// MP3 encoding through libmp3lame at a constant bit rate; a build without the library reports every
-// encoding as failed, and the data builder then lists the music files as not written.
+// MP3 encoding through libmp3lame at a constant bit rate (a build without the library reports every encoding
+// as failed, and the data builder then lists the music files as not written), and the frames of its output.
 #include "tools/Mp3Encoder.h"
 
 #if BRUMWICK_HAVE_LAME
@@ -64,4 +64,31 @@ std::vector<std::uint8_t> Mp3Encoder::Encode(const std::vector<std::int16_t>& sa
     (void)kbps;
 #endif
     return out;
+}
+
+std::vector<std::size_t> Mp3Encoder::FrameStarts(const std::uint8_t* bytes, std::size_t size)
+{
+    // Kilobits per second by bit-rate index (MPEG 1, then MPEG 2 and 2.5), samples per second by rate index
+    // (MPEG 1, 2, 2.5).
+    static const int kKbps[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+                                     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static const int kRates[3][4] = {{44100, 48000, 32000, 0}, {22050, 24000, 16000, 0}, {11025, 12000, 8000, 0}};
+    std::size_t at = 0;
+    while (at + 1 < size && !(bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0))
+        ++at;
+    std::vector<std::size_t> frames;
+    while (at + 4 <= size && bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0) {
+        const int version = (bytes[at + 1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+        const int layer = (bytes[at + 1] >> 1) & 3;    // 1: layer III
+        if (layer != 1 || version == 1)
+            break;
+        const bool mpeg1 = version == 3;
+        const int kbps = kKbps[mpeg1 ? 0 : 1][bytes[at + 2] >> 4];
+        const int rate = kRates[mpeg1 ? 0 : version == 2 ? 1 : 2][(bytes[at + 2] >> 2) & 3];
+        if (kbps == 0 || rate == 0)
+            break;
+        frames.push_back(at);
+        at += static_cast<std::size_t>((mpeg1 ? 144 : 72) * kbps * 1000 / rate + ((bytes[at + 2] >> 1) & 1));
+    }
+    return frames;
 }

@@ -102,6 +102,9 @@ public:
 protected:
     SoundResult StartOutput(std::uint32_t fromByte) override
     {
+        // Without an output the play ends at once, as OpenAL would end it, without taking a source.
+        if (!pool_->Context->Connected())
+            return DS_OK;
         AlSoundData& data = static_cast<AlSoundData&>(*Data());
         if (!data.Upload())
             return DSERR_GENERIC;
@@ -309,6 +312,8 @@ protected:
     }
 
     PrimaryBufferBase* MakePrimary(std::uint32_t flags) override { return new AlPrimaryBuffer(this, pool_, flags); }
+
+    bool OutputDisconnected() override { return !context_->Connected(); }
 
 private:
     std::shared_ptr<AlContext> context_;

@@ -4,6 +4,8 @@
 
 #include "platform/al/AlLibraryLog.h"
 
+#include <AL/alext.h>
+
 #include <mutex>
 
 namespace {
@@ -39,6 +41,11 @@ std::shared_ptr<AlContext> AlContext::Acquire()
     return made;
 }
 
+AlContext::AlContext(ALCdevice* device, ALCcontext* context)
+    : device_(device), context_(context), canTellLoss_(alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE)
+{
+}
+
 AlContext::~AlContext()
 {
     alcMakeContextCurrent(nullptr);
@@ -51,4 +58,18 @@ int AlContext::MonoSources() const
     ALCint count = 0;
     alcGetIntegerv(device_, ALC_MONO_SOURCES, 1, &count);
     return count > 0 ? count : 1;
+}
+
+bool AlContext::Connected()
+{
+    if (lost_.load())
+        return false;
+    if (!canTellLoss_)
+        return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device_, ALC_CONNECTED, 1, &connected);
+    if (connected != ALC_FALSE)
+        return true;
+    lost_.store(true);
+    return false;
 }

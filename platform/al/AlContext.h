@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <atomic>
 #include <memory>
 
 class AlContext {
@@ -19,10 +20,16 @@ public:
     ALCdevice* Device() const { return device_; }
     // How many mono voices the output mixes at once (at least 1).
     int MonoSources() const;
+    // False once the output has gone away (the sound server ended, the card was taken out), and from then on:
+    // OpenAL Soft then stops every source at once and counts every queued buffer as played. True when the
+    // library cannot tell. Safe from any thread.
+    bool Connected();
 
 private:
-    AlContext(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+    AlContext(ALCdevice* device, ALCcontext* context);
 
     ALCdevice* device_;
     ALCcontext* context_;
+    bool canTellLoss_;  // the device has ALC_EXT_disconnect
+    std::atomic<bool> lost_{false};
 };

@@ -1,5 +1,6 @@
 // MP3 music: libmpg123 decodes 16-bit PCM into a few OpenAL buffers that a streaming source plays; the
-// player's thread takes back played buffers and refills them, so music goes on while the game is busy.
+// player's thread takes back played buffers and refills them, so music goes on while the game is busy, and
+// rests once the output is lost.
 #include "platform/al/AlMusic.h"
 
 #include <mpg123.h>
@@ -10,9 +11,12 @@
 namespace {
 
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns units
-// A real MP3 stream starts with this many frames that follow one another without a gap (or is whole before
-// that). In other files, PCM samples above all, the decoder finds false frame headers, but never many in a row.
+// A real MP3 stream has this many frames that follow one another without a gap among its first frames (or is
+// whole before that). In other files, PCM samples above all, the decoder finds false frame headers, but never
+// many in a row; in a real stream a damaged header only makes the decoder skip to the next frame.
 constexpr int kFramesInARow = 8;
+// How many frames are read at most to find them.
+constexpr int kFramesLookedAt = 4 * kFramesInARow;
 
 void InitDecoderLibrary()
 {
@@ -60,6 +64,7 @@ void AlMusic::Close()
     context_.reset();
     running_ = false;
     endOfFile_ = false;
+    lost_ = false;
     played_ = 0;
     length_ = -1;
 }
@@ -96,7 +101,7 @@ bool AlMusic::RenderFile(const char* path)
     }
     mpg123_format_none(decoder_);
     mpg123_format(decoder_, rate_, channels_, encoding);
-    if (!StartsWithFrames()) {
+    if (!HoldsFramesInARow()) {
         Close();
         return false;
     }
@@ -129,13 +134,31 @@ bool AlMusic::RenderFile(const char* path)
     return true;
 }
 
-bool AlMusic::StartsWithFrames()
+bool AlMusic::HoldsFramesInARow()
 {
-    // Without resync the decoder stops at the first frame that the one before does not lead to.
+    // First as a stream that starts at once: without resync the decoder stops at the first frame that the one
+    // before does not lead to. Such a stream may also be whole in fewer frames.
     mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_NO_RESYNC, 0.0);
+    bool ended = false;
+    int run = FramesInARow(&ended);
+    mpg123_param(decoder_, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0.0);
+    bool found = run >= kFramesInARow || (ended && run > 0);
+    // Then past damage: with resync the decoder skips a damaged header to the next frame it finds, which
+    // starts a new run.
+    if (!found && mpg123_seek(decoder_, 0, SEEK_SET) == 0)
+        found = FramesInARow(nullptr) >= kFramesInARow;
+    return found && mpg123_seek(decoder_, 0, SEEK_SET) == 0;
+}
+
+int AlMusic::FramesInARow(bool* ended)
+{
+    // A frame follows the one before when it starts where that one ended.
     int frames = 0;
+    int run = 0;
+    bool oneRun = true;  // every frame so far followed the one before
+    off_t next = -1;     // where the frame after the last one would start
     int result = MPG123_OK;
-    for (int tries = 0; frames < kFramesInARow && tries < 4 * kFramesInARow; ++tries) {
+    for (int calls = 0; run < kFramesInARow && frames < kFramesLookedAt && calls < 2 * kFramesLookedAt; ++calls) {
         off_t number = 0;
         unsigned char* audio = nullptr;
         std::size_t bytes = 0;
@@ -145,10 +168,19 @@ bool AlMusic::StartsWithFrames()
         if (result != MPG123_OK)
             break;
         ++frames;
+        off_t at = mpg123_framepos(decoder_);
+        if (at >= 0 && at == next) {
+            ++run;
+        } else {
+            oneRun = frames == 1;
+            run = 1;
+        }
+        mpg123_frameinfo info{};
+        next = at >= 0 && mpg123_info(decoder_, &info) == MPG123_OK && info.framesize > 0 ? at + info.framesize : -1;
     }
-    mpg123_param(decoder_, MPG123_REMOVE_FLAGS, MPG123_NO_RESYNC, 0.0);
-    bool whole = frames >= kFramesInARow || (result == MPG123_DONE && frames > 0);
-    return whole && mpg123_seek(decoder_, 0, SEEK_SET) == 0;
+    if (ended != nullptr)
+        *ended = result == MPG123_DONE && oneRun;
+    return run;
 }
 
 bool AlMusic::Run()
@@ -191,6 +223,12 @@ bool AlMusic::GetCurrentPosition(std::int64_t* position)
     if (decoder_ == nullptr || position == nullptr)
         return false;
     Feed();
+    if (lost_) {
+        // Where the output stopped: the start of what was still queued then.
+        std::int64_t at = played_ * kUnitsPerSecond / rate_;
+        *position = length_ > 0 ? std::min(at, Duration()) : at;
+        return true;
+    }
     if (Ended()) {
         // The end is reached exactly, so "position has reached the duration" holds.
         *position = length_ > 0 ? Duration() : played_ * kUnitsPerSecond / rate_;
@@ -217,6 +255,10 @@ bool AlMusic::SetCurrentPosition(std::int64_t position)
     std::int64_t frame = std::max<std::int64_t>(0, position) * rate_ / kUnitsPerSecond;
     if (length_ > 0)
         frame = std::min(frame, length_);
+    if (OutputLost()) {
+        played_ = frame;
+        return true;
+    }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     queued_.clear();
@@ -228,8 +270,26 @@ bool AlMusic::SetCurrentPosition(std::int64_t position)
     return true;
 }
 
+bool AlMusic::OutputLost()
+{
+    if (lost_)
+        return true;
+    if (context_->Connected())
+        return false;
+    // OpenAL has stopped the stream and counts every queued buffer as played: refilling them would decode the
+    // whole file again and again. What was queued is dropped unplayed.
+    lost_ = true;
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    queued_.clear();
+    spare_.assign(buffers_, buffers_ + kBufferCount);
+    return true;
+}
+
 void AlMusic::Feed()
 {
+    if (OutputLost())
+        return;
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0 && !queued_.empty()) {
@@ -279,7 +339,11 @@ void AlMusic::ThreadMain()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(10));
+        // Without an output there is nothing to feed: only the player's end wakes the thread then.
+        if (lost_)
+            wake_.wait(lock);
+        else
+            wake_.wait_for(lock, std::chrono::milliseconds(10));
         if (!quit_)
             Feed();
     }

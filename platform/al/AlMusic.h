@@ -1,6 +1,6 @@
 // MP3 music on the shared OpenAL output: libmpg123 decodes, a streaming OpenAL source plays, a thread of the
 // player keeps the stream fed. Positions are in 100 ns units; at the end of the file the position equals the
-// duration until the player is moved.
+// duration until the player is moved. Once the output is lost the player stops for good where it was.
 #pragma once
 
 #include "platform/AudioDevice.h"
@@ -36,10 +36,19 @@ private:
     static constexpr int kFramesPerBuffer = 8192;
 
     void Close();
-    // True when the open file starts with a real MP3 stream (not false frames found in other data); the
-    // decoder is back at the start then.
-    bool StartsWithFrames();
-    void Feed();  // with the lock held: takes back played buffers, refills them, restarts after a gap
+    // True when the open file holds a real MP3 stream within its first frames (not false frames found in other
+    // data); the decoder is back at the start then.
+    bool HoldsFramesInARow();
+    // The frames in a row that end the decoder's reading from where it is: it stops at kFramesInARow, after
+    // kFramesLookedAt frames, or at the end or an error. *ended (when given) tells whether the stream ended
+    // after frames that all followed one another.
+    int FramesInARow(bool* ended);
+    // With the lock held: takes back played buffers, refills them, restarts after a gap; nothing once the
+    // output is lost.
+    void Feed();
+    // With the lock held: true once the output is lost, when the stream is emptied (the first time) and
+    // never fed again.
+    bool OutputLost();
     bool FillBuffer(ALuint buffer);
     bool Ended() const { return endOfFile_ && queued_.empty(); }
     std::int64_t Duration() const;
@@ -64,4 +73,5 @@ private:
     std::int64_t played_ = 0;   // frames before the first queued buffer
     bool endOfFile_ = false;
     bool running_ = false;
+    bool lost_ = false;
 };

@@ -1,5 +1,5 @@
 // The silent audio backend: buffers keep their play position by the system clock, so a test that moves the
-// fake clock sees single plays end; every play, stop and placement is recorded.
+// fake clock sees single plays end; every play, stop and placement is recorded. A lost output ends every play.
 #include "platform/null/NullAudio.h"
 
 #include "platform/AudioDeviceBase.h"
@@ -55,6 +55,8 @@ protected:
 
     bool OutputPlaying(std::uint32_t* position) override
     {
+        if (owner_->Disconnected)
+            return false;
         bool ended = false;
         std::uint32_t at = ClockPosition(&ended);
         if (position != nullptr)
@@ -169,6 +171,8 @@ public:
     void Release() override { delete this; }
 
 protected:
+    bool OutputDisconnected() override { return owner_->Disconnected; }
+
     SoundBufferBase* MakeBuffer(std::uint32_t flags, std::shared_ptr<SoundData> data) override
     {
         return new NullSoundBuffer(owner_, flags, std::move(data));
@@ -318,7 +322,9 @@ void NullMusicPlayer::SetPosition(std::int64_t position)
 void NullMusicPlayer::Advance()
 {
     std::uint32_t now = SystemClock::Ticks();
-    if (Running) {
+    if (Running && owner_->Disconnected && Duration > 0) {
+        position_ = Duration;
+    } else if (Running) {
         position_ += static_cast<std::int64_t>(static_cast<std::uint32_t>(now - lastTick_)) * 10000;
         if (Duration > 0)
             position_ = std::min(position_, Duration);

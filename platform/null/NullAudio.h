@@ -1,5 +1,6 @@
 // The silent audio backend: devices that play nothing, keep time by the system clock (fake in tests) and record
-// what was played, stopped and placed, and a music player with a settable length and position.
+// what was played, stopped and placed, a music player with a settable length and position, and an output that a
+// test can take away.
 #pragma once
 
 #include "platform/AudioDevice.h"
@@ -42,6 +43,10 @@ public:
     bool MusicDecodes = true;                // false: RenderFile fails
     std::int64_t MusicDuration = 600000000;  // the length of every music file (100 ns units); 0: unknown
     bool Record = true;                      // false: Events stays empty (a long silent run keeps no record)
+    // The output went away (set at any time): the devices report OutputLost, plays end at once, and running
+    // music reaches its end at once, as a stream on a lost OpenAL output does whose every queued buffer counts
+    // as played.
+    bool Disconnected = false;
 
     // The record.
     std::vector<NullAudioEvent> Events;

@@ -1,8 +1,9 @@
 // The sound system on OpenAL Soft, its output captured by the "wave" driver: WAV files made by sox and
 // espeak-ng are heard, a 3D sample near the listener is louder (and on the right side) than one far away, MP3s
-// made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once,
-// and without any output driver or sound card the system starts and runs silently, with the libraries'
-// complaints in the log rather than on standard error.
+// made by lame and the generated music play and loop, a file named ".mp3" that holds no MP3 is refused once
+// while an MP3 with a damaged frame header plays, without any output driver or sound card the system starts
+// and runs silently, with the libraries' complaints in the log rather than on standard error, and an output
+// lost while the music plays is said once and leaves the music silent.
 #include "engine/Log.h"
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -313,7 +316,7 @@ TEST(SoundOutput, AFileNamedMp3ThatHoldsNoMp3IsRefusedWithOneLine)
         const char* Name;
         std::string Bytes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a tone WAV", FileText(folder + "/tone.wav")},
         {"a silent WAV", FileText(folder + "/silence.wav")},
         {"a WAV with two false frame headers", falseFrames},
@@ -323,7 +326,18 @@ TEST(SoundOutput, AFileNamedMp3ThatHoldsNoMp3IsRefusedWithOneLine)
         {"the data set's Besen KickIn EQ.WAV", FileText(data + "/sounds/Besen KickIn EQ.WAV")},
         {"random bytes", noise},
     };
-    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    // Real frames, but never eight in a row: three frames of music before random bytes, and music whose
+    // every fourth frame header is cleared.
+    const std::string music = FileText(data + "/sounds/menu.mp3");
+    const std::vector<std::size_t> frames =
+        Mp3Encoder::FrameStarts(reinterpret_cast<const std::uint8_t*>(music.data()), music.size());
+    ASSERT_GT(frames.size(), 40u);
+    cases.push_back(Case{"three frames of music, then random bytes", music.substr(0, frames[3]) + noise});
+    std::string holes = music.substr(0, frames[40]);
+    for (std::size_t i = 3; i < 40; i += 4)
+        holes.replace(frames[i], 4, 4, '\0');
+    cases.push_back(Case{"music with every fourth frame header cleared", holes});
+    const int count = static_cast<int>(cases.size());
     for (int i = 0; i < count; ++i) {
         ASSERT_GT(cases[i].Bytes.size(), 1000u) << cases[i].Name;
         ASSERT_TRUE(WriteBytes(folder + "/sounds/music" + std::to_string(i) + ".mp3", cases[i].Bytes));
@@ -425,6 +439,64 @@ TEST(SoundOutput, GeneratedMusicPlaysAndLoops)
     }
 }
 
+TEST(SoundOutput, AnMp3WithADamagedFrameHeaderPlays)
+{
+    if (!Mp3Encoder::Available())
+        GTEST_SKIP() << "this build cannot encode MP3";
+    std::string folder = Scratch("damaged");
+    // Two seconds of music as the data builder encodes it: LAME's header frame, then frames of 418 bytes.
+    std::vector<float> tone;
+    for (int i = 0; i < 2 * 44100 * 2; ++i)
+        tone.push_back(0.5f * std::sin(float(i / 2) * 0.06f));
+    const std::vector<std::uint8_t> encoded = Mp3Encoder::Encode(WaveWriter::ToPcm16(tone), 2, 44100, 128);
+    const std::string music(encoded.begin(), encoded.end());
+    const std::vector<std::size_t> frames = Mp3Encoder::FrameStarts(encoded.data(), encoded.size());
+    ASSERT_GT(frames.size(), 70u);
+    struct Case {
+        const char* Name;
+        std::size_t Frame;       // whose header is damaged
+        std::size_t Count;       // frames in a row from there
+        const char* Header;      // the 4 bytes written over each header
+    };
+    const Case cases[] = {
+        {"the third frame's header cleared", 2, 1, "\0\0\0\0"},
+        {"the second frame's header cleared", 1, 1, "\0\0\0\0"},
+        {"the third frame's bit rate changed", 2, 1, "\xFF\xFB\x50\x00"},
+        {"the third to tenth frames' headers cleared", 2, 8, "\0\0\0\0"},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = music;
+        for (std::size_t i = c.Frame; i < c.Frame + c.Count; ++i)
+            damaged.replace(frames[i], 4, std::string(c.Header, 4));
+        ASSERT_TRUE(WriteBytes(folder + "/sounds/music.mp3", damaged)) << c.Name;
+        std::string message = SoundFiles::RunInChild([&]() -> std::string {
+            std::string capturePath = EnterWithCapture(folder);
+            SoundSystem sound;
+            sound.Init(nullptr);
+            if (sound.Silent)
+                return "no OpenAL output on the wave driver";
+            LogRestart();
+            Log("");
+            sound.PlayMusic("sounds\\music.mp3");
+            if (!LogText().empty())
+                return "the music is refused: " + LogText();
+            if (std::fabs(sound.MusicDuration / 1e7 - 2.0) > 0.2)
+                return "the duration " + std::to_string(sound.MusicDuration) + " is not about 2 s";
+            SoundFiles::WaitUntil([&] {
+                sound.UpdateMusic();
+                return SoundFiles::CaptureBytes(capturePath) >= 88200;
+            });
+            sound.Release();
+            SoundFiles::Capture capture;
+            if (!SoundFiles::ReadCapture(capturePath, &capture))
+                return "no capture written";
+            double rms = capture.Rms(0, capture.Frames());
+            return rms > 0.01 ? "" : "the music is silent (rms " + std::to_string(rms) + ")";
+        });
+        EXPECT_EQ(message, "") << c.Name;
+    }
+}
+
 TEST(SoundOutput, WithoutAnyOutputTheSystemStartsAndRunsSilently)
 {
     std::string folder = Scratch("none");
@@ -517,6 +589,90 @@ TEST(SoundOutput, WithoutASoundCardTheLibrariesSayNothingOnStandardError)
         });
         EXPECT_EQ(message, "") << (ownLogFile ? "with ALSOFT_LOGFILE" : "without ALSOFT_LOGFILE");
     }
+}
+
+// What this process has read through read calls so far, from any file.
+std::uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+TEST(SoundOutput, ALostOutputIsSaidOnceAndTheMusicIsNotDecodedAgain)
+{
+    if (!Mp3Encoder::Available())
+        GTEST_SKIP() << "this build cannot encode MP3";
+    std::string folder = Scratch("lost");
+    std::vector<float> tone;
+    for (int i = 0; i < 11025; ++i)
+        tone.push_back(0.5f * std::sin(float(i) * 0.12f));
+    const std::vector<std::uint8_t> mp3 = Mp3Encoder::Encode(WaveWriter::ToPcm16(tone), 1, 22050, 32);
+    ASSERT_TRUE(WriteBytes(folder + "/sounds/menu.mp3", std::string(mp3.begin(), mp3.end())));
+    ASSERT_TRUE(SoundFiles::WriteWave(folder + "/sounds/wind.wav", SoundFiles::WaveShape()));
+    std::string message = SoundFiles::RunInChild([&]() -> std::string {
+        std::string capturePath = EnterWithCapture(folder);
+        SoundSystem sound;
+        sound.Init(nullptr);
+        if (sound.Silent)
+            return "no OpenAL output on the wave driver";
+        Sound* wind = sound.GetSound("wind.wav", true);
+        sound.PlayMusic("sounds\\menu.mp3");
+        if (sound.MusicDuration <= 0)
+            return "the music does not play: " + LogText();
+        if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return SoundFiles::CaptureBytes(capturePath) >= 88200; }))
+            return "the output does not run";
+        // From here on the capture cannot grow by more than a few blocks: the "wave" driver's write fails, and
+        // OpenAL takes the output as lost, as it does when the sound server ends.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(SoundFiles::CaptureBytes(capturePath) + 16384);
+        limit.rlim_max = RLIM_INFINITY;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "the file size limit cannot be set";
+        LogRestart();
+        Log("");
+        if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return sound.Device->OutputLost(); }))
+            return "the output was never lost";
+        // A second and a half of frames with effects, the menu's music started again, music off and on.
+        const std::uint64_t readBefore = BytesRead();
+        for (int frame = 0; frame < 150; ++frame) {
+            sound.UpdateMusic();
+            if (frame % 10 == 0) {
+                wind->Play(false);
+                wind->Play3D(Vector(2.0f, 0.0f, 2.0f), true);
+            }
+            if (frame == 100) {
+                sound.PlayMusic("sounds\\menu.mp3");
+                sound.SetMusicEnabled(false);
+                sound.SetMusicEnabled(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::uint64_t read = BytesRead() - readBefore;
+        const bool musicOn = sound.MusicOn;
+        const std::string log = LogText();
+        sound.Release();
+        const std::string lost = "Sound device lost: sound and music stay silent until the next start\n";
+        std::string problems;
+        const int said = SoundFiles::CountOf(log, lost);
+        if (said != 1)
+            problems += "the lost output is said " + std::to_string(said) + " times; ";
+        const int loops = SoundFiles::CountOf(log, "MP3 Ende");
+        if (loops > 1)
+            problems += "the music looped " + std::to_string(loops) + " times after the output was lost; ";
+        if (read >= mp3.size())
+            problems += "the music file of " + std::to_string(mp3.size()) + " bytes was read again after the " +
+                        "output was lost (" + std::to_string(read) + " bytes read); ";
+        if (!musicOn)
+            problems += "the player's choice of music was changed";
+        return problems;
+    });
+    EXPECT_EQ(message, "");
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The sound system on the silent backend: start-up and its log, the fallback without a device, the sample
 // cache, eight overlapping 2D plays, 3D plays within 50 units in the mirrored space, the mono rule, the
-// listener, damaged WAV files, extensible WAV headers, and the music loop.
+// listener, damaged WAV files, extensible WAV headers, the music loop, and an output lost during the run.
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SoundSystem.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullAudio.h"
+#include "platform/null/NullBackends.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFiles.h"
@@ -506,6 +508,74 @@ TEST_F(SoundSystemTest, SwitchingMusicOffStopsItAndOnRestartsIt)
     backend.Music->GetCurrentPosition(&position);
     EXPECT_EQ(position, 0);
     sound.Release();
+}
+
+const char* const kOutputLost = "Sound device lost: sound and music stay silent until the next start\n";
+
+TEST_F(SoundSystemTest, ALostOutputIsSaidOnceAndTheMusicStopsForGood)
+{
+    WriteFile("sounds/menu.mp3", "music");
+    WriteFile("sounds/victory.mp3", "music");
+    WriteSample("wind.wav");
+    backend.MusicDuration = 10000000;
+    SoundSystem sound(&backend);
+    sound.Init(nullptr);
+    Sound* wind = sound.GetSound("wind.wav", true);
+    sound.PlayMusic("sounds\\menu.mp3");
+    RunFrames(sound, 500);
+    ASSERT_NE(backend.Music, nullptr);
+    ASSERT_TRUE(backend.Music->Running);
+    LogRestart();
+    Log("");
+
+    // The sound server goes away: its music runs out at once, again and again, wherever it is restarted.
+    backend.Disconnected = true;
+    RunFrames(sound, 10000);
+    EXPECT_EQ(backend.Music, nullptr) << "a music player is still fed";
+    // The menu starts its music again, the player switches music off and on: nothing is made to play.
+    sound.PlayMusic("sounds\\victory.mp3");
+    sound.SetMusicEnabled(false);
+    sound.SetMusicEnabled(true);
+    EXPECT_EQ(backend.Music, nullptr);
+    // Effects go on silently, without a word in the log.
+    EXPECT_NE(wind->Play(false), nullptr);
+    wind->Play3D(Vector(1.0f, 0.0f, 1.0f), true);
+    sound.SetListener(Orientation());
+    RunFrames(sound, 1000);
+    std::string log = LogText();
+    EXPECT_LE(SoundFiles::CountOf(log, "MP3 Ende"), 1);
+    EXPECT_TRUE(log == kOutputLost) << "the log is not one line about the lost output: " << log.substr(0, 200);
+    // The player's choice stays, for the settings written at the end.
+    EXPECT_TRUE(sound.MusicOn);
+    sound.Release();
+}
+
+TEST_F(SoundSystemTest, ALostOutputInTheEngineKeepsTheMusicSettingAndTheGameRunning)
+{
+    WriteFile("sounds/menu.mp3", "music");
+    NullBackends backends;
+    backends.Sound.MusicDuration = 10000000;
+    {
+        Engine engine(&backends);
+        ASSERT_TRUE(engine.Init());
+        engine.Sound->PlayMusic("sounds\\menu.mp3");
+        for (int frame = 0; frame < 100; ++frame) {
+            SystemClock::AdvanceFake(16);
+            engine.Frame();
+        }
+        LogRestart();
+        Log("");
+        backends.Sound.Disconnected = true;
+        for (int frame = 0; frame < 600; ++frame) {
+            SystemClock::AdvanceFake(16);
+            engine.Frame();
+        }
+        const std::string log = LogText();
+        EXPECT_EQ(SoundFiles::CountOf(log, kOutputLost), 1) << log.substr(0, 200);
+        EXPECT_LE(SoundFiles::CountOf(log, "MP3 Ende"), 1);
+        EXPECT_FALSE(engine.QuitFlag);
+    }
+    EXPECT_NE(FileText("settings.cfg").find("PlayMusic=TRUE;"), std::string::npos) << FileText("settings.cfg");
 }
 
 TEST(SoundErrors, DescribedCodesAreLoggedAndOthersLogNothing)

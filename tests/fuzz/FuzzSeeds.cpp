@@ -503,6 +503,13 @@ void Mp3Seeds(SeedFolder& out, const std::string& data)
     if (Mp3Encoder::Available()) {
         out.Add("mono-22050.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 1, 0.05f)), 1, 22050, 32));
         out.Add("stereo-44100.mp3", Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(4410, 2, 0.03f)), 2, 44100, 64));
+        // Half a second whose third frame header is cleared: the decoder skips to the frames after it.
+        Bytes damaged = Mp3Encoder::Encode(WaveWriter::ToPcm16(Tone(11025, 1, 0.05f)), 1, 22050, 32);
+        const std::vector<std::size_t> frames = Mp3Encoder::FrameStarts(damaged.data(), damaged.size());
+        if (frames.size() > 2) {
+            std::fill_n(damaged.begin() + std::ptrdiff_t(frames[2]), 4, std::uint8_t(0));
+            out.Add("third-header-cleared.mp3", damaged);
+        }
     }
     if (!data.empty())
         for (const fs::path& file :

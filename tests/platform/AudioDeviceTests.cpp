@@ -224,6 +224,28 @@ TEST(NullAudio, StopKeepsThePositionAndASinglePlayEndsAtZero)
     SystemClock::UseReal();
 }
 
+TEST(NullAudio, ALostOutputStaysLostAndEndsEveryPlay)
+{
+    SystemClock::UseFake(1000);
+    NullAudio backend;
+    AudioDevice* device = nullptr;
+    ASSERT_EQ(backend.CreateDevice(&device), DS_OK);
+    SoundBuffer* buffer = MakeBuffer(device, Pcm(1, 22050, 16), 44100);
+    EXPECT_FALSE(device->OutputLost());
+    ASSERT_EQ(buffer->Play(DSBPLAY_LOOPING), DS_OK);
+    backend.Disconnected = true;
+    EXPECT_TRUE(device->OutputLost());
+    EXPECT_FALSE(Playing(buffer));  // the loop ended with the output
+    EXPECT_EQ(buffer->Play(0), DS_OK);
+    EXPECT_FALSE(Playing(buffer));
+    // The output coming back does not bring the device back.
+    backend.Disconnected = false;
+    EXPECT_TRUE(device->OutputLost());
+    buffer->Release();
+    device->Release();
+    SystemClock::UseReal();
+}
+
 // ---- OpenAL through the "wave" output driver ----
 
 std::string ScratchFolder(const char* name)
