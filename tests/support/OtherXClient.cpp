@@ -1,4 +1,5 @@
-// A second X connection that destroys or reads a window of the program's, found through SDL's window info.
+// A second X connection that destroys, reads, finds, focuses or sends input to windows of the program's, found
+// through SDL's window info or by their names.
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
@@ -10,7 +11,7 @@
 namespace {
 
 // The X window of the SDL window; 0 when it has none.
-::Window XWindowOf(SDL_Window* window) {
+::Window NativeWindow(SDL_Window* window) {
     if (window == nullptr)
         return 0;
     SDL_SysWMinfo info;
@@ -26,10 +27,115 @@ Display* Lasting() {
     return display;
 }
 
+// A window that goes while it is looked at is nothing to end the test for.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The window or one below it whose name is the text; 0 when none.
+::Window FindNamed(Display* display, ::Window window, const std::string& name) {
+    char* windowName = nullptr;
+    if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr) {
+        const bool found = name == windowName;
+        XFree(windowName);
+        if (found)
+            return window;
+    }
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = FindNamed(display, children[i], name);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 } // namespace
 
+unsigned long OtherXClient::XWindowOf(SDL_Window* window) {
+    return NativeWindow(window);
+}
+
+unsigned long OtherXClient::FindWindowNamed(const std::string& name) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return 0;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreErrors);
+    const ::Window found = FindNamed(other, DefaultRootWindow(other), name);
+    XSync(other, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(other);
+    return found;
+}
+
+bool OtherXClient::GiveFocus(unsigned long window) {
+    Display* display = Lasting();
+    if (display == nullptr || window == 0)
+        return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+unsigned long OtherXClient::TakeFocus() {
+    static ::Window own = 0;
+    Display* display = Lasting();
+    if (display == nullptr)
+        return 0;
+    if (own == 0) {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        own = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, own);
+        XSync(display, False);
+    }
+    return GiveFocus(own) ? own : 0;
+}
+
+bool OtherXClient::SendKey(unsigned long window, const char* key, bool down) {
+    Display* display = Lasting();
+    const KeySym symbol = key != nullptr ? XStringToKeysym(key) : NoSymbol;
+    if (display == nullptr || window == 0 || symbol == NoSymbol)
+        return false;
+    XEvent event = {};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    const Status sent = XSendEvent(display, window, True, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    return sent != 0;
+}
+
+bool OtherXClient::SendButton(unsigned long window, int button, bool down) {
+    Display* display = Lasting();
+    if (display == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.same_screen = True;
+    event.xbutton.button = static_cast<unsigned int>(button);
+    event.xbutton.x = 10;
+    event.xbutton.y = 10;
+    const Status sent = XSendEvent(display, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display, False);
+    return sent != 0;
+}
+
 bool OtherXClient::KeepContents(SDL_Window* window) {
-    const ::Window id = XWindowOf(window);
+    const ::Window id = NativeWindow(window);
     Display* display = Lasting();
     int event = 0, error = 0;
     if (id == 0 || display == nullptr || !XCompositeQueryExtension(display, &event, &error))
@@ -55,7 +161,7 @@ bool OtherXClient::CoverScreen(int x, int y, int width, int height) {
 }
 
 bool OtherXClient::DestroyWindow(SDL_Window* window) {
-    const ::Window id = XWindowOf(window);
+    const ::Window id = NativeWindow(window);
     if (id == 0)
         return false;
     Display* other = XOpenDisplay(nullptr);
@@ -68,7 +174,7 @@ bool OtherXClient::DestroyWindow(SDL_Window* window) {
 }
 
 bool OtherXClient::ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
-    const ::Window id = XWindowOf(window);
+    const ::Window id = NativeWindow(window);
     if (id == 0 || pixels == nullptr)
         return false;
     Display* other = XOpenDisplay(nullptr);
