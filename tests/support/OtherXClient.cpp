@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <unistd.h>
+
 namespace {
 
 // The X window of the SDL window; 0 when it has none.
@@ -34,10 +36,12 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 // The window or one below it whose name is the text; 0 when none.
 ::Window FindNamed(Display* display, ::Window window, const std::string& name) {
-    char* windowName = nullptr;
-    if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr) {
-        const bool found = name == windowName;
-        XFree(windowName);
+    // The name as it is stored (SDL stores UTF-8, which XFetchName does not hand out).
+    XTextProperty windowName = {};
+    if (XGetWMName(display, window, &windowName) != 0 && windowName.value != nullptr) {
+        const bool found = windowName.format == 8 &&
+                           name == std::string(reinterpret_cast<const char*>(windowName.value), windowName.nitems);
+        XFree(windowName.value);
         if (found)
             return window;
     }
@@ -98,40 +102,89 @@ unsigned long OtherXClient::TakeFocus() {
 }
 
 bool OtherXClient::SendKey(unsigned long window, const char* key, bool down) {
-    Display* display = Lasting();
+    // A connection of its own, so that a forked test process may send too.
+    Display* other = XOpenDisplay(nullptr);
     const KeySym symbol = key != nullptr ? XStringToKeysym(key) : NoSymbol;
-    if (display == nullptr || window == 0 || symbol == NoSymbol)
+    if (other == nullptr || window == 0 || symbol == NoSymbol) {
+        if (other != nullptr)
+            XCloseDisplay(other);
         return false;
+    }
     XEvent event = {};
     event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display;
+    event.xkey.display = other;
     event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.root = DefaultRootWindow(other);
     event.xkey.time = CurrentTime;
     event.xkey.same_screen = True;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    const Status sent = XSendEvent(display, window, True, down ? KeyPressMask : KeyReleaseMask, &event);
-    XSync(display, False);
+    event.xkey.keycode = XKeysymToKeycode(other, symbol);
+    const Status sent = XSendEvent(other, window, True, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(other, False);
+    XCloseDisplay(other);
     return sent != 0;
 }
 
 bool OtherXClient::SendButton(unsigned long window, int button, bool down) {
-    Display* display = Lasting();
-    if (display == nullptr || window == 0)
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr || window == 0) {
+        if (other != nullptr)
+            XCloseDisplay(other);
         return false;
+    }
     XEvent event = {};
     event.xbutton.type = down ? ButtonPress : ButtonRelease;
-    event.xbutton.display = display;
+    event.xbutton.display = other;
     event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.root = DefaultRootWindow(other);
     event.xbutton.time = CurrentTime;
     event.xbutton.same_screen = True;
     event.xbutton.button = static_cast<unsigned int>(button);
     event.xbutton.x = 10;
     event.xbutton.y = 10;
-    const Status sent = XSendEvent(display, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
-    XSync(display, False);
+    const Status sent = XSendEvent(other, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(other, False);
+    XCloseDisplay(other);
     return sent != 0;
+}
+
+unsigned long OtherXClient::MakeClosableWindow(const std::string& name) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return 0;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 20, 0, 0, 0);
+    XStoreName(display, window, name.c_str());
+    Atom closing = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &closing, 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void OtherXClient::RemoveWindow(unsigned long window) {
+    if (Display* display = Lasting()) {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+}
+
+bool OtherXClient::ReceivedClose(unsigned long window, bool wait) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom closing = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (int i = 0; i < 2000; ++i) {
+        XSync(display, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, window, ClientMessage, &event))
+            if (event.xclient.message_type == protocols && event.xclient.format == 32 &&
+                static_cast<Atom>(event.xclient.data.l[0]) == closing)
+                return true;
+        if (!wait)
+            return false;
+        usleep(10000);
+    }
+    return false;
 }
 
 bool OtherXClient::KeepContents(SDL_Window* window) {

@@ -35,7 +35,15 @@ public:
     // corner, as another program's window); its id, or 0 when no connection could be made.
     static unsigned long TakeFocus();
     // Sends the window a key (an X key name such as "w" or "Return") pressed or let go, or a mouse button
-    // (1 left, 2 middle, 3 right), as the server would deliver them there; false when it could not.
+    // (1 left, 2 middle, 3 right), as the server would deliver them there, through a connection of its own
+    // (a forked process may send too); false when it could not.
     static bool SendKey(unsigned long window, const char* key, bool down);
     static bool SendButton(unsigned long window, int button, bool down);
+    // A window of this client's with the name that asks to be told when a window manager closes it, as a
+    // dialog does; its id, or 0 when no connection could be made. RemoveWindow destroys such a window.
+    static unsigned long MakeClosableWindow(const std::string& name);
+    static void RemoveWindow(unsigned long window);
+    // Waits for at most about twenty seconds for the close a window manager sends to the window of this
+    // client's (with wait false, only takes what has come so far); whether it came.
+    static bool ReceivedClose(unsigned long window, bool wait);
 };
