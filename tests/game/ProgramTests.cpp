@@ -64,8 +64,10 @@ unsigned long WaitForBox(pid_t child)
     for (int i = 0; i < 3000; ++i) {
         if (const unsigned long box = OtherXClient::FindWindowNamed(kBoxCaption))
             return box;
+        // Ended without a box? (Asked without taking its status.)
         siginfo_t ended = {};
-        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+        const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+        if (asked == 0 && ended.si_pid == child)
             return 0;
         ::usleep(10000);
     }
