@@ -9,6 +9,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "tests/support/FileText.h"
 #include "tests/support/OtherXClient.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,32 @@ TEST_F(InputFocus, AReadThatFailsOtherwiseKeepsThePreviousState)
     }
 }
 
+// DISPLAY names the display while it lives (SDL and the other client connect there), then what it named before.
+class DisplayFor
+{
+public:
+    explicit DisplayFor(const std::string& display)
+    {
+        const char* before = std::getenv("DISPLAY");
+        had = before != nullptr;
+        previous = had ? before : "";
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayFor()
+    {
+        if (had)
+            ::setenv("DISPLAY", previous.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    DisplayFor(const DisplayFor&) = delete;
+    DisplayFor& operator=(const DisplayFor&) = delete;
+
+private:
+    bool had = false;
+    std::string previous;
+};
+
 // Polls the input until the condition holds, for at most about ten seconds (the X server and SDL take their
 // time; SDL reports a lost focus a moment after the server moved it); whether it came to hold.
 template <class Condition>
@@ -458,13 +485,15 @@ bool PollUntil(Input& input, Condition condition)
     return false;
 }
 
-// The real input on a real window under the X server: W and the left button are pressed in the window, another
-// program's window takes the focus and W is let go there, where the game never hears of it.
+// The real input on a real window under an X server: W and the left button are pressed in the window, another
+// program's window takes the focus and W is let go there, where the game never hears of it. The server is the
+// test's own: on a shared one every SDL window another test shows takes the focus (there is no window manager).
 TEST(InputOnSdl, WhatIsHeldWhenAnotherWindowTakesTheFocusReadsAsLetGo)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no display";
+    PrivateXServer server;
+    if (!server.Started())
+        GTEST_SKIP() << server.Failure();
+    DisplayFor test(server.Display());
     ScratchFolder folder;
     // SDL drops a click that comes within a few milliseconds of the focus, taken as the click that brought it.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -475,7 +504,7 @@ TEST(InputOnSdl, WhatIsHeldWhenAnotherWindowTakesTheFocusReadsAsLetGo)
     ASSERT_NE(main, nullptr);
     windows.ShowWindow(main);
     SDL_Window* native = SdlWindow::Handle(main);
-    const unsigned long own = OtherXClient::XWindowOf(native);
+    const unsigned long own = OtherXClient::WindowId(native);
     ASSERT_NE(own, 0u) << "the window is not on X11";
     {
         Input input(new SdlInput());

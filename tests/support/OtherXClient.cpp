@@ -13,7 +13,7 @@
 namespace {
 
 // The X window of the SDL window; 0 when it has none.
-::Window NativeWindow(SDL_Window* window) {
+::Window XWindowOf(SDL_Window* window) {
     if (window == nullptr)
         return 0;
     SDL_SysWMinfo info;
@@ -60,8 +60,8 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 } // namespace
 
-unsigned long OtherXClient::XWindowOf(SDL_Window* window) {
-    return NativeWindow(window);
+unsigned long OtherXClient::WindowId(SDL_Window* window) {
+    return XWindowOf(window);
 }
 
 unsigned long OtherXClient::FindWindowNamed(const std::string& name) {
@@ -188,7 +188,7 @@ bool OtherXClient::ReceivedClose(unsigned long window, bool wait) {
 }
 
 bool OtherXClient::KeepContents(SDL_Window* window) {
-    const ::Window id = NativeWindow(window);
+    const ::Window id = XWindowOf(window);
     Display* display = Lasting();
     int event = 0, error = 0;
     if (id == 0 || display == nullptr || !XCompositeQueryExtension(display, &event, &error))
@@ -214,7 +214,7 @@ bool OtherXClient::CoverScreen(int x, int y, int width, int height) {
 }
 
 bool OtherXClient::DestroyWindow(SDL_Window* window) {
-    const ::Window id = NativeWindow(window);
+    const ::Window id = XWindowOf(window);
     if (id == 0)
         return false;
     Display* other = XOpenDisplay(nullptr);
@@ -227,7 +227,7 @@ bool OtherXClient::DestroyWindow(SDL_Window* window) {
 }
 
 bool OtherXClient::ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height) {
-    const ::Window id = NativeWindow(window);
+    const ::Window id = XWindowOf(window);
     if (id == 0 || pixels == nullptr)
         return false;
     Display* other = XOpenDisplay(nullptr);

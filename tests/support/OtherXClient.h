@@ -25,7 +25,7 @@ public:
     static bool ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height);
 
     // The X window of the SDL window; 0 when it is not on X11.
-    static unsigned long XWindowOf(SDL_Window* window);
+    static unsigned long WindowId(SDL_Window* window);
     // The first window anywhere on the screen whose name (the title a desktop shows) is the text; 0 when there
     // is none or no connection could be made.
     static unsigned long FindWindowNamed(const std::string& name);
