@@ -1,9 +1,11 @@
-// Keyboard and mouse input: device set-up with its log lines, the per-frame poll with one re-acquire per
-// device, the press latches, sensitivity, inversion, the bounded cursor, and the result-code texts.
+// Keyboard and mouse input: device set-up with its log lines, the per-frame poll with one re-acquire per device
+// (a lost one reads as let go), the press latches, sensitivity, inversion, the bounded cursor, the result texts.
 #include "engine/Input.h"
 
 #include "engine/Log.h"
 #include "platform/SafeRelease.h"
+
+#include <cstring>
 
 namespace {
 
@@ -72,6 +74,12 @@ const ResultText ResultTexts[] = {
     {DIERR_NOTDOWNLOADED, "The effect is not downloaded. "},
     {DIERR_HASEFFECTS, "The device cannot be reinitialized because effects are attached to it. "},
 };
+
+// The device says its input went elsewhere (the window lost the focus): nothing of it is held here any more.
+bool InputGone(InputResult read)
+{
+    return read == DIERR_INPUTLOST || read == DIERR_NOTACQUIRED;
+}
 
 } // namespace
 
@@ -169,24 +177,43 @@ void Input::Poll()
     DeltaZ = 0.0f;
 
     if (Keyboard) {
-        if (InputFailed(Keyboard->GetDeviceState(sizeof Keys, Keys))) {
+        InputResult read = Keyboard->GetDeviceState(sizeof Keys, Keys);
+        if (InputFailed(read)) {
             Keyboard->Acquire();
-            if (InputFailed(Keyboard->GetDeviceState(sizeof Keys, Keys)))
-                return;
+            read = Keyboard->GetDeviceState(sizeof Keys, Keys);
         }
-        for (int key = 0; key < 256; ++key) {
-            if ((Keys[key] & KeyDownBit) == 0)
-                KeyLatch[key] = false;
+        if (InputGone(read)) {
+            // Without the focus the keys are let go elsewhere: none is held here. Their latches stay, so a key
+            // still held when the focus comes back is not reported pressed a second time; a read that sees it
+            // up clears its latch as ever.
+            std::memset(Keys, 0, sizeof Keys);
+        } else if (InputFailed(read)) {
+            return;
+        } else {
+            for (int key = 0; key < 256; ++key) {
+                if ((Keys[key] & KeyDownBit) == 0)
+                    KeyLatch[key] = false;
+            }
         }
     }
 
     if (Mouse) {
         MouseState state{};
-        if (InputFailed(Mouse->GetDeviceState(sizeof state, &state))) {
+        InputResult read = Mouse->GetDeviceState(sizeof state, &state);
+        if (InputFailed(read)) {
             Mouse->Acquire();
-            if (InputFailed(Mouse->GetDeviceState(sizeof state, &state)))
-                return;
+            read = Mouse->GetDeviceState(sizeof state, &state);
         }
+        if (InputGone(read)) {
+            // The same for the mouse: no button held and no steering; the cursor stays where it was.
+            SmoothX = 0.0f;
+            SmoothY = 0.0f;
+            for (bool& button : Buttons)
+                button = false;
+            return;
+        }
+        if (InputFailed(read))
+            return;
 
         const double k = Sensitivity / 50.0;
         DeltaX = static_cast<float>(state.lX * k);

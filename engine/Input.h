@@ -26,7 +26,9 @@ public:
     bool InitMouse();
 
     // Reads both devices once; call once per frame before any question. A device that cannot be read is
-    // re-acquired once; when that fails too the poll stops there and the earlier state stays.
+    // re-acquired once. When that fails because its input went elsewhere (the window lost the focus), it reads
+    // as let go: no key or button held, no steering (the cursor and the latches of reported presses stay);
+    // when it fails otherwise the poll stops there and the earlier state stays.
     void Poll();
 
     // The key (taken modulo 256) was held at the last poll.

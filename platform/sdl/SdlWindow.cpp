@@ -1,8 +1,9 @@
-// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from
-// outside) turned into WM_CLOSE through the shared event pump, message boxes, the cursor and the display mode.
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from outside)
+// turned into WM_CLOSE through the shared event pump, message boxes (a signal ends them too), cursor, display mode.
 #include "platform/sdl/SdlWindow.h"
 
 #include "platform/FileSystem.h"
+#include "platform/sdl/BoxSignals.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/X11Windows.h"
 
@@ -136,9 +137,16 @@ void SdlWindow::ShowBox(WindowHandle owner, const char* text, const char* captio
         flags = SDL_MESSAGEBOX_ERROR;
     else if (icon == MessageBoxIcon::Exclamation)
         flags = SDL_MESSAGEBOX_WARNING;
-    if (!boxesToStderr && videoReady &&
-        SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), Handle(owner)) == 0)
-        return;
+    if (!boxesToStderr && videoReady) {
+        bool shown = false;
+        {
+            // SIGTERM and SIGINT end the box as OK does.
+            BoxSignals signals(utf8Caption);
+            shown = SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), Handle(owner)) == 0;
+        }
+        if (shown)
+            return;
+    }
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
 }
 

@@ -4,17 +4,28 @@
 
 #include "engine/Log.h"
 #include "platform/null/NullInput.h"
+#include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlWindow.h"
 #include "tests/support/FileText.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+long NoProcedure(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
 
 // An input over a fresh script, initialised; the script stays owned by the input.
 struct InputFixture : ::testing::Test
@@ -354,28 +365,35 @@ TEST_F(InputMouse, TheCursorStopsAtTheLimitsButTheWheelSumHasNone)
 
 using InputFocus = InputFixture;
 
-TEST_F(InputFocus, LostFocusKeepsThePreviousStateUntilTheDevicesAreAcquiredAgain)
+TEST_F(InputFocus, LostFocusReadsAsLetGoUntilTheDevicesAreAcquiredAgain)
 {
-    script->Frame().KeyDown(DIK_W).ButtonDown(1).Move(12, 0);
+    script->Frame().KeyDown(DIK_W).KeyDown(DIK_TAB).ButtonDown(0).ButtonDown(1).Move(12, 0);
     input.Poll();
     ASSERT_TRUE(input.KeyDown(DIK_W));
     ASSERT_TRUE(input.KeyPressed(DIK_W));
+    ASSERT_TRUE(input.MouseDown(0));
     ASSERT_FLOAT_EQ(input.SmoothX, 12.0f);
 
-    // The focus goes while W and the right button are held; movement and presses outside the window
-    // never arrive.
+    // The focus goes while W, TAB and both buttons are held; they are let go in the other window, and
+    // movement and presses there never arrive.
     script->Frame().LoseFocus().Move(50, 0).Frame().KeyDown(DIK_S).Move(5, 5);
-    Polls(2);
-    EXPECT_TRUE(input.KeyDown(DIK_W)) << "the key table keeps its previous values";
-    EXPECT_FALSE(input.KeyDown(DIK_S));
-    EXPECT_TRUE(input.MouseDown(1));
-    EXPECT_FLOAT_EQ(input.DeltaX, 0.0f) << "raw deltas are 0";
-    EXPECT_FLOAT_EQ(input.SmoothX, 12.0f) << "the steering keeps its previous value";
-    EXPECT_FLOAT_EQ(input.MouseX, 12.0f);
-    EXPECT_FALSE(input.KeyPressed(DIK_W)) << "still the press reported before";
-    // One re-acquire per device per poll: the keyboard's failed acquire ends each poll.
+    for (int poll = 1; poll <= 2; ++poll) {
+        SCOPED_TRACE(poll);
+        input.Poll();
+        EXPECT_FALSE(input.KeyDown(DIK_W)) << "a key held when the focus went is let go";
+        EXPECT_FALSE(input.KeyDown(DIK_TAB));
+        EXPECT_FALSE(input.KeyDown(DIK_S));
+        EXPECT_FALSE(input.KeyPressed(DIK_S)) << "nothing is newly pressed";
+        EXPECT_FALSE(input.MouseDown(0)) << "nor a button";
+        EXPECT_FALSE(input.MouseDown(1));
+        EXPECT_FALSE(input.MouseClicked(0));
+        EXPECT_FLOAT_EQ(input.DeltaX, 0.0f) << "raw deltas are 0";
+        EXPECT_FLOAT_EQ(input.SmoothX, 0.0f) << "no steering";
+        EXPECT_FLOAT_EQ(input.MouseX, 12.0f) << "the cursor stays";
+    }
+    // One re-acquire per device per poll: a lost keyboard does not keep the mouse from being read.
     EXPECT_EQ(script->Calls(InputCall::Acquire, InputDeviceKind::SysKeyboard), 3);
-    EXPECT_EQ(script->Calls(InputCall::Acquire, InputDeviceKind::SysMouse), 1);
+    EXPECT_EQ(script->Calls(InputCall::Acquire, InputDeviceKind::SysMouse), 3);
 
     // Back in the window: both devices are acquired again; W was let go outside the window.
     script->Frame().GainFocus().Move(7, 0).Frame().Move(1, 0).KeyDown(DIK_W);
@@ -388,6 +406,167 @@ TEST_F(InputFocus, LostFocusKeepsThePreviousStateUntilTheDevicesAreAcquiredAgain
     EXPECT_FLOAT_EQ(input.MouseX, 13.0f);
     EXPECT_TRUE(input.KeyPressed(DIK_W)) << "a new press";
     EXPECT_EQ(script->FramesLeft(), 0);
+}
+
+TEST_F(InputFocus, AKeyHeldAllThroughTheLostFocusIsNotPressedAgainWhenItComesBack)
+{
+    script->Frame().KeyDown(DIK_P).ButtonDown(0);
+    input.Poll();
+    ASSERT_TRUE(input.KeyPressed(DIK_P));
+    ASSERT_TRUE(input.MouseClicked(0));
+
+    script->Frame().LoseFocus();
+    input.Poll();
+    EXPECT_FALSE(input.KeyDown(DIK_P));
+    EXPECT_FALSE(input.MouseDown(0));
+
+    // The focus comes back and the window system reports P and the button still held: held again, but the
+    // press was reported before the focus went.
+    script->Frame().GainFocus().KeyDown(DIK_P).ButtonDown(0);
+    input.Poll();
+    EXPECT_TRUE(input.KeyDown(DIK_P));
+    EXPECT_FALSE(input.KeyPressed(DIK_P)) << "the press reported before the focus went";
+    EXPECT_TRUE(input.MouseDown(0));
+    EXPECT_FALSE(input.MouseClicked(0));
+
+    // Let go and pressed again: a new press.
+    script->Frame().KeyUp(DIK_P).ButtonUp(0).Frame().KeyDown(DIK_P).ButtonDown(0);
+    Polls(2);
+    EXPECT_TRUE(input.KeyPressed(DIK_P));
+    EXPECT_TRUE(input.MouseClicked(0));
+}
+
+TEST_F(InputFocus, AReadThatFailsOtherwiseKeepsThePreviousState)
+{
+    script->Frame().KeyDown(DIK_W).ButtonDown(0).Move(12, 0);
+    input.Poll();
+    ASSERT_TRUE(input.KeyDown(DIK_W));
+
+    struct Case {
+        const char* what;
+        InputDeviceKind failing;
+        bool keysKept;
+    };
+    const Case cases[] = {
+        {"the keyboard fails: the poll stops there", InputDeviceKind::SysKeyboard, true},
+        {"the mouse fails: the keys are read, the buttons and steering stay", InputDeviceKind::SysMouse, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script->FailCall(InputCall::GetDeviceState, DIERR_GENERIC, c.failing);
+        const float steering = input.SmoothX;
+        script->Frame().KeyUp(DIK_W).ButtonUp(0).Move(3, 0);
+        input.Poll();
+        EXPECT_EQ(input.KeyDown(DIK_W), c.keysKept);
+        EXPECT_TRUE(input.MouseDown(0));
+        EXPECT_FLOAT_EQ(input.SmoothX, steering);
+        EXPECT_FLOAT_EQ(input.DeltaX, 0.0f);
+        script->FailCall(InputCall::GetDeviceState, DI_OK, c.failing);
+        script->Frame().KeyDown(DIK_W).ButtonDown(0).Move(12, 0);
+        input.Poll();
+        ASSERT_TRUE(input.KeyDown(DIK_W));
+    }
+}
+
+// DISPLAY names the display while it lives (SDL and the other client connect there), then what it named before.
+class DisplayFor
+{
+public:
+    explicit DisplayFor(const std::string& display)
+    {
+        const char* before = std::getenv("DISPLAY");
+        had = before != nullptr;
+        previous = had ? before : "";
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~DisplayFor()
+    {
+        if (had)
+            ::setenv("DISPLAY", previous.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    DisplayFor(const DisplayFor&) = delete;
+    DisplayFor& operator=(const DisplayFor&) = delete;
+
+private:
+    bool had = false;
+    std::string previous;
+};
+
+// Polls the input until the condition holds, for at most about ten seconds (the X server and SDL take their
+// time; SDL reports a lost focus a moment after the server moved it); whether it came to hold.
+template <class Condition>
+bool PollUntil(Input& input, Condition condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        input.Poll();
+        if (condition())
+            return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+// The real input on a real window under an X server: W and the left button are pressed in the window, another
+// program's window takes the focus and W is let go there, where the game never hears of it. The server is the
+// test's own: on a shared one every SDL window another test shows takes the focus (there is no window manager).
+TEST(InputOnSdl, WhatIsHeldWhenAnotherWindowTakesTheFocusReadsAsLetGo)
+{
+    PrivateXServer server;
+    if (!server.Started())
+        GTEST_SKIP() << server.Failure();
+    DisplayFor test(server.Display());
+    ScratchFolder folder;
+    // SDL drops a click that comes within a few milliseconds of the focus, taken as the click that brought it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SdlWindow windows;
+    ASSERT_TRUE(windows.VideoReady());
+    ASSERT_TRUE(windows.RegisterClass(WindowClass{"Ondrel Engine Class", &NoProcedure}));
+    WindowHandle main = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
+    ASSERT_NE(main, nullptr);
+    windows.ShowWindow(main);
+    SDL_Window* native = SdlWindow::Handle(main);
+    const unsigned long own = OtherXClient::WindowId(native);
+    ASSERT_NE(own, 0u) << "the window is not on X11";
+    {
+        Input input(new SdlInput());
+        input.Init(nullptr, main);
+        ASSERT_TRUE(OtherXClient::GiveFocus(own));
+        ASSERT_TRUE(PollUntil(input, [&] { return SDL_GetKeyboardFocus() == native; })) << "the focus never came";
+        input.Keyboard->Acquire();
+        input.Mouse->Acquire();
+
+        ASSERT_TRUE(OtherXClient::SendKey(own, "w", true));
+        ASSERT_TRUE(OtherXClient::SendButton(own, 1, true));
+        ASSERT_TRUE(PollUntil(input, [&] { return input.KeyDown(DIK_W) && input.MouseDown(0); }))
+            << "W and the left button never arrived";
+        ASSERT_TRUE(input.KeyPressed(DIK_W));
+
+        const unsigned long other = OtherXClient::TakeFocus();
+        ASSERT_NE(other, 0u);
+        ASSERT_TRUE(PollUntil(input, [&] { return !SdlEvents::HasFocus(); })) << "the focus never went";
+        ASSERT_TRUE(OtherXClient::SendKey(other, "w", false));
+        ASSERT_TRUE(OtherXClient::SendButton(other, 1, false));
+        for (int poll = 0; poll < 3; ++poll) {
+            SCOPED_TRACE(poll);
+            input.Poll();
+            EXPECT_FALSE(input.KeyDown(DIK_W)) << "W let go in the other window is still held";
+            EXPECT_FALSE(input.MouseDown(0)) << "the button let go in the other window is still held";
+        }
+
+        // Back in the window: W was let go, and a new press is a new press.
+        ASSERT_TRUE(OtherXClient::GiveFocus(own));
+        ASSERT_TRUE(PollUntil(input, [&] { return SdlEvents::HasFocus(); })) << "the focus never came back";
+        input.Poll();
+        EXPECT_FALSE(input.KeyDown(DIK_W));
+        ASSERT_TRUE(OtherXClient::SendKey(own, "w", true));
+        ASSERT_TRUE(PollUntil(input, [&] { return input.KeyDown(DIK_W); }));
+        EXPECT_TRUE(input.KeyPressed(DIK_W));
+        OtherXClient::SendKey(own, "w", false);
+    }
+    windows.DestroyWindow(main);
+    SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
 }
 
 TEST(InputResultTexts, EveryCodeOfTheTableHasItsText)

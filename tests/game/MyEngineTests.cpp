@@ -23,7 +23,9 @@
 #include "tests/support/AppHarness.h"
 #include "tests/support/DataSet.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PolledInput.h"
 #include "tests/support/RendererHarness.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFiles.h"
 #include "world/Building.h"
 #include "world/GameGround.h"
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <strings.h>
@@ -779,6 +782,78 @@ TEST_F(KeysTest, DeadPlayerWithoutLivesSchedulesTheEndOnce) {
     Frame();
     EXPECT_EQ(App().EndTime, now + 7000);
     EXPECT_FLOAT_EQ(App().Player->Health, 0.0f);   // Return does nothing without lives
+}
+
+// Mission 1 of the generated data set in the real frame loop, the player holding W, TAB and the left button;
+// the window loses the focus and the keys and the button are let go in the other window, where the game never
+// hears of it, while the mission goes on.
+TEST(UnfocusedMissionTest, WhatWasHeldWhenTheFocusWentIsLetGoWhileTheMissionGoesOn) {
+    ScratchFolder folder;
+    ASSERT_NO_FATAL_FAILURE(DataSet::LinkHere());
+    WriteText("settings.cfg", "Language=1;\n");
+    SystemClock::UseFake(100000);
+    PolledBackends backends;
+    auto app = std::make_unique<MyEngine>(&backends);
+    ASSERT_TRUE(app->Init());
+    backends.Device()->Log().Paused = true;
+    app->StartLevel(1);
+    app->Reset();
+    ::Player* hero = app->Player;
+    hero->Invulnerable = true;
+
+    constexpr int kFocusLostAt = 60;
+    constexpr int kLastFrame = 120;
+    struct Seen {
+        bool wHeld = false;
+        bool flying = false;      // the throttle forward
+        bool map = false;
+        int casts = 0;            // frames in which a spell was cast
+    };
+    Seen focused;
+    Seen unfocused;
+    int frame = 0;
+    std::uint32_t lastShotTime = hero->NextShotTime;
+    PolledInput& input = backends.Input();
+    input.OnPoll = [&] {
+        SystemClock::AdvanceFake(16);
+        // What the last frame did with the input of the poll before it.
+        if (frame > 1) {
+            Seen& seen = frame <= kFocusLostAt ? focused : unfocused;
+            // The first frame without the focus still acts on the last poll with it.
+            if (frame != kFocusLostAt + 1) {
+                seen.wHeld = seen.wHeld || app->Input->KeyDown(DIK_W);
+                seen.flying = seen.flying || hero->Throttle > 0.0f;
+                seen.map = seen.map || app->MapScreen;
+                seen.casts += hero->NextShotTime != lastShotTime ? 1 : 0;
+            }
+        }
+        lastShotTime = hero->NextShotTime;
+        hero->Mana = hero->MaxMana;
+        ++frame;
+        if (frame == 1) {
+            input.SetKey(DIK_W, true);
+            input.SetKey(DIK_TAB, true);
+            input.SetButton(0, true);
+        } else if (frame == kFocusLostAt) {
+            input.SetFocus(false);
+        } else if (frame == kLastFrame) {
+            app->QuitFlag = true;
+        }
+    };
+    app->Run();
+
+    EXPECT_EQ(frame, kLastFrame) << "the mission goes on";
+    EXPECT_TRUE(focused.wHeld);
+    EXPECT_TRUE(focused.flying);
+    EXPECT_TRUE(focused.map);
+    EXPECT_GT(focused.casts, 1);
+    EXPECT_FALSE(unfocused.wHeld) << "W reads as let go without the focus";
+    EXPECT_FALSE(unfocused.flying) << "the avatar flies on";
+    EXPECT_FALSE(unfocused.map) << "the map stays up";
+    EXPECT_EQ(unfocused.casts, 0) << "the left button keeps casting";
+    EXPECT_EQ(hero->FlightState, ::Player::FlightHovering);
+    FreeApplication(app);
+    SystemClock::UseReal();
 }
 
 class MessagesTest : public AppTest {

@@ -1,4 +1,5 @@
-// A second X connection that destroys or reads a window of the program's, found through SDL's window info.
+// A second X connection that destroys, reads, finds, focuses or sends input to windows of the program's, found
+// through SDL's window info or by their names.
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
@@ -6,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +29,163 @@ Display* Lasting() {
     return display;
 }
 
+// A window that goes while it is looked at is nothing to end the test for.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The window or one below it whose name is the text; 0 when none.
+::Window FindNamed(Display* display, ::Window window, const std::string& name) {
+    // The name as it is stored (SDL stores UTF-8, which XFetchName does not hand out).
+    XTextProperty windowName = {};
+    if (XGetWMName(display, window, &windowName) != 0 && windowName.value != nullptr) {
+        const bool found = windowName.format == 8 &&
+                           name == std::string(reinterpret_cast<const char*>(windowName.value), windowName.nitems);
+        XFree(windowName.value);
+        if (found)
+            return window;
+    }
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = FindNamed(display, children[i], name);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 } // namespace
+
+unsigned long OtherXClient::WindowId(SDL_Window* window) {
+    return XWindowOf(window);
+}
+
+unsigned long OtherXClient::FindWindowNamed(const std::string& name) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return 0;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreErrors);
+    const ::Window found = FindNamed(other, DefaultRootWindow(other), name);
+    XSync(other, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(other);
+    return found;
+}
+
+bool OtherXClient::GiveFocus(unsigned long window) {
+    Display* display = Lasting();
+    if (display == nullptr || window == 0)
+        return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+unsigned long OtherXClient::TakeFocus() {
+    static ::Window own = 0;
+    Display* display = Lasting();
+    if (display == nullptr)
+        return 0;
+    if (own == 0) {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        own = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(display, own);
+        XSync(display, False);
+    }
+    return GiveFocus(own) ? own : 0;
+}
+
+bool OtherXClient::SendKey(unsigned long window, const char* key, bool down) {
+    // A connection of its own, so that a forked test process may send too.
+    Display* other = XOpenDisplay(nullptr);
+    const KeySym symbol = key != nullptr ? XStringToKeysym(key) : NoSymbol;
+    if (other == nullptr || window == 0 || symbol == NoSymbol) {
+        if (other != nullptr)
+            XCloseDisplay(other);
+        return false;
+    }
+    XEvent event = {};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = other;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(other);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(other, symbol);
+    const Status sent = XSendEvent(other, window, True, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return sent != 0;
+}
+
+bool OtherXClient::SendButton(unsigned long window, int button, bool down) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr || window == 0) {
+        if (other != nullptr)
+            XCloseDisplay(other);
+        return false;
+    }
+    XEvent event = {};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = other;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(other);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.same_screen = True;
+    event.xbutton.button = static_cast<unsigned int>(button);
+    event.xbutton.x = 10;
+    event.xbutton.y = 10;
+    const Status sent = XSendEvent(other, window, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return sent != 0;
+}
+
+unsigned long OtherXClient::MakeClosableWindow(const std::string& name) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return 0;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 20, 0, 0, 0);
+    XStoreName(display, window, name.c_str());
+    Atom closing = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &closing, 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void OtherXClient::RemoveWindow(unsigned long window) {
+    if (Display* display = Lasting()) {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+}
+
+bool OtherXClient::ReceivedClose(unsigned long window, bool wait) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom closing = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    for (int i = 0; i < 2000; ++i) {
+        XSync(display, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, window, ClientMessage, &event))
+            if (event.xclient.message_type == protocols && event.xclient.format == 32 &&
+                static_cast<Atom>(event.xclient.data.l[0]) == closing)
+                return true;
+        if (!wait)
+            return false;
+        usleep(10000);
+    }
+    return false;
+}
 
 bool OtherXClient::KeepContents(SDL_Window* window) {
     const ::Window id = XWindowOf(window);

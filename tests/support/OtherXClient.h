@@ -1,8 +1,9 @@
-// Another program on the same X display, for tests of what the program does when its window is treated from
-// outside: the window destroyed under it, or its pixels read back as the X server shows them.
+// Another program on the same X display, for tests of what the program does when its windows are treated from
+// outside: destroyed under it, read back as the X server shows them, given or robbed of the focus, sent keys.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -22,4 +23,27 @@ public:
     // The X window's contents as ARGB words (alpha 0xFF), top row first, with its size as the server has it;
     // false when the window is not on X11 or cannot be read.
     static bool ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height);
+
+    // The X window of the SDL window; 0 when it is not on X11.
+    static unsigned long WindowId(SDL_Window* window);
+    // The first window anywhere on the screen whose name (the title a desktop shows) is the text; 0 when there
+    // is none or no connection could be made.
+    static unsigned long FindWindowNamed(const std::string& name);
+    // Gives the keyboard focus to the window and waits until the server has done it; false when it could not.
+    static bool GiveFocus(unsigned long window);
+    // Takes the keyboard focus into a window of this client's (made the first time, 1 x 1 in the screen's
+    // corner, as another program's window); its id, or 0 when no connection could be made.
+    static unsigned long TakeFocus();
+    // Sends the window a key (an X key name such as "w" or "Return") pressed or let go, or a mouse button
+    // (1 left, 2 middle, 3 right), as the server would deliver them there, through a connection of its own
+    // (a forked process may send too); false when it could not.
+    static bool SendKey(unsigned long window, const char* key, bool down);
+    static bool SendButton(unsigned long window, int button, bool down);
+    // A window of this client's with the name that asks to be told when a window manager closes it, as a
+    // dialog does; its id, or 0 when no connection could be made. RemoveWindow destroys such a window.
+    static unsigned long MakeClosableWindow(const std::string& name);
+    static void RemoveWindow(unsigned long window);
+    // Waits for at most about twenty seconds for the close a window manager sends to the window of this
+    // client's (with wait false, only takes what has come so far); whether it came.
+    static bool ReceivedClose(unsigned long window, bool wait);
 };

@@ -1,0 +1,197 @@
+// Message boxes ended by SIGTERM and SIGINT as by OK, on the X display the tests run on (xvfb-run in
+// scripts/test): the box of the SDL window system, a signal before the box is up, ignored signals.
+#include "platform/sdl/BoxSignals.h"
+#include "platform/sdl/SdlWindow.h"
+#include "tests/support/OtherXClient.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+long NoProcedure(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
+
+// The SDL window system on X11 with real message boxes; the tests are skipped elsewhere.
+class BoxSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || display[0] == '\0')
+            GTEST_SKIP() << "DISPLAY is unset: the box tests need an X display (scripts/test runs them under "
+                            "xvfb-run)";
+        windows = std::make_unique<SdlWindow>();
+        windows->SetMessageBoxesToStderr(false);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!windows->VideoReady() || driver == nullptr || std::strcmp(driver, "x11") != 0)
+            GTEST_SKIP() << "SDL's video does not run on X11";
+    }
+
+    WindowHandle MakeWindow()
+    {
+        EXPECT_TRUE(windows->RegisterClass({"Ondrel Engine Class", &NoProcedure}));
+        WindowHandle window = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
+        if (window != nullptr)
+            windows->ShowWindow(window);
+        return window;
+    }
+
+    std::unique_ptr<SdlWindow> windows;
+};
+
+// The program's own handler of SIGTERM and SIGINT in the tests below: it counts.
+std::atomic<int> handledSignals[NSIG];
+
+void CountSignal(int signal)
+{
+    ++handledSignals[signal];
+}
+
+// Waits for at most about twenty seconds until the screen has (or no longer has) a window of the name; whether
+// it came to be.
+bool WaitForWindowNamed(const std::string& name, bool shown)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if ((OtherXClient::FindWindowNamed(name) != 0) == shown)
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// What the process that sends the signal saw.
+enum SenderOutcome { BoxEnded = 0, BoxNeverShown = 1, BoxStayedUp = 2 };
+
+// A process that waits for the box of the caption, sends the signal to the test and waits for the box to go; a
+// box still up twenty seconds later is closed with its Return key, so that the test goes on. A process, not a
+// thread: X calls in a thread of the test could hold the X library's locks when SDL forks the box's process.
+pid_t StartSender(const char* caption, int signal)
+{
+    const pid_t test = ::getpid();
+    const pid_t sender = ::fork();
+    if (sender != 0)
+        return sender;
+    if (!WaitForWindowNamed(caption, true))
+        ::_exit(BoxNeverShown);
+    ::kill(test, signal);
+    if (WaitForWindowNamed(caption, false))
+        ::_exit(BoxEnded);
+    const unsigned long box = OtherXClient::FindWindowNamed(caption);
+    OtherXClient::SendKey(box, "Return", true);
+    OtherXClient::SendKey(box, "Return", false);
+    ::_exit(BoxStayedUp);
+}
+
+// A message box on the screen (with or without an owner) ends on SIGTERM and on SIGINT as OK would; the signal
+// then goes on to the program's own handler, and a signal while no box is up reaches that handler as before.
+TEST_F(BoxSignalsTest, ASignalEndsAMessageBoxAsOkWouldAndThenGoesOnToTheProgramsHandler)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int signal;
+        const char* caption;
+        bool owned;
+    };
+    const Case cases[] = {
+        {SIGTERM, "Ended by SIGTERM", false},
+        {SIGINT, "Ended by SIGINT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        struct sigaction own = {};
+        own.sa_handler = &CountSignal;
+        sigemptyset(&own.sa_mask);
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(c.signal, &own, &before), 0);
+        handledSignals[c.signal] = 0;
+
+        const pid_t sender = StartSender(c.caption, c.signal);
+        ASSERT_GT(sender, 0);
+        const int result = windows->MessageBox(c.owned ? window : nullptr, "A box to end", c.caption,
+                                               MessageBoxIcon::Error);
+        int status = 0;
+        ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+        const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_NE(outcome, BoxNeverShown) << "the box never showed";
+        EXPECT_NE(outcome, BoxStayedUp) << "the box was still up twenty seconds after the signal";
+        EXPECT_EQ(outcome, BoxEnded);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(handledSignals[c.signal], 1) << "the signal went on to the program's handler once";
+
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, &CountSignal) << "the disposition from before the box";
+        ::raise(c.signal);
+        EXPECT_EQ(handledSignals[c.signal], 2) << "a signal without a box";
+        ::sigaction(c.signal, &before, nullptr);
+    }
+    // The window lives on; the box took nothing from its queue.
+    EXPECT_FALSE(window->Destroyed);
+}
+
+// A signal that comes before the box's window is up closes the window once it is there; a window of the same
+// name that was on the screen before the watch began (another program's box) is left alone. The signal goes on
+// to the program's handler when the watch ends.
+TEST_F(BoxSignalsTest, ASignalBeforeTheBoxIsUpClosesItWhenItComesAndLeavesOlderWindowsOfItsName)
+{
+    const std::string name = "A box to come";
+    struct sigaction own = {};
+    own.sa_handler = &CountSignal;
+    sigemptyset(&own.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGTERM, &own, &before), 0);
+    handledSignals[SIGTERM] = 0;
+    const unsigned long older = OtherXClient::MakeClosableWindow(name);
+    ASSERT_NE(older, 0u);
+    unsigned long box = 0;
+    {
+        BoxSignals watch(name);
+        ASSERT_TRUE(watch.Watching());
+        ::raise(SIGTERM);
+        EXPECT_EQ(handledSignals[SIGTERM], 0) << "taken by the watch while the box is up";
+        box = OtherXClient::MakeClosableWindow(name);
+        EXPECT_TRUE(OtherXClient::ReceivedClose(box, true)) << "the box was not closed";
+        EXPECT_FALSE(OtherXClient::ReceivedClose(older, false)) << "the older window was closed too";
+    }
+    EXPECT_EQ(handledSignals[SIGTERM], 1) << "handed on at the watch's end";
+    ::sigaction(SIGTERM, &before, nullptr);
+    OtherXClient::RemoveWindow(box);
+    OtherXClient::RemoveWindow(older);
+}
+
+// A signal the program ignores (started in the background by a shell, or under nohup) stays ignored while a
+// box is up, and after.
+TEST_F(BoxSignalsTest, AnIgnoredSignalStaysIgnoredWhileABoxIsUp)
+{
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGINT, &ignored, &before), 0);
+    struct sigaction seen = {};
+    {
+        BoxSignals watch("An ignoring box");
+        ASSERT_TRUE(watch.Watching());
+        ::sigaction(SIGINT, nullptr, &seen);
+        EXPECT_EQ(seen.sa_handler, SIG_IGN) << "while the box is up";
+    }
+    ::sigaction(SIGINT, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, SIG_IGN) << "after the box";
+    ::sigaction(SIGINT, &before, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// A private Xvfb: started with -displayfd, which writes the display number it took once it takes clients, and
+// killed at the end.
+#include "tests/support/PrivateXServer.h"
+
+#include "tests/support/SoundFiles.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+PrivateXServer::PrivateXServer(int width, int height) {
+    const std::string xvfb = SoundFiles::FindTool("Xvfb");
+    if (xvfb.empty()) {
+        failure = "Xvfb is not installed";
+        return;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        failure = "no pipe";
+        return;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        const std::string fd = std::to_string(fds[1]);
+        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The number and a newline, within a minute.
+    std::string number;
+    for (int waited = 0; waited < 600 && number.find('\n') == std::string::npos; ++waited) {
+        pollfd ready = {fds[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+        if (got <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    if (child < 0 || number.find('\n') == std::string::npos) {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        failure = "Xvfb did not say its display";
+        return;
+    }
+    server = child;
+    display = ":" + number.substr(0, number.find('\n'));
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+}

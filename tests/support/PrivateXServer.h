@@ -1,0 +1,27 @@
+// An X server of a test's own (Xvfb on a display number it chooses itself), for tests that must be the only
+// clients of their server: the keyboard focus, which every SDL window takes when shown without a window manager.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class PrivateXServer {
+public:
+    // Starts Xvfb with a screen of the size and waits until it takes clients; Started() says whether it did.
+    explicit PrivateXServer(int width = 640, int height = 480);
+    // Ends the server.
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool Started() const { return server > 0; }
+    // Why it did not start: Xvfb is not installed, or it did not say its display.
+    const std::string& Failure() const { return failure; }
+    // Its display name (":N").
+    const std::string& Display() const { return display; }
+
+private:
+    pid_t server = -1;
+    std::string display;
+    std::string failure;
+};
