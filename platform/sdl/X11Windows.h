@@ -1,6 +1,6 @@
 // What the X server knows of our SDL windows: a window destroyed under the program (by another client) is
 // noticed instead of ending the program with an X error, a window's real size follows the server's notices,
-// and a broken connection to the server ends the program cleanly.
+// and a broken connection to the server, or an X error that ends the program, ends it cleanly.
 #pragma once
 
 #include <SDL.h>
@@ -11,10 +11,14 @@ class X11Windows
 {
 public:
     // Starts watching the window (every live window stays watched until it is forgotten, however many there
-    // are) and reads the size the server made it with; installs the X error handler that lets pass only errors
-    // about watched windows that are gone, and the handler of a broken connection, which writes the line the
-    // X library writes and ends the program at once with status 1. Called for every window the window system
-    // makes.
+    // are) and reads the size the server made it with; installs the X error handler and the handler of a broken
+    // connection. The error handler lets pass errors about watched windows that are gone and the errors that
+    // say a window SDL looked up on its connection no longer exists (whoever's window it was, such as a window
+    // manager's frame); every other error goes to the handler that was there before, and when that ends the
+    // program through exit() (the X library's own does, after printing the error), the program ends at once
+    // with that status, without the libraries' exit handlers. The handler of a broken connection writes the
+    // line the X library writes and ends the program at once with status 1. Called for every window the window
+    // system makes.
     static void Watch(SDL_Window* window);
     // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
     // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.

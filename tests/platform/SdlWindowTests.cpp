@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // After GoogleTest: the X headers define names (None, Bool, Status) that its headers use.
@@ -271,9 +275,13 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
     EXPECT_EQ(windows->ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
 }
 
-// Errors about a live window of ours, or about an id that is no window of ours, reach the handler that ends
-// the program; only those about a window of ours that is gone (destroyed by another program) are let pass.
-TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
+// What reaches the handler that ends the program: errors about a live window of ours, and errors about any
+// other id from every request but the look-ups SDL makes (attributes, geometry, tree, properties, pointer,
+// coordinates). Errors about a window of ours that is gone (destroyed by another program) are let pass, and so
+// are the errors of a look-up on our connection saying that the window it named does not exist, whoever's it
+// was: under a window manager SDL asks for the frame round our window and then translates coordinates through
+// it, and the manager destroys its frames whenever it likes (reframing the window, dying or restarting).
+TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTheOthersReachTheHandler)
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
@@ -299,33 +307,81 @@ TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
         ASSERT_TRUE(X11Windows::Gone(SdlWindow::Handle(gone)));
         // An id of our connection's range that names nothing: high above what it hands out in a test.
         const ::Window stranger = (liveId & ~::Window(0x1FFFFF)) | 0x1FFF00;
+        // A window another program made and destroyed, as a window manager destroys its frame.
+        const ::Window frame = OtherXClient::GoneWindow();
+        ASSERT_NE(frame, 0u);
+        // A connection of the test's own, which the program does not watch.
+        Display* unwatched = XOpenDisplay(nullptr);
+        ASSERT_NE(unwatched, nullptr);
+        const ::Window root = DefaultRootWindow(connection);
+        ::Window parent = 0, child = 0, * children = nullptr, rootReturn = 0;
+        unsigned count = 0, width = 0, height = 0, border = 0, depth = 0, mask = 0;
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes attributes;
+        auto tree = [&](Display* on, ::Window id) {
+            if (XQueryTree(on, id, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+                XFree(children);
+        };
+        auto property = [&](::Window id, Atom name) {
+            if (XGetWindowProperty(connection, id, name, 0, 1, False, AnyPropertyType, &type, &format, &items, &left,
+                                   &data) == Success &&
+                data != nullptr)
+                XFree(data);
+        };
 
         struct Case {
             const char* name;
             std::function<void()> request;
+            Display* on;
             ::Window id;
             bool reaches;
         } cases[] = {
-            {"a pixmap request naming a live window", [&] { XFreePixmap(connection, liveId); }, liveId, true},
-            {"a bad window about an id that is none of ours", [&] { XMapWindow(connection, stranger); }, stranger,
-             true},
-            {"a bad drawable about an id that is none of ours",
-             [&] {
-                 ::Window root = 0;
-                 int x = 0, y = 0;
-                 unsigned w = 0, h = 0, border = 0, depth = 0;
-                 XGetGeometry(connection, stranger, &root, &x, &y, &w, &h, &border, &depth);
-             },
+            {"a pixmap request naming a live window of ours", [&] { XFreePixmap(connection, liveId); }, connection,
+             liveId, true},
+            {"a bad window about an id that is none of ours", [&] { XMapWindow(connection, stranger); }, connection,
              stranger, true},
-            {"a bad window about our window that is gone", [&] { XMapWindow(connection, goneId); }, goneId, false},
-            {"a pixmap request naming our window that is gone", [&] { XFreePixmap(connection, goneId); }, goneId,
+            {"a bad drawable about an id that is none of ours", [&] { XCreatePixmap(connection, stranger, 1, 1, 1); },
+             connection, stranger, true},
+            {"a request that is no look-up, naming another program's window that is gone",
+             [&] { XMapWindow(connection, frame); }, connection, frame, true},
+            {"a look-up refused for a bad atom, naming a live window of ours", [&] { property(liveId, 0x7FFFFFF0); },
+             connection, 0x7FFFFFF0, true},
+            {"a look-up on a connection the program does not watch", [&] { tree(unwatched, frame); }, unwatched, frame,
+             true},
+            {"a bad window about our window that is gone", [&] { XMapWindow(connection, goneId); }, connection, goneId,
              false},
+            {"a pixmap request naming our window that is gone", [&] { XFreePixmap(connection, goneId); }, connection,
+             goneId, false},
+            {"the tree of another program's window that is gone", [&] { tree(connection, frame); }, connection, frame,
+             false},
+            {"coordinates translated from another program's window that is gone",
+             [&] { XTranslateCoordinates(connection, frame, root, 0, 0, &x, &y, &child); }, connection, frame, false},
+            {"coordinates translated into another program's window that is gone",
+             [&] { XTranslateCoordinates(connection, liveId, frame, 0, 0, &x, &y, &child); }, connection, frame,
+             false},
+            {"the attributes of another program's window that is gone",
+             [&] { XGetWindowAttributes(connection, frame, &attributes); }, connection, frame, false},
+            {"the geometry of another program's window that is gone",
+             [&] { XGetGeometry(connection, frame, &rootReturn, &x, &y, &width, &height, &border, &depth); },
+             connection, frame, false},
+            {"a property of another program's window that is gone",
+             [&] { property(frame, XInternAtom(connection, "WM_NAME", False)); }, connection, frame, false},
+            {"the pointer over another program's window that is gone",
+             [&] { XQueryPointer(connection, frame, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask); },
+             connection, frame, false},
+            {"the geometry of an id that is none of ours",
+             [&] { XGetGeometry(connection, stranger, &rootReturn, &x, &y, &width, &height, &border, &depth); },
+             connection, stranger, false},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             seenErrors.clear();
             c.request();
-            XSync(connection, False);
+            XSync(c.on, False);
             if (c.reaches) {
                 EXPECT_EQ(seenErrors.size(), 1u);
                 if (!seenErrors.empty()) {
@@ -336,6 +392,7 @@ TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
             }
         }
         EXPECT_FALSE(X11Windows::Gone(SdlWindow::Handle(live)));
+        XCloseDisplay(unwatched);
         EXPECT_TRUE(windows.DestroyWindow(gone));
         EXPECT_TRUE(windows.DestroyWindow(live));
         current = nullptr;

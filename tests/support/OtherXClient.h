@@ -17,6 +17,9 @@ public:
     // back gives what the program drew even where other windows lie over it (tests share one X server). Call
     // before drawing; false when the window is not on X11 or the server cannot keep it.
     static bool KeepContents(SDL_Window* window);
+    // The id of a window this client made and destroyed (as a window manager destroys its frame round a window):
+    // it names nothing any more. 0 when no connection could be made.
+    static unsigned long GoneWindow();
     // Puts a window of this client's over the screen's rectangle (as another test's window may be); false
     // when no connection could be made. It stays for the rest of the process.
     static bool CoverScreen(int x, int y, int width, int height);
