@@ -43,6 +43,9 @@ pthread_t handingOnThread;
 // exit handler of the C library's, which it keeps to the end).
 int endsArmed = 0;
 constexpr int MostEndsArmed = 256;
+XIOErrorHandler previousIOHandler = nullptr;
+bool ioHandlerInstalled = false;
+bool pipeIgnoredByUs = false;
 Display* currentDisplay = nullptr;  // the connection of the windows watched last
 
 Watched* FindWindow(SDL_Window* window)
@@ -236,13 +239,19 @@ void X11Windows::Watch(SDL_Window* window)
         previousHandler = XSetErrorHandler(&OnXError);
         handlerInstalled = true;
     }
-    XSetIOErrorHandler(&OnXConnectionLost);
+    if (!ioHandlerInstalled) {
+        previousIOHandler = XSetIOErrorHandler(&OnXConnectionLost);
+        ioHandlerInstalled = true;
+    }
     // A write to a connection the server has cut would end the program by SIGPIPE before the X library
     // sees the failure; ignored, the write fails and the handler above ends the program with its line. A
     // handler someone else installed stays.
     struct sigaction pipe = {};
-    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL && !(pipe.sa_flags & SA_SIGINFO))
+    if (!pipeIgnoredByUs && sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL &&
+        !(pipe.sa_flags & SA_SIGINFO)) {
         std::signal(SIGPIPE, SIG_IGN);
+        pipeIgnoredByUs = true;
+    }
 }
 
 void X11Windows::Forget(SDL_Window* window)
@@ -310,13 +319,27 @@ void X11Windows::QuitVideo()
         return;
     Entries().clear();
     currentDisplay = nullptr;
-    // The filter goes with the windows: the handler that was there before is put back (unless another one has
-    // been set over ours since).
+    // The filter and the end of a broken connection go with the windows: the handlers that were there before
+    // are put back (unless another one has been set over ours since), and SIGPIPE is no longer ignored (unless
+    // someone has given it a handler since), so that a program started later gets it as it should.
     if (handlerInstalled) {
         const XErrorHandler current = XSetErrorHandler(previousHandler);
         if (current != &OnXError)
             XSetErrorHandler(current);
         previousHandler = nullptr;
         handlerInstalled = false;
+    }
+    if (ioHandlerInstalled) {
+        const XIOErrorHandler current = XSetIOErrorHandler(previousIOHandler);
+        if (current != &OnXConnectionLost)
+            XSetIOErrorHandler(current);
+        previousIOHandler = nullptr;
+        ioHandlerInstalled = false;
+    }
+    if (pipeIgnoredByUs) {
+        struct sigaction pipe = {};
+        if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_IGN && !(pipe.sa_flags & SA_SIGINFO))
+            std::signal(SIGPIPE, SIG_DFL);
+        pipeIgnoredByUs = false;
     }
 }

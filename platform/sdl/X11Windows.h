@@ -40,6 +40,7 @@ public:
     static void Sync();
     // Quits SDL's video for one of its users, after the server's answers have come (as Sync). When that was its
     // last user, video has closed: every entry and the error filter go, so that a later connection, which may
-    // get the same address and ids, starts clean.
+    // get the same address and ids, starts clean; the handlers that were there before the error filter and the
+    // broken connection's are put back, and SIGPIPE, when it was ignored for the connection, is no longer.
     static void QuitVideo();
 };

@@ -452,6 +452,77 @@ TEST(X11ErrorFilter, ClosingVideoLeavesNothingForALaterConnection)
     RecordProperty("ConnectionAtAnEarlierAddress", sameAddress ? "yes" : "no");
 }
 
+int TestConnectionLost(Display*)
+{
+    return 0;
+}
+
+// Whether SIGPIPE is ignored in a program started now: the SigIgn mask of a child that reads its own status.
+bool ChildIgnoresSigpipe(bool* known)
+{
+    *known = false;
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execlp("grep", "grep", "^SigIgn:", "/proc/self/status", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof(buffer))) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    unsigned long long mask = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(said.c_str(), "SigIgn: %llx", &mask) != 1)
+        return false;
+    *known = true;
+    return (mask & (1ull << (SIGPIPE - 1))) != 0;
+}
+
+// While a window is watched, a broken connection ends the program through our handler and SIGPIPE is ignored
+// (a write to a cut connection fails instead of ending the program); once video has closed, the handler that
+// was there before is back and a program started later gets SIGPIPE as usual.
+TEST(X11ErrorFilter, ClosingVideoPutsBackTheBrokenConnectionHandlerAndSigpipe)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    struct sigaction pipeWas = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipeWas), 0);
+    std::signal(SIGPIPE, SIG_DFL);
+    const XIOErrorHandler ioWas = XSetIOErrorHandler(&TestConnectionLost);
+    bool known = false;
+    {
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        ASSERT_NE(windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48), nullptr);
+        const XIOErrorHandler watching = XSetIOErrorHandler(&TestConnectionLost);
+        XSetIOErrorHandler(watching);
+        EXPECT_NE(watching, &TestConnectionLost) << "no handler of a broken connection while a window is watched";
+        EXPECT_TRUE(ChildIgnoresSigpipe(&known)) << "SIGPIPE is not ignored while a window is watched";
+        ASSERT_TRUE(known) << "a child could not read its signal mask";
+        current = nullptr;
+    }
+    const XIOErrorHandler after = XSetIOErrorHandler(ioWas);
+    EXPECT_EQ(after, &TestConnectionLost) << "the handler of a broken connection was not put back";
+    EXPECT_FALSE(ChildIgnoresSigpipe(&known)) << "a program started after video has closed ignores SIGPIPE";
+    EXPECT_TRUE(known) << "a child could not read its signal mask";
+    struct sigaction pipeNow = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipeNow), 0);
+    EXPECT_EQ(pipeNow.sa_handler, SIG_DFL);
+    sigaction(SIGPIPE, &pipeWas, nullptr);
+}
+
 // Every live window stays watched, however many there are: its size is known and a destruction from outside
 // closes it, for the first of forty as for the last.
 TEST_F(SdlWindowTest, EveryLiveWindowStaysWatchedHoweverManyThereAre)
