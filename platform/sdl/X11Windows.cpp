@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,7 +38,8 @@ std::vector<Watched>& Entries()
 
 XErrorHandler previousHandler = nullptr;
 bool handlerInstalled = false;
-bool inHandler = false;
+// Set while the handler before ours runs, on the thread it runs on (an exit on another thread reads it).
+std::atomic<bool> inHandler{false};
 pthread_t handingOnThread;
 // How many times the end of the program has been armed for a handler handed an error (each arming is one
 // exit handler of the C library's, which it keeps to the end).
@@ -106,8 +108,8 @@ int HandOn(Display* display, XErrorEvent* error)
 {
     if (inHandler || previousHandler == nullptr)
         return 0;
-    inHandler = true;
     handingOnThread = pthread_self();
+    inHandler = true;
     if (endsArmed < MostEndsArmed && on_exit(&EndAtOnceFromHandler, nullptr) == 0)
         ++endsArmed;
     const int result = previousHandler(display, error);
