@@ -49,6 +49,9 @@ XIOErrorHandler previousIOHandler = nullptr;
 bool ioHandlerInstalled = false;
 bool pipeIgnoredByUs = false;
 Display* currentDisplay = nullptr;  // the connection of the windows watched last
+SDL_EventFilter previousFilter = nullptr;
+void* previousFilterData = nullptr;
+bool filterInstalled = false;
 
 Watched* FindWindow(SDL_Window* window)
 {
@@ -190,6 +193,20 @@ void TakeArrivedNotices(Watched& entry)
     }
 }
 
+// The X events SDL hands out are taken as SDL makes them and never queued: SDL's queue holds every event of a
+// pump until it is taken, and SDL looks through the whole queue for each window move it adds, so under a flood
+// of X events (a window manager reframing the window without pause) a queue full of them made each event cost
+// more than the next one came later, and the program stopped answering for minutes.
+int SDLCALL TakeXEvent(void* data, SDL_Event* event)
+{
+    (void)data;
+    if (event->type == SDL_SYSWMEVENT) {
+        X11Windows::HandleEvent(*event);
+        return 0;
+    }
+    return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
+}
+
 bool VideoOnX11()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -244,6 +261,14 @@ void X11Windows::Watch(SDL_Window* window)
     if (!ioHandlerInstalled) {
         previousIOHandler = XSetIOErrorHandler(&OnXConnectionLost);
         ioHandlerInstalled = true;
+    }
+    if (!filterInstalled) {
+        if (SDL_GetEventFilter(&previousFilter, &previousFilterData) != SDL_TRUE) {
+            previousFilter = nullptr;
+            previousFilterData = nullptr;
+        }
+        SDL_SetEventFilter(&TakeXEvent, nullptr);
+        filterInstalled = true;
     }
     // A write to a connection the server has cut would end the program by SIGPIPE before the X library
     // sees the failure; ignored, the write fails and the handler above ends the program with its line. A
@@ -337,6 +362,15 @@ void X11Windows::QuitVideo()
             XSetIOErrorHandler(current);
         previousIOHandler = nullptr;
         ioHandlerInstalled = false;
+    }
+    if (filterInstalled) {
+        SDL_EventFilter current = nullptr;
+        void* currentData = nullptr;
+        if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &TakeXEvent)
+            SDL_SetEventFilter(previousFilter, previousFilterData);
+        previousFilter = nullptr;
+        previousFilterData = nullptr;
+        filterInstalled = false;
     }
     if (pipeIgnoredByUs) {
         struct sigaction pipe = {};

@@ -581,6 +581,84 @@ TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer
     EXPECT_TRUE(windows->DestroyWindow(window));
 }
 
+// The X events SDL hands out are taken as SDL makes them, not left in SDL's queue: a flood of them (a window
+// manager reframing the window without pause) filled the queue, and SDL looks through the whole queue for each
+// window event it adds, until the program stopped answering for minutes and SDL's queue dropped the quit.
+TEST_F(SdlWindowTest, TheXEventsSdlHandsOutAreTakenAsTheyComeNotQueued)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* native = windows->Handle();
+    Display* connection = nullptr;
+    ::Window id = 0;
+    ASSERT_TRUE(XWindowOf(native, &connection, &id));
+    SdlEvents::Pump();
+    ASSERT_TRUE(OtherXClient::ResizeWindow(native, 200, 150, 300));
+    XSync(connection, False);
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT), 0)
+        << "X events were left in SDL's queue";
+    EXPECT_LT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 20)
+        << "300 configure notices left that many events in SDL's queue";
+    int width = 0, height = 0;
+    ASSERT_TRUE(X11Windows::RealSize(native, &width, &height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+    EXPECT_TRUE(windows->DestroyWindow(window));
+}
+
+int filteredUserEvents = 0;
+int filteredXEvents = 0;
+int CountingFilter(void*, SDL_Event* event)
+{
+    filteredUserEvents += event->type == SDL_USEREVENT ? 1 : 0;
+    filteredXEvents += event->type == SDL_SYSWMEVENT ? 1 : 0;
+    return 1;
+}
+
+// An event filter set before the window was made still sees every event but the X events taken on the way, and
+// is the filter again once video has closed (here SDL's events stay up for another user).
+TEST(X11EventFilter, AFilterSetBeforeStillSeesTheOtherEventsAndIsPutBack)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    {
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        SDL_SetEventFilter(&CountingFilter, nullptr);
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+        ASSERT_NE(window, nullptr);
+        Display* connection = nullptr;
+        ::Window id = 0;
+        ASSERT_TRUE(XWindowOf(SdlWindow::Handle(window), &connection, &id));
+        filteredUserEvents = filteredXEvents = 0;
+        ASSERT_TRUE(OtherXClient::ResizeWindow(SdlWindow::Handle(window), 80, 60, 20));
+        SDL_Event user = {};
+        user.type = SDL_USEREVENT;
+        ASSERT_EQ(SDL_PushEvent(&user), 1) << SDL_GetError();
+        XSync(connection, False);
+        SdlEvents::Pump();
+        int width = 0, height = 0;
+        ASSERT_TRUE(X11Windows::RealSize(SdlWindow::Handle(window), &width, &height));
+        EXPECT_EQ(width, 80);
+        EXPECT_EQ(filteredUserEvents, 1);
+        EXPECT_EQ(filteredXEvents, 0);
+        EXPECT_TRUE(windows.DestroyWindow(window));
+        current = nullptr;
+    }
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    EXPECT_TRUE(SDL_GetEventFilter(&filter, &data) == SDL_TRUE && filter == &CountingFilter)
+        << "the filter set before the window is not the filter after video has closed";
+    SDL_SetEventFilter(nullptr, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 // A window destroyed by another program is known gone from its destroy notice as soon as that has come, before
 // SDL's event pump has run and without a request to the server: nothing is given to the driver for a window
 // that is gone (asked of such a window, it works with a size it never got).

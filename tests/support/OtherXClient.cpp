@@ -1,5 +1,5 @@
-// A second X connection that destroys, reads, finds, focuses or sends input to windows of the program's (found
-// through SDL's window info or by their names), or makes and destroys one of its own.
+// A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
+// (found through SDL's window info or by their names), or makes and destroys one of its own.
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
@@ -221,6 +221,20 @@ bool OtherXClient::DestroyWindow(SDL_Window* window) {
     if (other == nullptr)
         return false;
     XDestroyWindow(other, id);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
+}
+
+bool OtherXClient::ResizeWindow(SDL_Window* window, int width, int height, int times) {
+    const ::Window id = XWindowOf(window);
+    if (id == 0)
+        return false;
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return false;
+    for (int left = times - 1; left >= 0; --left)
+        XResizeWindow(other, id, static_cast<unsigned>(width + left), static_cast<unsigned>(height));
     XSync(other, False);
     XCloseDisplay(other);
     return true;
