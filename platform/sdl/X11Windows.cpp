@@ -193,10 +193,13 @@ void TakeArrivedNotices(Watched& entry)
     }
 }
 
-// The X events SDL hands out are taken as SDL makes them and never queued: SDL's queue holds every event of a
-// pump until it is taken, and SDL looks through the whole queue for each window move it adds, so under a flood
-// of X events (a window manager reframing the window without pause) a queue full of them made each event cost
-// more than the next one came later, and the program stopped answering for minutes.
+// SDL's queue holds every event of a pump until it is taken, and a pump goes on while the server has more to
+// say; SDL looks through the whole queue for each window move or exposure it adds. Under a window manager that
+// reframes the window without pause, the queue filled (up to SDL's limit, which then drops the quit a SIGTERM
+// sends) with what nobody takes from it, each event came to cost more than the next took to come, and the
+// program stopped answering for a quarter of an hour. So the X events SDL hands out are taken here as SDL makes
+// them, and the pointer's entering and leaving the window (a pair at every reframing under the pointer; SDL
+// keeps the mouse focus before it queues them, and nothing here reads them) are not queued.
 int SDLCALL TakeXEvent(void* data, SDL_Event* event)
 {
     (void)data;
@@ -204,6 +207,9 @@ int SDLCALL TakeXEvent(void* data, SDL_Event* event)
         X11Windows::HandleEvent(*event);
         return 0;
     }
+    if (event->type == SDL_WINDOWEVENT &&
+        (event->window.event == SDL_WINDOWEVENT_ENTER || event->window.event == SDL_WINDOWEVENT_LEAVE))
+        return 0;
     return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
 }
 

@@ -19,7 +19,8 @@ public:
     // with that status, without the libraries' exit handlers. The handler of a broken connection writes the
     // line the X library writes and ends the program at once with status 1. Also sets an SDL event filter (in
     // front of the one set before) that gives the X events SDL hands out to HandleEvent as SDL makes them and
-    // keeps them out of SDL's queue. Called for every window the window system makes.
+    // keeps them out of SDL's queue, as it keeps out the pointer's entering and leaving a window (SDL keeps the
+    // mouse focus itself). Called for every window the window system makes.
     static void Watch(SDL_Window* window);
     // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
     // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.

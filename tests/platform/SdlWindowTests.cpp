@@ -581,10 +581,11 @@ TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer
     EXPECT_TRUE(windows->DestroyWindow(window));
 }
 
-// The X events SDL hands out are taken as SDL makes them, not left in SDL's queue: a flood of them (a window
-// manager reframing the window without pause) filled the queue, and SDL looks through the whole queue for each
-// window event it adds, until the program stopped answering for minutes and SDL's queue dropped the quit.
-TEST_F(SdlWindowTest, TheXEventsSdlHandsOutAreTakenAsTheyComeNotQueued)
+// The X events SDL hands out are taken as SDL makes them, and the pointer's entering and leaving the window is
+// not queued either: a flood of them (a window manager reframing the window without pause under the pointer)
+// filled SDL's queue, and SDL looks through the whole queue for each window move or exposure it adds, until the
+// program stopped answering for a quarter of an hour and SDL's full queue dropped the quit.
+TEST_F(SdlWindowTest, TheXEventsAndThePointersComingsAndGoingsAreNotLeftInSdlsQueue)
 {
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);
@@ -604,6 +605,24 @@ TEST_F(SdlWindowTest, TheXEventsSdlHandsOutAreTakenAsTheyComeNotQueued)
     ASSERT_TRUE(X11Windows::RealSize(native, &width, &height));
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
+
+    // The pointer in and out of the window a hundred times, last into it: SDL still knows where it is.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    const ::Window root = DefaultRootWindow(connection);
+    for (int i = 0; i < 100; ++i) {
+        XWarpPointer(connection, None, root, 0, 0, 0, 0, x + 300, y + 300);
+        XWarpPointer(connection, None, root, 0, 0, 0, 0, x + 20, y + 20);
+    }
+    XSync(connection, False);
+    SDL_PumpEvents();
+    int queued = 0;
+    SDL_Event events[64];
+    for (int got; (got = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0;)
+        for (int i = 0; i < got; ++i)
+            queued += events[i].window.event == SDL_WINDOWEVENT_ENTER || events[i].window.event == SDL_WINDOWEVENT_LEAVE;
+    EXPECT_EQ(queued, 0) << "the pointer's comings and goings were left in SDL's queue";
+    EXPECT_EQ(SDL_GetMouseFocus(), native);
     EXPECT_TRUE(windows->DestroyWindow(window));
 }
 
