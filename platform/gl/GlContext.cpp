@@ -130,7 +130,11 @@ int GlContext::RefreshRate() const
     if (!WindowAlive())
         return 0;
     SDL_DisplayMode mode = {};
-    if (SDL_GetWindowDisplayMode(Owner, &mode) == 0 && mode.refresh_rate > 0)
+    // A window in a full-screen mode of its own is shown at that mode's rate. Every other window (a full-screen
+    // window the size of the desktop too) is shown at the rate of its display's current mode; SDL's display
+    // mode of such a window is the full-screen mode nearest its size, in which it is not shown.
+    if ((SDL_GetWindowFlags(Owner) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN &&
+        SDL_GetWindowDisplayMode(Owner, &mode) == 0 && mode.refresh_rate > 0)
         return mode.refresh_rate;
     const int display = SDL_GetWindowDisplayIndex(Owner);
     if (display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)

@@ -33,7 +33,9 @@ public:
     bool SetSwapInterval(int interval);
     // The window's drawable size in pixels as the window system has it (0 x 0 without a window).
     void DrawableSize(int* width, int* height) const;
-    // The refresh rate in Hz of the display the window is on; 0 when it cannot be known.
+    // The refresh rate in Hz the window is shown at: its display's current mode's, or its own full-screen mode's
+    // when it has one; 0 when it cannot be known. Asked anew each time (the window may have gone to another
+    // display, or the display's mode changed), from what SDL already knows, without a request to the server.
     int RefreshRate() const;
 
     const GlApi& Api() const { return Functions; }

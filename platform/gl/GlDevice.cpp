@@ -505,6 +505,8 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     }
     if (!Gl->WindowAlive())
         return D3DERR_DEVICELOST;
+    // The refresh followed: the window may have gone to another display, or the display's mode changed.
+    Pacing.FollowRefreshRate(Gl->RefreshRate());
     Pacing.BeforeSwap();
     Gl->Swap();
     if (!Gl->WindowAlive())

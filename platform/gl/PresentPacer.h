@@ -19,9 +19,13 @@ public:
 // Told the swap interval the device asked for and whether the driver took it, and called around each swap. With
 // the interval of one refresh it waits after the swap until one refresh period has passed since the last
 // deadline whenever the driver does not wait itself: when the driver refused the interval, or when it took it
-// but its swaps keep coming back at once (frames shorter than a period whose swap was not held). The interval 0
-// never waits. A present that comes later than its deadline does not wait and starts the schedule anew, so
-// late frames are not followed by a burst.
+// but shows frames faster than the refresh allows (a swap ending less than most of a period after the last one,
+// however long the swap itself took: a slow copy that does not wait), or its swaps keep coming back at once
+// (frames shorter than a period whose swap was not held). A driver that waits holds its swap until the refresh,
+// so its swaps end a period or more apart. A swap held for a good part of a period after one of our waits may
+// be either; the next present is then made without a wait, and its swap's end tells. The interval 0 never
+// waits. A present that comes later than its deadline does not wait and starts the schedule anew, so late
+// frames are not followed by a burst.
 class PresentPacer
 {
 public:
@@ -42,6 +46,9 @@ public:
     void BeforeSwap();
     // Judges the swap just made and waits until the next deadline when the driver did not.
     void AfterSwap();
+    // The display's refresh rate now (0 or less when unknown): when it is not the one configured (the window went
+    // to another display, or the display's mode changed), the period follows and judging starts anew.
+    void FollowRefreshRate(int refreshRate);
 
     // True when presents are paced by this pacer now (the next AfterSwap waits unless it is late).
     bool Pacing() const;
@@ -57,15 +64,22 @@ public:
 
 private:
     bool DriverWaits() const;
+    void Judge(std::int64_t swap, std::int64_t frame);
 
     PaceClock* Clock;
     int Interval = 1;
     bool DriverRefused = false;
+    int Rate = DefaultRefreshRate;
     std::int64_t PeriodLength = 1000000 / DefaultRefreshRate;
     int QuickRun = 0;
+    // Swaps held for a good part of a period were seen to end less than a period apart: held swaps say nothing.
+    bool SlowSwaps = false;
     std::int64_t SwapStart = 0;
     std::int64_t FrameStart = 0;
     bool HaveFrameStart = false;
+    // The last AfterSwap waited: the frame measured from FrameStart is the frame's own work and swap, not the
+    // time since the last swap ended.
+    bool WaitedBefore = false;
     std::int64_t Deadline = 0;
     bool HaveDeadline = false;
     unsigned long WaitCount = 0;

@@ -1,15 +1,18 @@
-// The watched windows with their X ids and sizes, the X error handler that lets pass errors about those of them
-// that are gone, destroy and configure notices, and the end of the program when the X connection breaks.
+// The watched windows with their X ids and sizes, the X error filter (our gone windows, SDL's look-ups), destroy
+// and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,11 +38,20 @@ std::vector<Watched>& Entries()
 
 XErrorHandler previousHandler = nullptr;
 bool handlerInstalled = false;
-bool inHandler = false;
-// The last failed query for the tree of a gone window: its connection and request number.
-Display* failedTreeDisplay = nullptr;
-unsigned long failedTreeSerial = 0;
+// Set while the handler before ours runs, on the thread it runs on (an exit on another thread reads it).
+std::atomic<bool> inHandler{false};
+pthread_t handingOnThread;
+// How many times the end of the program has been armed for a handler handed an error (each arming is one
+// exit handler of the C library's, which it keeps to the end).
+int endsArmed = 0;
+constexpr int MostEndsArmed = 256;
+XIOErrorHandler previousIOHandler = nullptr;
+bool ioHandlerInstalled = false;
+bool pipeIgnoredByUs = false;
 Display* currentDisplay = nullptr;  // the connection of the windows watched last
+SDL_EventFilter previousFilter = nullptr;
+void* previousFilterData = nullptr;
+bool filterInstalled = false;
 
 Watched* FindWindow(SDL_Window* window)
 {
@@ -59,33 +71,71 @@ Watched* FindId(Display* display, unsigned long id)
     return nullptr;
 }
 
-int OnXError(Display* display, XErrorEvent* error)
+// The requests SDL makes to look a window up (its attributes, geometry, parent and children, properties, the
+// pointer over it, coordinates in it). They name other programs' windows too: a window manager's frame around
+// ours, the window a drop comes from. Their owners destroy them whenever they like, between two of SDL's
+// requests as well (a window manager that withdraws or reframes our window, dies or restarts).
+bool IsWindowLookup(unsigned char request)
 {
-    if (Watched* entry = FindId(display, error->resourceid)) {
-        // The server calling a window of ours a bad window or drawable says it is gone (destroyed by another
-        // program); whatever comes about a gone window is nothing to end the program for.
-        if (error->error_code == BadWindow || error->error_code == BadDrawable)
-            entry->gone = true;
-        if (entry->gone) {
-            if (error->request_code == X_QueryTree) {
-                failedTreeDisplay = display;
-                failedTreeSerial = error->serial;
-            }
-            return 0;
-        }
+    switch (request) {
+    case X_GetWindowAttributes:
+    case X_GetGeometry:
+    case X_QueryTree:
+    case X_GetProperty:
+    case X_ListProperties:
+    case X_QueryPointer:
+    case X_TranslateCoords:
+        return true;
+    default:
+        return false;
     }
-    // SDL's handling of a configure notice asks for the window's parent and then, in the very next request,
-    // translates coordinates from that parent: for a gone window the parent was never given, and the
-    // translation names whatever id the failed query left.
-    if (error->error_code == BadWindow && error->request_code == X_TranslateCoords && display == failedTreeDisplay &&
-        error->serial == failedTreeSerial + 1)
-        return 0;
+}
+
+// Called by the C library's exit while a handler handed an X error on by us runs: the handler (the X library's
+// own prints the error and calls exit(1)) ends the program, which then ends at once with its status, as a broken
+// connection ends it: without the exit handlers of the libraries, whose clean-up fails under their own threads
+// that still run (the sound library's stops its lists and fails an assertion, dumping core). An exit from
+// elsewhere, or when no handler runs, goes on as usual.
+void EndAtOnceFromHandler(int status, void*)
+{
+    if (!inHandler || !pthread_equal(pthread_self(), handingOnThread))
+        return;
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// The error goes to the handler that was there before ours, which ends the program unless it was replaced by
+// one that does not. Armed just before (so that it runs before every exit handler registered earlier): when
+// that handler ends the program through exit(), it ends at once.
+int HandOn(Display* display, XErrorEvent* error)
+{
     if (inHandler || previousHandler == nullptr)
         return 0;
+    handingOnThread = pthread_self();
     inHandler = true;
+    if (endsArmed < MostEndsArmed && on_exit(&EndAtOnceFromHandler, nullptr) == 0)
+        ++endsArmed;
     const int result = previousHandler(display, error);
     inHandler = false;
     return result;
+}
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    const bool noSuchWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (Watched* entry = FindId(display, error->resourceid)) {
+        // The server calling a window of ours a bad window or drawable says it is gone (destroyed by another
+        // program); whatever comes about a gone window is nothing to end the program for.
+        if (noSuchWindow)
+            entry->gone = true;
+        if (entry->gone)
+            return 0;
+    }
+    // A window SDL looked up on our connection that no longer exists, whoever's it was: SDL takes the failed
+    // look-up as an answer (under a window manager, the frame it asked about was taken away in the meantime).
+    if (noSuchWindow && display == currentDisplay && IsWindowLookup(error->request_code))
+        return 0;
+    return HandOn(display, error);
 }
 
 // The X server went away (killed, or the connection cut): the program cannot go on. It ends at once with a
@@ -143,6 +193,26 @@ void TakeArrivedNotices(Watched& entry)
     }
 }
 
+// SDL's queue holds every event of a pump until it is taken, and a pump goes on while the server has more to
+// say; SDL looks through the whole queue for each window move or exposure it adds. Under a window manager that
+// reframes the window without pause, the queue filled (up to SDL's limit, which then drops the quit a SIGTERM
+// sends) with what nobody takes from it, each event came to cost more than the next took to come, and the
+// program stopped answering for a quarter of an hour. So the X events SDL hands out are taken here as SDL makes
+// them, and the pointer's entering and leaving the window (a pair at every reframing under the pointer; SDL
+// keeps the mouse focus before it queues them, and nothing here reads them) are not queued.
+int SDLCALL TakeXEvent(void* data, SDL_Event* event)
+{
+    (void)data;
+    if (event->type == SDL_SYSWMEVENT) {
+        X11Windows::HandleEvent(*event);
+        return 0;
+    }
+    if (event->type == SDL_WINDOWEVENT &&
+        (event->window.event == SDL_WINDOWEVENT_ENTER || event->window.event == SDL_WINDOWEVENT_LEAVE))
+        return 0;
+    return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
+}
+
 bool VideoOnX11()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -194,13 +264,27 @@ void X11Windows::Watch(SDL_Window* window)
         previousHandler = XSetErrorHandler(&OnXError);
         handlerInstalled = true;
     }
-    XSetIOErrorHandler(&OnXConnectionLost);
+    if (!ioHandlerInstalled) {
+        previousIOHandler = XSetIOErrorHandler(&OnXConnectionLost);
+        ioHandlerInstalled = true;
+    }
+    if (!filterInstalled) {
+        if (SDL_GetEventFilter(&previousFilter, &previousFilterData) != SDL_TRUE) {
+            previousFilter = nullptr;
+            previousFilterData = nullptr;
+        }
+        SDL_SetEventFilter(&TakeXEvent, nullptr);
+        filterInstalled = true;
+    }
     // A write to a connection the server has cut would end the program by SIGPIPE before the X library
     // sees the failure; ignored, the write fails and the handler above ends the program with its line. A
     // handler someone else installed stays.
     struct sigaction pipe = {};
-    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL && !(pipe.sa_flags & SA_SIGINFO))
+    if (!pipeIgnoredByUs && sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL &&
+        !(pipe.sa_flags & SA_SIGINFO)) {
         std::signal(SIGPIPE, SIG_IGN);
+        pipeIgnoredByUs = true;
+    }
 }
 
 void X11Windows::Forget(SDL_Window* window)
@@ -268,14 +352,36 @@ void X11Windows::QuitVideo()
         return;
     Entries().clear();
     currentDisplay = nullptr;
-    failedTreeDisplay = nullptr;
-    // The filter goes with the windows: the handler that was there before is put back (unless another one has
-    // been set over ours since).
+    // The filter and the end of a broken connection go with the windows: the handlers that were there before
+    // are put back (unless another one has been set over ours since), and SIGPIPE is no longer ignored (unless
+    // someone has given it a handler since), so that a program started later gets it as it should.
     if (handlerInstalled) {
         const XErrorHandler current = XSetErrorHandler(previousHandler);
         if (current != &OnXError)
             XSetErrorHandler(current);
         previousHandler = nullptr;
         handlerInstalled = false;
+    }
+    if (ioHandlerInstalled) {
+        const XIOErrorHandler current = XSetIOErrorHandler(previousIOHandler);
+        if (current != &OnXConnectionLost)
+            XSetIOErrorHandler(current);
+        previousIOHandler = nullptr;
+        ioHandlerInstalled = false;
+    }
+    if (filterInstalled) {
+        SDL_EventFilter current = nullptr;
+        void* currentData = nullptr;
+        if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &TakeXEvent)
+            SDL_SetEventFilter(previousFilter, previousFilterData);
+        previousFilter = nullptr;
+        previousFilterData = nullptr;
+        filterInstalled = false;
+    }
+    if (pipeIgnoredByUs) {
+        struct sigaction pipe = {};
+        if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_IGN && !(pipe.sa_flags & SA_SIGINFO))
+            std::signal(SIGPIPE, SIG_DFL);
+        pipeIgnoredByUs = false;
     }
 }

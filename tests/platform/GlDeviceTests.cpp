@@ -1295,13 +1295,13 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
             EXPECT_GT(waits, 0u);
         if (c.Waits)
         {
-            // One refresh apart: the display's rate, 60 Hz when it is not known.
+            // One refresh apart: the rate of the current mode of the window's display, 60 Hz when it is not known.
             ASSERT_GE(clock.Sleeps.size(), 2u);
             EXPECT_EQ(clock.Sleeps[clock.Sleeps.size() - 1] - clock.Sleeps[clock.Sleeps.size() - 2],
                       Device->Pacer().Period());
             SDL_DisplayMode mode = {};
-            const int rate =
-                SDL_GetWindowDisplayMode(SdlWindow::Handle(Window), &mode) == 0 ? mode.refresh_rate : 0;
+            const int display = SDL_GetWindowDisplayIndex(SdlWindow::Handle(Window));
+            const int rate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
             EXPECT_EQ(Device->Pacer().Period(), 1000000 / (rate > 0 ? rate : 60));
         }
     }

@@ -119,8 +119,8 @@ TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsSwapsComeBackAtOnce)
         Frame(pacer, clock, Period60);
     EXPECT_TRUE(pacer.Pacing());
 
-    // A swap the driver holds for a good part of a refresh shows that it waits after all.
-    Frame(pacer, clock, 2000, Period60 / 2);
+    // A swap the driver holds until a refresh after the last one shows that it waits after all.
+    Frame(pacer, clock, 2000, Period60 - 2000);
     EXPECT_FALSE(pacer.Pacing());
     const unsigned long waits = pacer.Waits();
     for (int frame = 0; frame < 20; ++frame)
@@ -132,6 +132,154 @@ TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsSwapsComeBackAtOnce)
     for (int frame = 0; frame < 20; ++frame)
         Frame(pacer, clock, Period60);
     EXPECT_FALSE(pacer.Pacing());
+}
+
+// A display refreshing every period from time 0 on the test's clock, and a driver that took the interval: one
+// that waits holds each swap until the first refresh after the swap began (one frame per refresh); one that does
+// not comes back after its copy, at once or slowly (a software rasteriser copying a large window).
+struct Driver {
+    const char* name;
+    bool waits;
+    int copyPerPeriod;  // the copy's length in 1/12 of a period
+};
+
+void DriverFrame(PresentPacer& pacer, TestPaceClock& clock, const Driver& driver, std::int64_t work)
+{
+    const std::int64_t period = pacer.Period();
+    clock.Time += work;
+    pacer.BeforeSwap();
+    if (driver.waits)
+        clock.Time = (clock.Time / period + 1) * period;
+    else
+        clock.Time += period * driver.copyPerPeriod / 12;
+    pacer.AfterSwap();
+}
+
+constexpr Driver Drivers[] = {
+    {"a driver that waits", true, 0},
+    {"a driver that shows at once", false, 0},
+    {"a driver whose copy takes a third of a period and does not wait", false, 4},
+    {"a driver whose copy takes half a period and does not wait", false, 6},
+};
+
+// Only a driver that waits is left to wait: one that does not is paced to the refresh however long its swap
+// takes, since its frames come faster than the refresh allows. A late frame does not wait, is not made up by
+// a burst and changes neither judgement.
+TEST(PresentPacer, OnlyADriverThatWaitsIsLeftToWaitHoweverLongItsSwapsTake)
+{
+    PresentWaitsAllowed allowed(true);
+    for (const int rate : {60, 75, 144}) {
+        for (const Driver& driver : Drivers) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << driver.name);
+            TestPaceClock clock;
+            PresentPacer pacer(&clock);
+            pacer.Configure(1, true, rate);
+            const std::int64_t period = pacer.Period();
+            for (int frame = 0; frame < 30; ++frame)
+                DriverFrame(pacer, clock, driver, 1000);
+            EXPECT_EQ(pacer.Pacing(), !driver.waits);
+            const unsigned long waits = pacer.Waits();
+            // One frame per refresh, held by the driver or by the pacer.
+            std::int64_t last = clock.Time;
+            int apart = 0;
+            for (int frame = 0; frame < 30; ++frame) {
+                DriverFrame(pacer, clock, driver, 1000);
+                apart += clock.Time - last == period ? 1 : 0;
+                last = clock.Time;
+            }
+            EXPECT_EQ(apart, 30) << "frames one period apart";
+            EXPECT_EQ(pacer.Waits() - waits, driver.waits ? 0u : 30u);
+
+            // A frame of three refreshes: no wait after it, and the next deadline one period after it.
+            const std::size_t sleeps = clock.Sleeps.size();
+            DriverFrame(pacer, clock, driver, 3 * period);
+            EXPECT_EQ(clock.Sleeps.size(), sleeps);
+            const std::int64_t late = clock.Time;
+            for (int frame = 0; frame < 5; ++frame)
+                DriverFrame(pacer, clock, driver, 1000);
+            EXPECT_EQ(pacer.Pacing(), !driver.waits);
+            if (!driver.waits) {
+                EXPECT_EQ(clock.Sleeps.size(), sleeps + 5);
+                if (clock.Sleeps.size() > sleeps) {
+                    EXPECT_EQ(clock.Sleeps[sleeps], late + period);
+                }
+            } else {
+                EXPECT_EQ(clock.Sleeps.size(), sleeps);
+            }
+        }
+    }
+}
+
+// A driver paced on swaps that came back at once stays paced when its swaps grow slow (a larger window): the held
+// swap after a wait is looked at once without a wait, and comes less than a period after the last. One that
+// starts to hold its swaps until the refresh is left to wait.
+TEST(PresentPacer, APacedDriverWhoseSwapsGrowHeldIsLookedAtOnceWithoutAWait)
+{
+    PresentWaitsAllowed allowed(true);
+    const Driver atOnce = {"at once", false, 0};
+    for (const int rate : {60, 75, 144}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        {
+            TestPaceClock clock;
+            PresentPacer pacer(&clock);
+            pacer.Configure(1, true, rate);
+            for (int frame = 0; frame < 20; ++frame)
+                DriverFrame(pacer, clock, atOnce, 1000);
+            ASSERT_TRUE(pacer.Pacing());
+            const Driver slow = {"slow", false, 6};
+            const unsigned long waits = pacer.Waits();
+            for (int frame = 0; frame < 40; ++frame)
+                DriverFrame(pacer, clock, slow, 1000);
+            EXPECT_TRUE(pacer.Pacing());
+            EXPECT_GE(pacer.Waits() - waits, 38u) << "more than two presents without a wait";
+        }
+        {
+            TestPaceClock clock;
+            PresentPacer pacer(&clock);
+            pacer.Configure(1, true, rate);
+            for (int frame = 0; frame < 20; ++frame)
+                DriverFrame(pacer, clock, atOnce, 1000);
+            ASSERT_TRUE(pacer.Pacing());
+            const std::int64_t period = pacer.Period();
+            // After a wait, the swap is held for most of a period (the refresh comes then); the present after
+            // it, made without a wait, is held until the next refresh.
+            Frame(pacer, clock, 1000, period - 2000);
+            EXPECT_FALSE(pacer.Pacing()) << "the next present waits";
+            const unsigned long waits = pacer.Waits();
+            for (int frame = 0; frame < 20; ++frame)
+                Frame(pacer, clock, 1000, period - 1000);
+            EXPECT_FALSE(pacer.Pacing());
+            EXPECT_EQ(pacer.Waits(), waits);
+        }
+    }
+}
+
+// The period follows the display's rate as it changes (the window went to another display, or its mode
+// changed); the judgement of the driver starts anew, and an unchanged rate changes nothing.
+TEST(PresentPacer, ThePeriodFollowsTheDisplaysRate)
+{
+    PresentWaitsAllowed allowed(true);
+    TestPaceClock clock;
+    PresentPacer pacer(&clock);
+    pacer.Configure(1, true, 60);
+    const Driver atOnce = {"at once", false, 0};
+    for (int frame = 0; frame < 20; ++frame)
+        DriverFrame(pacer, clock, atOnce, 1000);
+    ASSERT_TRUE(pacer.Pacing());
+    pacer.FollowRefreshRate(60);
+    pacer.FollowRefreshRate(0);
+    EXPECT_TRUE(pacer.Pacing()) << "an unchanged rate (60 Hz, or unknown) started the judgement anew";
+    EXPECT_EQ(pacer.Period(), Period60);
+    pacer.FollowRefreshRate(144);
+    EXPECT_EQ(pacer.Period(), 6944);
+    EXPECT_FALSE(pacer.Pacing());
+    for (int frame = 0; frame < 20; ++frame)
+        DriverFrame(pacer, clock, atOnce, 1000);
+    EXPECT_TRUE(pacer.Pacing());
+    ASSERT_GE(clock.Sleeps.size(), 2u);
+    EXPECT_EQ(clock.Sleeps.back() - clock.Sleeps[clock.Sleeps.size() - 2], 6944);
+    pacer.FollowRefreshRate(-1);
+    EXPECT_EQ(pacer.Period(), Period60);
 }
 
 TEST(PresentPacer, TheWaitSwitchHoldsForTheWholeProcessAndSparesTheJudgement)

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // After GoogleTest: the X headers define names (None, Bool, Status) that its headers use.
@@ -271,9 +275,13 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
     EXPECT_EQ(windows->ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
 }
 
-// Errors about a live window of ours, or about an id that is no window of ours, reach the handler that ends
-// the program; only those about a window of ours that is gone (destroyed by another program) are let pass.
-TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
+// What reaches the handler that ends the program: errors about a live window of ours, and errors about any
+// other id from every request but the look-ups SDL makes (attributes, geometry, tree, properties, pointer,
+// coordinates). Errors about a window of ours that is gone (destroyed by another program) are let pass, and so
+// are the errors of a look-up on our connection saying that the window it named does not exist, whoever's it
+// was: under a window manager SDL asks for the frame round our window and then translates coordinates through
+// it, and the manager destroys its frames whenever it likes (reframing the window, dying or restarting).
+TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTheOthersReachTheHandler)
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
@@ -299,33 +307,81 @@ TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
         ASSERT_TRUE(X11Windows::Gone(SdlWindow::Handle(gone)));
         // An id of our connection's range that names nothing: high above what it hands out in a test.
         const ::Window stranger = (liveId & ~::Window(0x1FFFFF)) | 0x1FFF00;
+        // A window another program made and destroyed, as a window manager destroys its frame.
+        const ::Window frame = OtherXClient::GoneWindow();
+        ASSERT_NE(frame, 0u);
+        // A connection of the test's own, which the program does not watch.
+        Display* unwatched = XOpenDisplay(nullptr);
+        ASSERT_NE(unwatched, nullptr);
+        const ::Window root = DefaultRootWindow(connection);
+        ::Window parent = 0, child = 0, * children = nullptr, rootReturn = 0;
+        unsigned count = 0, width = 0, height = 0, border = 0, depth = 0, mask = 0;
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes attributes;
+        auto tree = [&](Display* on, ::Window id) {
+            if (XQueryTree(on, id, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+                XFree(children);
+        };
+        auto property = [&](::Window id, Atom name) {
+            if (XGetWindowProperty(connection, id, name, 0, 1, False, AnyPropertyType, &type, &format, &items, &left,
+                                   &data) == Success &&
+                data != nullptr)
+                XFree(data);
+        };
 
         struct Case {
             const char* name;
             std::function<void()> request;
+            Display* on;
             ::Window id;
             bool reaches;
         } cases[] = {
-            {"a pixmap request naming a live window", [&] { XFreePixmap(connection, liveId); }, liveId, true},
-            {"a bad window about an id that is none of ours", [&] { XMapWindow(connection, stranger); }, stranger,
-             true},
-            {"a bad drawable about an id that is none of ours",
-             [&] {
-                 ::Window root = 0;
-                 int x = 0, y = 0;
-                 unsigned w = 0, h = 0, border = 0, depth = 0;
-                 XGetGeometry(connection, stranger, &root, &x, &y, &w, &h, &border, &depth);
-             },
+            {"a pixmap request naming a live window of ours", [&] { XFreePixmap(connection, liveId); }, connection,
+             liveId, true},
+            {"a bad window about an id that is none of ours", [&] { XMapWindow(connection, stranger); }, connection,
              stranger, true},
-            {"a bad window about our window that is gone", [&] { XMapWindow(connection, goneId); }, goneId, false},
-            {"a pixmap request naming our window that is gone", [&] { XFreePixmap(connection, goneId); }, goneId,
+            {"a bad drawable about an id that is none of ours", [&] { XCreatePixmap(connection, stranger, 1, 1, 1); },
+             connection, stranger, true},
+            {"a request that is no look-up, naming another program's window that is gone",
+             [&] { XMapWindow(connection, frame); }, connection, frame, true},
+            {"a look-up refused for a bad atom, naming a live window of ours", [&] { property(liveId, 0x7FFFFFF0); },
+             connection, 0x7FFFFFF0, true},
+            {"a look-up on a connection the program does not watch", [&] { tree(unwatched, frame); }, unwatched, frame,
+             true},
+            {"a bad window about our window that is gone", [&] { XMapWindow(connection, goneId); }, connection, goneId,
              false},
+            {"a pixmap request naming our window that is gone", [&] { XFreePixmap(connection, goneId); }, connection,
+             goneId, false},
+            {"the tree of another program's window that is gone", [&] { tree(connection, frame); }, connection, frame,
+             false},
+            {"coordinates translated from another program's window that is gone",
+             [&] { XTranslateCoordinates(connection, frame, root, 0, 0, &x, &y, &child); }, connection, frame, false},
+            {"coordinates translated into another program's window that is gone",
+             [&] { XTranslateCoordinates(connection, liveId, frame, 0, 0, &x, &y, &child); }, connection, frame,
+             false},
+            {"the attributes of another program's window that is gone",
+             [&] { XGetWindowAttributes(connection, frame, &attributes); }, connection, frame, false},
+            {"the geometry of another program's window that is gone",
+             [&] { XGetGeometry(connection, frame, &rootReturn, &x, &y, &width, &height, &border, &depth); },
+             connection, frame, false},
+            {"a property of another program's window that is gone",
+             [&] { property(frame, XInternAtom(connection, "WM_NAME", False)); }, connection, frame, false},
+            {"the pointer over another program's window that is gone",
+             [&] { XQueryPointer(connection, frame, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask); },
+             connection, frame, false},
+            {"the geometry of an id that is none of ours",
+             [&] { XGetGeometry(connection, stranger, &rootReturn, &x, &y, &width, &height, &border, &depth); },
+             connection, stranger, false},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             seenErrors.clear();
             c.request();
-            XSync(connection, False);
+            XSync(c.on, False);
             if (c.reaches) {
                 EXPECT_EQ(seenErrors.size(), 1u);
                 if (!seenErrors.empty()) {
@@ -336,6 +392,7 @@ TEST(X11ErrorFilter, OnlyErrorsAboutOurWindowsThatAreGoneArePassedOver)
             }
         }
         EXPECT_FALSE(X11Windows::Gone(SdlWindow::Handle(live)));
+        XCloseDisplay(unwatched);
         EXPECT_TRUE(windows.DestroyWindow(gone));
         EXPECT_TRUE(windows.DestroyWindow(live));
         current = nullptr;
@@ -395,6 +452,77 @@ TEST(X11ErrorFilter, ClosingVideoLeavesNothingForALaterConnection)
     RecordProperty("ConnectionAtAnEarlierAddress", sameAddress ? "yes" : "no");
 }
 
+int TestConnectionLost(Display*)
+{
+    return 0;
+}
+
+// Whether SIGPIPE is ignored in a program started now: the SigIgn mask of a child that reads its own status.
+bool ChildIgnoresSigpipe(bool* known)
+{
+    *known = false;
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execlp("grep", "grep", "^SigIgn:", "/proc/self/status", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof(buffer))) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    unsigned long long mask = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(said.c_str(), "SigIgn: %llx", &mask) != 1)
+        return false;
+    *known = true;
+    return (mask & (1ull << (SIGPIPE - 1))) != 0;
+}
+
+// While a window is watched, a broken connection ends the program through our handler and SIGPIPE is ignored
+// (a write to a cut connection fails instead of ending the program); once video has closed, the handler that
+// was there before is back and a program started later gets SIGPIPE as usual.
+TEST(X11ErrorFilter, ClosingVideoPutsBackTheBrokenConnectionHandlerAndSigpipe)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    struct sigaction pipeWas = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipeWas), 0);
+    std::signal(SIGPIPE, SIG_DFL);
+    const XIOErrorHandler ioWas = XSetIOErrorHandler(&TestConnectionLost);
+    bool known = false;
+    {
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        ASSERT_NE(windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48), nullptr);
+        const XIOErrorHandler watching = XSetIOErrorHandler(&TestConnectionLost);
+        XSetIOErrorHandler(watching);
+        EXPECT_NE(watching, &TestConnectionLost) << "no handler of a broken connection while a window is watched";
+        EXPECT_TRUE(ChildIgnoresSigpipe(&known)) << "SIGPIPE is not ignored while a window is watched";
+        ASSERT_TRUE(known) << "a child could not read its signal mask";
+        current = nullptr;
+    }
+    const XIOErrorHandler after = XSetIOErrorHandler(ioWas);
+    EXPECT_EQ(after, &TestConnectionLost) << "the handler of a broken connection was not put back";
+    EXPECT_FALSE(ChildIgnoresSigpipe(&known)) << "a program started after video has closed ignores SIGPIPE";
+    EXPECT_TRUE(known) << "a child could not read its signal mask";
+    struct sigaction pipeNow = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipeNow), 0);
+    EXPECT_EQ(pipeNow.sa_handler, SIG_DFL);
+    sigaction(SIGPIPE, &pipeWas, nullptr);
+}
+
 // Every live window stays watched, however many there are: its size is known and a destruction from outside
 // closes it, for the first of forty as for the last.
 TEST_F(SdlWindowTest, EveryLiveWindowStaysWatchedHoweverManyThereAre)
@@ -451,6 +579,103 @@ TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
     EXPECT_TRUE(windows->DestroyWindow(window));
+}
+
+// The X events SDL hands out are taken as SDL makes them, and the pointer's entering and leaving the window is
+// not queued either: a flood of them (a window manager reframing the window without pause under the pointer)
+// filled SDL's queue, and SDL looks through the whole queue for each window move or exposure it adds, until the
+// program stopped answering for a quarter of an hour and SDL's full queue dropped the quit.
+TEST_F(SdlWindowTest, TheXEventsAndThePointersComingsAndGoingsAreNotLeftInSdlsQueue)
+{
+    WindowHandle window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* native = windows->Handle();
+    Display* connection = nullptr;
+    ::Window id = 0;
+    ASSERT_TRUE(XWindowOf(native, &connection, &id));
+    SdlEvents::Pump();
+    ASSERT_TRUE(OtherXClient::ResizeWindow(native, 200, 150, 300));
+    XSync(connection, False);
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT), 0)
+        << "X events were left in SDL's queue";
+    EXPECT_LT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 20)
+        << "300 configure notices left that many events in SDL's queue";
+    int width = 0, height = 0;
+    ASSERT_TRUE(X11Windows::RealSize(native, &width, &height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+
+    // The pointer in and out of the window a hundred times, last into it: SDL still knows where it is.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    const ::Window root = DefaultRootWindow(connection);
+    for (int i = 0; i < 100; ++i) {
+        XWarpPointer(connection, None, root, 0, 0, 0, 0, x + 300, y + 300);
+        XWarpPointer(connection, None, root, 0, 0, 0, 0, x + 20, y + 20);
+    }
+    XSync(connection, False);
+    SDL_PumpEvents();
+    int queued = 0;
+    SDL_Event events[64];
+    for (int got; (got = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0;)
+        for (int i = 0; i < got; ++i)
+            queued += events[i].window.event == SDL_WINDOWEVENT_ENTER || events[i].window.event == SDL_WINDOWEVENT_LEAVE;
+    EXPECT_EQ(queued, 0) << "the pointer's comings and goings were left in SDL's queue";
+    EXPECT_EQ(SDL_GetMouseFocus(), native);
+    EXPECT_TRUE(windows->DestroyWindow(window));
+}
+
+int filteredUserEvents = 0;
+int filteredXEvents = 0;
+int CountingFilter(void*, SDL_Event* event)
+{
+    filteredUserEvents += event->type == SDL_USEREVENT ? 1 : 0;
+    filteredXEvents += event->type == SDL_SYSWMEVENT ? 1 : 0;
+    return 1;
+}
+
+// An event filter set before the window was made still sees every event but the X events taken on the way, and
+// is the filter again once video has closed (here SDL's events stay up for another user).
+TEST(X11EventFilter, AFilterSetBeforeStillSeesTheOtherEventsAndIsPutBack)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    {
+        SdlWindow windows;
+        current = &windows;
+        if (!HaveX11(windows))
+            GTEST_SKIP() << "SDL video is not on X11 here";
+        SDL_SetEventFilter(&CountingFilter, nullptr);
+        ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+        WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+        ASSERT_NE(window, nullptr);
+        Display* connection = nullptr;
+        ::Window id = 0;
+        ASSERT_TRUE(XWindowOf(SdlWindow::Handle(window), &connection, &id));
+        filteredUserEvents = filteredXEvents = 0;
+        ASSERT_TRUE(OtherXClient::ResizeWindow(SdlWindow::Handle(window), 80, 60, 20));
+        SDL_Event user = {};
+        user.type = SDL_USEREVENT;
+        ASSERT_EQ(SDL_PushEvent(&user), 1) << SDL_GetError();
+        XSync(connection, False);
+        SdlEvents::Pump();
+        int width = 0, height = 0;
+        ASSERT_TRUE(X11Windows::RealSize(SdlWindow::Handle(window), &width, &height));
+        EXPECT_EQ(width, 80);
+        EXPECT_EQ(filteredUserEvents, 1);
+        EXPECT_EQ(filteredXEvents, 0);
+        EXPECT_TRUE(windows.DestroyWindow(window));
+        current = nullptr;
+    }
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    EXPECT_TRUE(SDL_GetEventFilter(&filter, &data) == SDL_TRUE && filter == &CountingFilter)
+        << "the filter set before the window is not the filter after video has closed";
+    SDL_SetEventFilter(nullptr, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // A window destroyed by another program is known gone from its destroy notice as soon as that has come, before

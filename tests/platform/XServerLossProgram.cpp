@@ -1,13 +1,18 @@
 // A small program on the game's real backends (SDL2 window, OpenGL device, OpenAL sound) that draws and plays
-// until its X server goes away; XServerLossTests kills the server under it and reads how it ended.
+// until its X server goes away or (given "x-error") it makes an X error; XServerLossTests reads how it ended.
 #include "platform/AudioDevice.h"
 #include "platform/Backends.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Window.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -61,10 +66,50 @@ SoundBuffer* PlayTone(AudioDevice* audio)
     return sound;
 }
 
+// Says so when the program's exit handlers run: registered first, it runs after every library's.
+void SayExitHandlersRan()
+{
+    std::fprintf(stderr, "XServerLossProgram: the exit handlers ran\n");
+}
+
+// On the window's own connection: first the look-ups SDL makes, naming a window another program made and
+// destroyed (as a window manager destroys its frame), which must pass; then a request that is no look-up, about
+// the live window, which the X library's handler ends the program for.
+int MakeXErrors(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return Fail("the window is not an X window");
+    Display* display = info.info.x11.display;
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return Fail("no second X connection");
+    const ::Window frame = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 16, 16, 0, 0, 0);
+    XDestroyWindow(other, frame);
+    XSync(other, False);
+    ::Window root = 0, parent = 0, child = 0, *children = nullptr;
+    unsigned count = 0;
+    int x = 0, y = 0;
+    if (XQueryTree(display, frame, &root, &parent, &children, &count) != 0 && children != nullptr)
+        XFree(children);
+    XTranslateCoordinates(display, frame, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XSync(display, False);
+    std::printf("looked up\n");
+    std::fflush(stdout);
+    std::fprintf(stderr, "XServerLossProgram: window 0x%lx\n", static_cast<unsigned long>(info.info.x11.window));
+    XFreePixmap(display, info.info.x11.window);
+    XSync(display, False);
+    XCloseDisplay(other);
+    return Fail("the X error did not end the program");
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool makeError = argc > 1 && std::strcmp(argv[1], "x-error") == 0;
+    std::atexit(&SayExitHandlersRan);
     std::unique_ptr<PlatformBackends> backends = CreateRealBackends();
     WindowSystem& windows = backends->Windows();
     if (!windows.RegisterClass({"Ondrel Engine Class", &Procedure}))
@@ -124,5 +169,7 @@ int main()
             std::printf("running\n");
             std::fflush(stdout);
         }
+        if (makeError && frame == 10)
+            return MakeXErrors(static_cast<SDL_Window*>(window->Native));
     }
 }

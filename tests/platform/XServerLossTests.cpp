@@ -1,6 +1,5 @@
-// The program's end when its X server goes away: a small program on the real window, OpenGL and OpenAL backends
-// runs on a private Xvfb, which is killed under it; it must end with a failure status and the broken-connection
-// line, not with the sound library's assertion or any other signal.
+// How a small program on the real window, OpenGL and OpenAL backends ends when its private Xvfb is killed or it
+// makes an X error: a failure status and the X library's lines, no assertion, signal or exit handlers.
 #include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFiles.h"
@@ -80,6 +79,31 @@ pid_t StartXServer(const std::string& xvfb, std::string* display)
     return server;
 }
 
+// The test program on the display, its stdout on a pipe (the read end in *out) and its stderr into the file.
+pid_t StartProgram(const std::string& program, const std::string& display, const char* argument,
+                   const std::string& errors, int* out)
+{
+    int outFds[2];
+    if (::pipe(outFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(outFds[0]);
+        ::dup2(outFds[1], 1);
+        const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errorFile, 2);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // A running OpenAL device without a sound card.
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        ::execl(program.c_str(), "XServerLossProgram", argument, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(outFds[1]);
+    *out = outFds[0];
+    return child;
+}
+
 TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled)
 {
     const std::string xvfb = SoundFiles::FindTool("Xvfb");
@@ -95,29 +119,16 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
     ASSERT_GT(server, 0) << "the private X server did not start";
 
     const std::string errors = folder.Path() + "/stderr.txt";
-    int outFds[2];
-    ASSERT_EQ(::pipe(outFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(outFds[0]);
-        ::dup2(outFds[1], 1);
-        const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(errorFile, 2);
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        // A running OpenAL device without a sound card.
-        ::setenv("ALSOFT_DRIVERS", "null", 1);
-        ::execl(program.c_str(), "XServerLossProgram", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(outFds[1]);
-    const std::string said = ReadUntil(outFds[0], "running\n");
+    int out = -1;
+    const pid_t child = StartProgram(program, display, nullptr, errors, &out);
+    ASSERT_GT(child, 0);
+    const std::string said = ReadUntil(out, "running\n");
     if (said.find("running\n") == std::string::npos) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::kill(server, SIGKILL);
         ::waitpid(server, nullptr, 0);
-        ::close(outFds[0]);
+        ::close(out);
         FAIL() << "the program did not start drawing and playing; it said:\n" << FileText(errors);
     }
     // Let it draw and play for a moment, then take its X server away.
@@ -127,7 +138,7 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
 
     int status = 0;
     const bool ended = WaitForEnd(child, &status);
-    ::close(outFds[0]);
+    ::close(out);
     const std::string printed = FileText(errors);
     ASSERT_TRUE(ended) << "the program went on after its X server was gone:\n" << printed;
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
@@ -136,9 +147,58 @@ TEST(XServerLoss, TheProgramEndsWithAFailureAndNoAssertionWhenItsXServerIsKilled
         EXPECT_NE(WEXITSTATUS(status), 0) << "a lost display reported as success";
     }
     EXPECT_EQ(printed.find("Assertion"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("the exit handlers ran"), std::string::npos) << printed;
     EXPECT_TRUE(printed.find("X connection to " + display + " broken") != std::string::npos ||
                 printed.find("XIO:") != std::string::npos)
         << printed;
+}
+
+// An X error that still ends the program (here a request about its own live window that is no look-up, after
+// the look-ups SDL makes, naming a window another program destroyed, have passed) ends it as a lost connection
+// does: the X library's lines about the error, status 1, and none of the exit handlers, so that the sound
+// library's clean-up cannot fail its assertion under its own threads and dump core.
+TEST(XServerLoss, AnXErrorThatEndsTheProgramEndsItWithStatusOneAndTheErrorsLinesOnly)
+{
+    const std::string xvfb = SoundFiles::FindTool("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string program = TestPaths::BinaryFolder() + "/tests/XServerLossProgram";
+    struct stat info;
+    ASSERT_EQ(::stat(program.c_str(), &info), 0) << program << " is not built";
+    ScratchFolder folder;
+
+    std::string display;
+    const pid_t server = StartXServer(xvfb, &display);
+    ASSERT_GT(server, 0) << "the private X server did not start";
+    const std::string errors = folder.Path() + "/stderr.txt";
+    int out = -1;
+    const pid_t child = StartProgram(program, display, "x-error", errors, &out);
+    ASSERT_GT(child, 0);
+    const std::string said = ReadUntil(out, "looked up\n");
+    int status = 0;
+    const bool ended = WaitForEnd(child, &status);
+    ::close(out);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    const std::string printed = FileText(errors);
+    ASSERT_TRUE(ended) << "the program went on after its X error:\n" << printed;
+    EXPECT_NE(said.find("looked up\n"), std::string::npos)
+        << "the look-ups about a window destroyed by another program ended the program:\n" << printed;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << ":\n" << printed;
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    }
+    EXPECT_EQ(printed.find("Assertion"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("the exit handlers ran"), std::string::npos) << printed;
+    const std::size_t window = printed.find("XServerLossProgram: window ");
+    ASSERT_NE(window, std::string::npos) << printed;
+    const std::string id = printed.substr(window + 27, printed.find('\n', window) - window - 27);
+    for (const std::string& line :
+         {std::string("X Error of failed request:  BadPixmap"),
+          std::string("Major opcode of failed request:  54 (X_FreePixmap)"),
+          "Resource id in failed request:  " + id, std::string("Serial number of failed request:  ")})
+        EXPECT_NE(printed.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << printed;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// A second X connection that destroys, reads, finds, focuses or sends input to windows of the program's, found
-// through SDL's window info or by their names.
+// A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
+// (found through SDL's window info or by their names), or makes and destroys one of its own.
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
@@ -224,6 +224,31 @@ bool OtherXClient::DestroyWindow(SDL_Window* window) {
     XSync(other, False);
     XCloseDisplay(other);
     return true;
+}
+
+bool OtherXClient::ResizeWindow(SDL_Window* window, int width, int height, int times) {
+    const ::Window id = XWindowOf(window);
+    if (id == 0)
+        return false;
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return false;
+    for (int left = times - 1; left >= 0; --left)
+        XResizeWindow(other, id, static_cast<unsigned>(width + left), static_cast<unsigned>(height));
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
+}
+
+unsigned long OtherXClient::GoneWindow() {
+    // Made on the lasting connection: the id stays this client's, so no other client gets it in the meantime.
+    Display* display = Lasting();
+    if (display == nullptr)
+        return 0;
+    const ::Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    XDestroyWindow(display, frame);
+    XSync(display, False);
+    return frame;
 }
 
 bool OtherXClient::ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height) {

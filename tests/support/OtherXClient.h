@@ -17,6 +17,13 @@ public:
     // back gives what the program drew even where other windows lie over it (tests share one X server). Call
     // before drawing; false when the window is not on X11 or the server cannot keep it.
     static bool KeepContents(SDL_Window* window);
+    // Resizes the SDL window's X window through a connection of its own, times times (a flood of configure
+    // notices), the last time to width x height, and waits until the server has done it; false when the window
+    // is not on X11 or no connection could be made.
+    static bool ResizeWindow(SDL_Window* window, int width, int height, int times);
+    // The id of a window this client made and destroyed (as a window manager destroys its frame round a window):
+    // it names nothing any more. 0 when no connection could be made.
+    static unsigned long GoneWindow();
     // Puts a window of this client's over the screen's rectangle (as another test's window may be); false
     // when no connection could be made. It stays for the rest of the process.
     static bool CoverScreen(int x, int y, int width, int height);
