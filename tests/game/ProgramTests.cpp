@@ -1,5 +1,6 @@
 // The game program itself (build/brumwick) on the X server the tests run on: started in a folder without a data
 // set it shows its box, which ends on OK, on SIGTERM and on SIGINT alike, and the program then ends the same way.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/OtherXClient.h"
 #include "tests/support/ScratchFolder.h"
@@ -45,17 +46,10 @@ pid_t StartProgram(const std::string& program, const std::string& folder, const 
     return child;
 }
 
-// Waits up to about thirty seconds for the child to end; false (the child killed) when it has not.
+// Waits up to thirty seconds for the child to end; false (the child killed) when it has not.
 bool WaitForEnd(pid_t child, int* status)
 {
-    for (int i = 0; i < 3000; ++i) {
-        if (::waitpid(child, status, WNOHANG) == child)
-            return true;
-        ::usleep(10000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, status, 0);
-    return false;
+    return ChildProcess::WaitForEnd(child, status, 30);
 }
 
 // Waits up to about thirty seconds for the box to be on the screen while the child runs; its window, or 0.

@@ -2,11 +2,11 @@
 // killed at the end.
 #include "tests/support/PrivateXServer.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SoundFiles.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,17 +35,7 @@ PrivateXServer::PrivateXServer(int width, int height) {
     }
     ::close(fds[1]);
     // The number and a newline, within a minute.
-    std::string number;
-    for (int waited = 0; waited < 600 && number.find('\n') == std::string::npos; ++waited) {
-        pollfd ready = {fds[0], POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0)
-            continue;
-        char buffer[32];
-        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
-        if (got <= 0)
-            break;
-        number.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string number = ChildProcess::ReadUntil(fds[0], "\n", 60);
     ::close(fds[0]);
     if (child < 0 || number.find('\n') == std::string::npos) {
         if (child > 0) {
@@ -60,8 +50,13 @@ PrivateXServer::PrivateXServer(int width, int height) {
 }
 
 PrivateXServer::~PrivateXServer() {
+    Stop();
+}
+
+void PrivateXServer::Stop() {
     if (server > 0) {
         ::kill(server, SIGTERM);
         ::waitpid(server, nullptr, 0);
+        server = -1;
     }
 }

@@ -1,5 +1,6 @@
 // An X server of a test's own (Xvfb on a display number it chooses itself), for tests that must be the only
-// clients of their server: the keyboard focus, which every SDL window takes when shown without a window manager.
+// clients of their server (the keyboard focus, which every SDL window takes when shown without a window manager)
+// or that take the server away under their program.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@ class PrivateXServer {
 public:
     // Starts Xvfb with a screen of the size and waits until it takes clients; Started() says whether it did.
     explicit PrivateXServer(int width = 640, int height = 480);
-    // Ends the server.
+    // Ends the server (Stop).
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -19,6 +20,8 @@ public:
     const std::string& Failure() const { return failure; }
     // Its display name (":N").
     const std::string& Display() const { return display; }
+    // Ends the server now (SIGTERM) and waits for it: its clients lose their connection.
+    void Stop();
 
 private:
     pid_t server = -1;
