@@ -1,10 +1,12 @@
-// The watched windows with their X ids and sizes, the X error filter (our gone windows, SDL's look-ups), destroy
-// and configure notices, and the program's end when the X connection breaks or an X error ends it.
+// The watched windows (X ids, sizes), the X error filter (our gone windows, SDL's look-ups and answers to others),
+// destroy and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cerrno>
@@ -91,6 +93,27 @@ bool IsWindowLookup(unsigned char request)
     }
 }
 
+// The requests SDL makes that name another program's window and are no look-ups: its answers to a drag source
+// (the status of a drag over the window, the end of a drop) and to a program that asks for a selection SDL holds
+// (the data written into a property of the asker's window, then the notice sent to it). That program may destroy
+// its window, or end, before the request reaches the server: a drag source that ends mid-drag, or whose window
+// is closed while the pointer is over ours.
+bool IsRequestToAnotherProgram(unsigned char request)
+{
+    return request == X_SendEvent || request == X_ChangeProperty;
+}
+
+// True when the id is of the connection's own range: the server hands each client a range of ids (a base and a
+// mask), and every window the client makes takes its id from there. Any other id is another program's (or the
+// server's own, such as a root window).
+bool OfConnection(Display* display, unsigned long id)
+{
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+    if (setup == nullptr)
+        return true;
+    return (id & ~static_cast<unsigned long>(setup->resource_id_mask)) == setup->resource_id_base;
+}
+
 // Called by the C library's exit while a handler handed an X error on by us runs: the handler (the X library's
 // own prints the error and calls exit(1)) ends the program, which then ends at once with its status, as a broken
 // connection ends it: without the exit handlers of the libraries, whose clean-up fails under their own threads
@@ -134,6 +157,11 @@ int OnXError(Display* display, XErrorEvent* error)
     // A window SDL looked up on our connection that no longer exists, whoever's it was: SDL takes the failed
     // look-up as an answer (under a window manager, the frame it asked about was taken away in the meantime).
     if (noSuchWindow && display == currentDisplay && IsWindowLookup(error->request_code))
+        return 0;
+    // Another program's window that no longer exists, named by an answer SDL sends it on our connection: the
+    // answer has nobody left to go to. About an id of our own range it is our fault, and is handed on.
+    if (error->error_code == BadWindow && display == currentDisplay &&
+        IsRequestToAnotherProgram(error->request_code) && !OfConnection(display, error->resourceid))
         return 0;
     return HandOn(display, error);
 }

@@ -20,6 +20,7 @@
 
 // After GoogleTest: the X headers define names (None, Bool, Status) that its headers use.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -277,10 +278,13 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
 
 // What reaches the handler that ends the program: errors about a live window of ours, and errors about any
 // other id from every request but the look-ups SDL makes (attributes, geometry, tree, properties, pointer,
-// coordinates). Errors about a window of ours that is gone (destroyed by another program) are let pass, and so
-// are the errors of a look-up on our connection saying that the window it named does not exist, whoever's it
-// was: under a window manager SDL asks for the frame round our window and then translates coordinates through
-// it, and the manager destroys its frames whenever it likes (reframing the window, dying or restarting).
+// coordinates) and its answers to other programs (a message sent, a property written). Errors about a window of
+// ours that is gone (destroyed by another program) are let pass, and so are the errors of a look-up on our
+// connection saying that the window it named does not exist, whoever's it was: under a window manager SDL asks
+// for the frame round our window and then translates coordinates through it, and the manager destroys its
+// frames whenever it likes (reframing the window, dying or restarting). So are the bad windows of an answer on
+// our connection to another program's window (a drag source that ended mid-drag, a program that asked for a
+// selection and ended), but not those about an id of our own range: that is our fault.
 TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTheOthersReachTheHandler)
 {
     const char* display = std::getenv("DISPLAY");
@@ -325,6 +329,18 @@ TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTh
         auto tree = [&](Display* on, ::Window id) {
             if (XQueryTree(on, id, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
                 XFree(children);
+        };
+        auto send = [&](Display* on, ::Window id, long mask) {
+            XEvent event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = id;
+            event.xclient.format = 32;
+            XSendEvent(on, id, False, mask, &event);
+        };
+        auto write = [&](::Window id) {
+            const unsigned char text[] = "text";
+            XChangeProperty(connection, id, XInternAtom(connection, "BRUMWICK_TEST", False), XA_STRING, 8,
+                            PropModeReplace, text, 4);
         };
         auto property = [&](::Window id, Atom name) {
             if (XGetWindowProperty(connection, id, name, 0, 1, False, AnyPropertyType, &type, &format, &items, &left,
@@ -376,6 +392,18 @@ TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTh
             {"the geometry of an id that is none of ours",
              [&] { XGetGeometry(connection, stranger, &rootReturn, &x, &y, &width, &height, &border, &depth); },
              connection, stranger, false},
+            {"a message sent to another program's window that is gone (a drag source that ended)",
+             [&] { send(connection, frame, NoEventMask); }, connection, frame, false},
+            {"a property written on another program's window that is gone (the asker of a selection that ended)",
+             [&] { write(frame); }, connection, frame, false},
+            {"a message sent to an id of ours that names nothing", [&] { send(connection, stranger, NoEventMask); },
+             connection, stranger, true},
+            {"a property written on an id of ours that names nothing", [&] { write(stranger); }, connection,
+             stranger, true},
+            {"a message sent to a live window of ours with a bad event mask",
+             [&] { send(connection, liveId, 0x7F000000); }, connection, 0x7F000000, true},
+            {"a message sent to another program's window that is gone, on a connection the program does not watch",
+             [&] { send(unwatched, frame, NoEventMask); }, unwatched, frame, true},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
