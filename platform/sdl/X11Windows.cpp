@@ -227,18 +227,42 @@ void TakeArrivedNotices(Watched& entry)
 // sends) with what nobody takes from it, each event came to cost more than the next took to come, and the
 // program stopped answering for a quarter of an hour. So the X events SDL hands out are taken here as SDL makes
 // them, and the pointer's entering and leaving the window (a pair at every reframing under the pointer; SDL
-// keeps the mouse focus before it queues them, and nothing here reads them) are not queued.
+// keeps the mouse focus before it queues them, and nothing here reads them) are not queued. True when the event
+// is taken here: an X event is given to HandleEvent, the pointer's entering or leaving a window is dropped.
+bool TakenHere(const SDL_Event& event)
+{
+    if (event.type == SDL_SYSWMEVENT) {
+        X11Windows::HandleEvent(event);
+        return true;
+    }
+    return event.type == SDL_WINDOWEVENT &&
+           (event.window.event == SDL_WINDOWEVENT_ENTER || event.window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
 int SDLCALL TakeXEvent(void* data, SDL_Event* event)
 {
     (void)data;
-    if (event->type == SDL_SYSWMEVENT) {
-        X11Windows::HandleEvent(*event);
-        return 0;
-    }
-    if (event->type == SDL_WINDOWEVENT &&
-        (event->window.event == SDL_WINDOWEVENT_ENTER || event->window.event == SDL_WINDOWEVENT_LEAVE))
+    if (TakenHere(*event))
         return 0;
     return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
+}
+
+// Sets the event filter without losing what is queued: SDL empties its whole queue when a filter is set (a quit
+// or a user event queued before the first window, or what other SDL users still have queued when video closes,
+// went with it). The queued events are taken out first, one at a time, and put back after in their order (an
+// event put back does not pass the filter again; each has passed the filter of its time already), but for those
+// our filter takes, which are taken as it takes them (an X event's message lasts only until SDL's next take, so
+// it is given to HandleEvent at once).
+void SetFilterKeepingQueue(SDL_EventFilter filter, void* data)
+{
+    std::vector<SDL_Event> queued;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (!TakenHere(event))
+            queued.push_back(event);
+    SDL_SetEventFilter(filter, data);
+    if (!queued.empty())
+        SDL_PeepEvents(queued.data(), static_cast<int>(queued.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 bool VideoOnX11()
@@ -301,7 +325,7 @@ void X11Windows::Watch(SDL_Window* window)
             previousFilter = nullptr;
             previousFilterData = nullptr;
         }
-        SDL_SetEventFilter(&TakeXEvent, nullptr);
+        SetFilterKeepingQueue(&TakeXEvent, nullptr);
         filterInstalled = true;
     }
     // A write to a connection the server has cut would end the program by SIGPIPE before the X library
@@ -401,7 +425,7 @@ void X11Windows::QuitVideo()
         SDL_EventFilter current = nullptr;
         void* currentData = nullptr;
         if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &TakeXEvent)
-            SDL_SetEventFilter(previousFilter, previousFilterData);
+            SetFilterKeepingQueue(previousFilter, previousFilterData);
         previousFilter = nullptr;
         previousFilterData = nullptr;
         filterInstalled = false;

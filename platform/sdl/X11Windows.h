@@ -22,7 +22,8 @@ public:
     // broken connection writes the line the X library writes and ends the program at once with status 1. Also
     // sets an SDL event filter (in front of the one set before) that gives the X events SDL hands out to
     // HandleEvent as SDL makes them and keeps them out of SDL's queue, as it keeps out the pointer's entering and
-    // leaving a window (SDL keeps the mouse focus itself). Called for every window the window system makes.
+    // leaving a window (SDL keeps the mouse focus itself); what SDL's queue held stays queued. Called for every
+    // window the window system makes.
     static void Watch(SDL_Window* window);
     // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
     // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.
@@ -46,7 +47,7 @@ public:
     // Quits SDL's video for one of its users, after the server's answers have come (as Sync). When that was its
     // last user, video has closed: every entry and the error filter go, so that a later connection, which may
     // get the same address and ids, starts clean; the handlers that were there before the error filter and the
-    // broken connection's and the event filter are put back, and SIGPIPE, when it was ignored for the
-    // connection, is no longer.
+    // broken connection's and the event filter are put back (what other SDL users have queued stays queued), and
+    // SIGPIPE, when it was ignored for the connection, is no longer.
     static void QuitVideo();
 };

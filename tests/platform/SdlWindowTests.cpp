@@ -706,6 +706,107 @@ TEST(X11EventFilter, AFilterSetBeforeStillSeesTheOtherEventsAndIsPutBack)
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+// The user events with the code among the events taken from SDL's queue, and whether a quit came after them and
+// an X event came at all.
+struct Taken {
+    int users = 0;
+    bool quitAfter = false;
+    int xEvents = 0;
+};
+Taken TakeQueued(Sint32 code)
+{
+    Taken taken;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (event.type == SDL_USEREVENT && event.user.code == code)
+            ++taken.users;
+        taken.quitAfter = taken.quitAfter || (event.type == SDL_QUIT && taken.users > 0);
+        taken.xEvents += event.type == SDL_SYSWMEVENT ? 1 : 0;
+    }
+    return taken;
+}
+
+void PushUserEvent(Sint32 code)
+{
+    SDL_Event user = {};
+    user.type = SDL_USEREVENT;
+    user.user.code = code;
+    ASSERT_EQ(SDL_PushEvent(&user), 1) << SDL_GetError();
+}
+
+// A user event and a quit queued before the first window is made are still queued after it, in their order
+// (setting the filter that takes the X events empties SDL's queue); an X event queued before is taken as that
+// filter takes it, not left in the queue.
+TEST(X11EventFilter, WhatIsQueuedBeforeTheFirstWindowIsStillQueuedAfterIt)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    SdlWindow windows;
+    current = &windows;
+    if (!HaveX11(windows))
+        GTEST_SKIP() << "SDL video is not on X11 here";
+    PushUserEvent(7);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    SDL_SysWMmsg message = {};
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event.type = ConfigureNotify;
+    SDL_Event x = {};
+    x.type = SDL_SYSWMEVENT;
+    x.syswm.msg = &message;
+    ASSERT_EQ(SDL_PushEvent(&x), 1) << SDL_GetError();
+
+    ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+    WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+    ASSERT_NE(window, nullptr);
+    const Taken taken = TakeQueued(7);
+    EXPECT_EQ(taken.users, 1) << "the user event queued before the first window is gone";
+    EXPECT_TRUE(taken.quitAfter) << "the quit queued before the first window is gone or came first";
+    EXPECT_EQ(taken.xEvents, 0) << "an X event was left in SDL's queue";
+    EXPECT_TRUE(windows.DestroyWindow(window));
+    current = nullptr;
+}
+
+// When video closes, what another SDL user (here the test, which keeps SDL's events up) still has queued stays
+// queued, whether that user had set an event filter before the window system's (which is the filter again) or
+// none.
+TEST(X11EventFilter, WhatAnotherSdlUserHasQueuedOutlivesTheClosingOfVideo)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    for (const bool filterBefore : {false, true}) {
+        SCOPED_TRACE(filterBefore ? "with a filter set before" : "without a filter");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        if (filterBefore)
+            SDL_SetEventFilter(&CountingFilter, nullptr);
+        {
+            SdlWindow windows;
+            current = &windows;
+            if (!HaveX11(windows))
+                GTEST_SKIP() << "SDL video is not on X11 here";
+            ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+            ASSERT_NE(windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48), nullptr);
+            PushUserEvent(11);
+            current = nullptr;
+        }
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video did not close";
+        EXPECT_EQ(TakeQueued(11).users, 1) << "the user event queued when video closed is gone";
+        SDL_EventFilter filter = nullptr;
+        void* data = nullptr;
+        const bool filtered = SDL_GetEventFilter(&filter, &data) == SDL_TRUE;
+        EXPECT_EQ(filtered, filterBefore);
+        if (filterBefore) {
+            EXPECT_EQ(filter, &CountingFilter);
+        }
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+}
+
 // A window destroyed by another program is known gone from its destroy notice as soon as that has come, before
 // SDL's event pump has run and without a request to the server: nothing is given to the driver for a window
 // that is gone (asked of such a window, it works with a size it never got).
