@@ -1,10 +1,12 @@
-// The watched windows with their X ids and sizes, the X error filter (our gone windows, SDL's look-ups), destroy
-// and configure notices, and the program's end when the X connection breaks or an X error ends it.
+// The watched windows (X ids, sizes), the X error filter (our gone windows, SDL's look-ups and answers to others),
+// destroy and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cerrno>
@@ -91,6 +93,27 @@ bool IsWindowLookup(unsigned char request)
     }
 }
 
+// The requests SDL makes that name another program's window and are no look-ups: its answers to a drag source
+// (the status of a drag over the window, the end of a drop) and to a program that asks for a selection SDL holds
+// (the data written into a property of the asker's window, then the notice sent to it). That program may destroy
+// its window, or end, before the request reaches the server: a drag source that ends mid-drag, or whose window
+// is closed while the pointer is over ours.
+bool IsRequestToAnotherProgram(unsigned char request)
+{
+    return request == X_SendEvent || request == X_ChangeProperty;
+}
+
+// True when the id is of the connection's own range: the server hands each client a range of ids (a base and a
+// mask), and every window the client makes takes its id from there. Any other id is another program's (or the
+// server's own, such as a root window).
+bool OfConnection(Display* display, unsigned long id)
+{
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+    if (setup == nullptr)
+        return true;
+    return (id & ~static_cast<unsigned long>(setup->resource_id_mask)) == setup->resource_id_base;
+}
+
 // Called by the C library's exit while a handler handed an X error on by us runs: the handler (the X library's
 // own prints the error and calls exit(1)) ends the program, which then ends at once with its status, as a broken
 // connection ends it: without the exit handlers of the libraries, whose clean-up fails under their own threads
@@ -134,6 +157,11 @@ int OnXError(Display* display, XErrorEvent* error)
     // A window SDL looked up on our connection that no longer exists, whoever's it was: SDL takes the failed
     // look-up as an answer (under a window manager, the frame it asked about was taken away in the meantime).
     if (noSuchWindow && display == currentDisplay && IsWindowLookup(error->request_code))
+        return 0;
+    // Another program's window that no longer exists, named by an answer SDL sends it on our connection: the
+    // answer has nobody left to go to. About an id of our own range it is our fault, and is handed on.
+    if (error->error_code == BadWindow && display == currentDisplay &&
+        IsRequestToAnotherProgram(error->request_code) && !OfConnection(display, error->resourceid))
         return 0;
     return HandOn(display, error);
 }
@@ -199,18 +227,42 @@ void TakeArrivedNotices(Watched& entry)
 // sends) with what nobody takes from it, each event came to cost more than the next took to come, and the
 // program stopped answering for a quarter of an hour. So the X events SDL hands out are taken here as SDL makes
 // them, and the pointer's entering and leaving the window (a pair at every reframing under the pointer; SDL
-// keeps the mouse focus before it queues them, and nothing here reads them) are not queued.
+// keeps the mouse focus before it queues them, and nothing here reads them) are not queued. True when the event
+// is taken here: an X event is given to HandleEvent, the pointer's entering or leaving a window is dropped.
+bool TakenHere(const SDL_Event& event)
+{
+    if (event.type == SDL_SYSWMEVENT) {
+        X11Windows::HandleEvent(event);
+        return true;
+    }
+    return event.type == SDL_WINDOWEVENT &&
+           (event.window.event == SDL_WINDOWEVENT_ENTER || event.window.event == SDL_WINDOWEVENT_LEAVE);
+}
+
 int SDLCALL TakeXEvent(void* data, SDL_Event* event)
 {
     (void)data;
-    if (event->type == SDL_SYSWMEVENT) {
-        X11Windows::HandleEvent(*event);
-        return 0;
-    }
-    if (event->type == SDL_WINDOWEVENT &&
-        (event->window.event == SDL_WINDOWEVENT_ENTER || event->window.event == SDL_WINDOWEVENT_LEAVE))
+    if (TakenHere(*event))
         return 0;
     return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
+}
+
+// Sets the event filter without losing what is queued: SDL empties its whole queue when a filter is set (a quit
+// or a user event queued before the first window, or what other SDL users still have queued when video closes,
+// went with it). The queued events are taken out first, one at a time, and put back after in their order (an
+// event put back does not pass the filter again; each has passed the filter of its time already), but for those
+// our filter takes, which are taken as it takes them (an X event's message lasts only until SDL's next take, so
+// it is given to HandleEvent at once).
+void SetFilterKeepingQueue(SDL_EventFilter filter, void* data)
+{
+    std::vector<SDL_Event> queued;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        if (!TakenHere(event))
+            queued.push_back(event);
+    SDL_SetEventFilter(filter, data);
+    if (!queued.empty())
+        SDL_PeepEvents(queued.data(), static_cast<int>(queued.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 bool VideoOnX11()
@@ -273,7 +325,7 @@ void X11Windows::Watch(SDL_Window* window)
             previousFilter = nullptr;
             previousFilterData = nullptr;
         }
-        SDL_SetEventFilter(&TakeXEvent, nullptr);
+        SetFilterKeepingQueue(&TakeXEvent, nullptr);
         filterInstalled = true;
     }
     // A write to a connection the server has cut would end the program by SIGPIPE before the X library
@@ -373,7 +425,7 @@ void X11Windows::QuitVideo()
         SDL_EventFilter current = nullptr;
         void* currentData = nullptr;
         if (SDL_GetEventFilter(&current, &currentData) == SDL_TRUE && current == &TakeXEvent)
-            SDL_SetEventFilter(previousFilter, previousFilterData);
+            SetFilterKeepingQueue(previousFilter, previousFilterData);
         previousFilter = nullptr;
         previousFilterData = nullptr;
         filterInstalled = false;

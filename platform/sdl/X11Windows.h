@@ -12,15 +12,18 @@ class X11Windows
 public:
     // Starts watching the window (every live window stays watched until it is forgotten, however many there
     // are) and reads the size the server made it with; installs the X error handler and the handler of a broken
-    // connection. The error handler lets pass errors about watched windows that are gone and the errors that
-    // say a window SDL looked up on its connection no longer exists (whoever's window it was, such as a window
-    // manager's frame); every other error goes to the handler that was there before, and when that ends the
-    // program through exit() (the X library's own does, after printing the error), the program ends at once
-    // with that status, without the libraries' exit handlers. The handler of a broken connection writes the
-    // line the X library writes and ends the program at once with status 1. Also sets an SDL event filter (in
-    // front of the one set before) that gives the X events SDL hands out to HandleEvent as SDL makes them and
-    // keeps them out of SDL's queue, as it keeps out the pointer's entering and leaving a window (SDL keeps the
-    // mouse focus itself). Called for every window the window system makes.
+    // connection. The error handler lets pass errors about watched windows that are gone, the errors that say a
+    // window SDL looked up on its connection no longer exists (whoever's window it was, such as a window
+    // manager's frame), and those that say another program's window SDL sent an answer to on its connection (a
+    // message to a drag source, a property to the asker of a selection) no longer exists; about an id of the
+    // connection's own range that error is not let pass. Every other error goes to the handler that was there
+    // before, and when that ends the program through exit() (the X library's own does, after printing the
+    // error), the program ends at once with that status, without the libraries' exit handlers. The handler of a
+    // broken connection writes the line the X library writes and ends the program at once with status 1. Also
+    // sets an SDL event filter (in front of the one set before) that gives the X events SDL hands out to
+    // HandleEvent as SDL makes them and keeps them out of SDL's queue, as it keeps out the pointer's entering and
+    // leaving a window (SDL keeps the mouse focus itself); what SDL's queue held stays queued. Called for every
+    // window the window system makes.
     static void Watch(SDL_Window* window);
     // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
     // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.
@@ -44,7 +47,7 @@ public:
     // Quits SDL's video for one of its users, after the server's answers have come (as Sync). When that was its
     // last user, video has closed: every entry and the error filter go, so that a later connection, which may
     // get the same address and ids, starts clean; the handlers that were there before the error filter and the
-    // broken connection's and the event filter are put back, and SIGPIPE, when it was ignored for the
-    // connection, is no longer.
+    // broken connection's and the event filter are put back (what other SDL users have queued stays queued), and
+    // SIGPIPE, when it was ignored for the connection, is no longer.
     static void QuitVideo();
 };

@@ -20,6 +20,7 @@
 
 // After GoogleTest: the X headers define names (None, Bool, Status) that its headers use.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -277,10 +278,13 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
 
 // What reaches the handler that ends the program: errors about a live window of ours, and errors about any
 // other id from every request but the look-ups SDL makes (attributes, geometry, tree, properties, pointer,
-// coordinates). Errors about a window of ours that is gone (destroyed by another program) are let pass, and so
-// are the errors of a look-up on our connection saying that the window it named does not exist, whoever's it
-// was: under a window manager SDL asks for the frame round our window and then translates coordinates through
-// it, and the manager destroys its frames whenever it likes (reframing the window, dying or restarting).
+// coordinates) and its answers to other programs (a message sent, a property written). Errors about a window of
+// ours that is gone (destroyed by another program) are let pass, and so are the errors of a look-up on our
+// connection saying that the window it named does not exist, whoever's it was: under a window manager SDL asks
+// for the frame round our window and then translates coordinates through it, and the manager destroys its
+// frames whenever it likes (reframing the window, dying or restarting). So are the bad windows of an answer on
+// our connection to another program's window (a drag source that ended mid-drag, a program that asked for a
+// selection and ended), but not those about an id of our own range: that is our fault.
 TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTheOthersReachTheHandler)
 {
     const char* display = std::getenv("DISPLAY");
@@ -325,6 +329,18 @@ TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTh
         auto tree = [&](Display* on, ::Window id) {
             if (XQueryTree(on, id, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
                 XFree(children);
+        };
+        auto send = [&](Display* on, ::Window id, long mask) {
+            XEvent event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = id;
+            event.xclient.format = 32;
+            XSendEvent(on, id, False, mask, &event);
+        };
+        auto write = [&](::Window id) {
+            const unsigned char text[] = "text";
+            XChangeProperty(connection, id, XInternAtom(connection, "BRUMWICK_TEST", False), XA_STRING, 8,
+                            PropModeReplace, text, 4);
         };
         auto property = [&](::Window id, Atom name) {
             if (XGetWindowProperty(connection, id, name, 0, 1, False, AnyPropertyType, &type, &format, &items, &left,
@@ -376,6 +392,18 @@ TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTh
             {"the geometry of an id that is none of ours",
              [&] { XGetGeometry(connection, stranger, &rootReturn, &x, &y, &width, &height, &border, &depth); },
              connection, stranger, false},
+            {"a message sent to another program's window that is gone (a drag source that ended)",
+             [&] { send(connection, frame, NoEventMask); }, connection, frame, false},
+            {"a property written on another program's window that is gone (the asker of a selection that ended)",
+             [&] { write(frame); }, connection, frame, false},
+            {"a message sent to an id of ours that names nothing", [&] { send(connection, stranger, NoEventMask); },
+             connection, stranger, true},
+            {"a property written on an id of ours that names nothing", [&] { write(stranger); }, connection,
+             stranger, true},
+            {"a message sent to a live window of ours with a bad event mask",
+             [&] { send(connection, liveId, 0x7F000000); }, connection, 0x7F000000, true},
+            {"a message sent to another program's window that is gone, on a connection the program does not watch",
+             [&] { send(unwatched, frame, NoEventMask); }, unwatched, frame, true},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -676,6 +704,107 @@ TEST(X11EventFilter, AFilterSetBeforeStillSeesTheOtherEventsAndIsPutBack)
         << "the filter set before the window is not the filter after video has closed";
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The user events with the code among the events taken from SDL's queue, and whether a quit came after them and
+// an X event came at all.
+struct Taken {
+    int users = 0;
+    bool quitAfter = false;
+    int xEvents = 0;
+};
+Taken TakeQueued(Sint32 code)
+{
+    Taken taken;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (event.type == SDL_USEREVENT && event.user.code == code)
+            ++taken.users;
+        taken.quitAfter = taken.quitAfter || (event.type == SDL_QUIT && taken.users > 0);
+        taken.xEvents += event.type == SDL_SYSWMEVENT ? 1 : 0;
+    }
+    return taken;
+}
+
+void PushUserEvent(Sint32 code)
+{
+    SDL_Event user = {};
+    user.type = SDL_USEREVENT;
+    user.user.code = code;
+    ASSERT_EQ(SDL_PushEvent(&user), 1) << SDL_GetError();
+}
+
+// A user event and a quit queued before the first window is made are still queued after it, in their order
+// (setting the filter that takes the X events empties SDL's queue); an X event queued before is taken as that
+// filter takes it, not left in the queue.
+TEST(X11EventFilter, WhatIsQueuedBeforeTheFirstWindowIsStillQueuedAfterIt)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    SdlWindow windows;
+    current = &windows;
+    if (!HaveX11(windows))
+        GTEST_SKIP() << "SDL video is not on X11 here";
+    PushUserEvent(7);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    SDL_SysWMmsg message = {};
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event.type = ConfigureNotify;
+    SDL_Event x = {};
+    x.type = SDL_SYSWMEVENT;
+    x.syswm.msg = &message;
+    ASSERT_EQ(SDL_PushEvent(&x), 1) << SDL_GetError();
+
+    ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+    WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48);
+    ASSERT_NE(window, nullptr);
+    const Taken taken = TakeQueued(7);
+    EXPECT_EQ(taken.users, 1) << "the user event queued before the first window is gone";
+    EXPECT_TRUE(taken.quitAfter) << "the quit queued before the first window is gone or came first";
+    EXPECT_EQ(taken.xEvents, 0) << "an X event was left in SDL's queue";
+    EXPECT_TRUE(windows.DestroyWindow(window));
+    current = nullptr;
+}
+
+// When video closes, what another SDL user (here the test, which keeps SDL's events up) still has queued stays
+// queued, whether that user had set an event filter before the window system's (which is the filter again) or
+// none.
+TEST(X11EventFilter, WhatAnotherSdlUserHasQueuedOutlivesTheClosingOfVideo)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    for (const bool filterBefore : {false, true}) {
+        SCOPED_TRACE(filterBefore ? "with a filter set before" : "without a filter");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        if (filterBefore)
+            SDL_SetEventFilter(&CountingFilter, nullptr);
+        {
+            SdlWindow windows;
+            current = &windows;
+            if (!HaveX11(windows))
+                GTEST_SKIP() << "SDL video is not on X11 here";
+            ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+            ASSERT_NE(windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 64, 48), nullptr);
+            PushUserEvent(11);
+            current = nullptr;
+        }
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video did not close";
+        EXPECT_EQ(TakeQueued(11).users, 1) << "the user event queued when video closed is gone";
+        SDL_EventFilter filter = nullptr;
+        void* data = nullptr;
+        const bool filtered = SDL_GetEventFilter(&filter, &data) == SDL_TRUE;
+        EXPECT_EQ(filtered, filterBefore);
+        if (filterBefore) {
+            EXPECT_EQ(filter, &CountingFilter);
+        }
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
 }
 
 // A window destroyed by another program is known gone from its destroy notice as soon as that has come, before

@@ -1,5 +1,5 @@
-// A small program on the game's real backends (SDL2 window, OpenGL device, OpenAL sound) that draws and plays
-// until its X server goes away or (given "x-error") it makes an X error; XServerLossTests reads how it ended.
+// A small program on the game's real backends (SDL2 window, OpenGL device, OpenAL sound) that draws and plays until
+// its X server goes, it makes an X error ("x-error") or its input says ("commands"); XServerLossTests reads how.
 #include "platform/AudioDevice.h"
 #include "platform/Backends.h"
 #include "platform/GraphicsDevice.h"
@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -104,11 +109,45 @@ int MakeXErrors(SDL_Window* window)
     return Fail("the X error did not end the program");
 }
 
+// The commands the program takes on its standard input, a line each, between two frames.
+enum class Command { Waiting, Sync, SendToNone, End };
+
+// The next command when one has come, without waiting for it; End when the input has ended.
+Command NextCommand(std::string* pending)
+{
+    pollfd ready = {0, POLLIN, 0};
+    while (pending->find('\n') == std::string::npos && ::poll(&ready, 1, 0) > 0) {
+        char buffer[64];
+        const ssize_t got = ::read(0, buffer, sizeof(buffer));
+        if (got <= 0)
+            return Command::End;
+        pending->append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t end = pending->find('\n');
+    if (end == std::string::npos)
+        return Command::Waiting;
+    const std::string line = pending->substr(0, end);
+    pending->erase(0, end + 1);
+    if (line == "sync")
+        return Command::Sync;
+    if (line == "send-to-none")
+        return Command::SendToNone;
+    return Command::Waiting;
+}
+
+// An id of the connection's own range that names nothing: the last of the range, which a short run never hands out.
+::Window UnusedOwnId(Display* display)
+{
+    const xcb_setup_t* setup = xcb_get_setup(XGetXCBConnection(display));
+    return static_cast<::Window>(setup->resource_id_base | setup->resource_id_mask);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool makeError = argc > 1 && std::strcmp(argv[1], "x-error") == 0;
+    const bool commanded = argc > 1 && std::strcmp(argv[1], "commands") == 0;
     std::atexit(&SayExitHandlersRan);
     std::unique_ptr<PlatformBackends> backends = CreateRealBackends();
     WindowSystem& windows = backends->Windows();
@@ -155,21 +194,68 @@ int main(int argc, char** argv)
     });
     asking.detach();
 
-    for (int frame = 0;; ++frame) {
+    SDL_Window* native = static_cast<SDL_Window*>(window->Native);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (commanded && (SDL_GetWindowWMInfo(native, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11))
+        return Fail("the window is not an X window");
+    std::string pending;
+    auto pump = [&windows] {
         WindowMessage message;
         while (windows.PeekMessage(&message)) {
             windows.TranslateMessage(message);
             windows.DispatchMessage(message);
         }
+    };
+    for (int frame = 0;; ++frame) {
+        pump();
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | DWORD(frame & 0xFF), 1.0f, 0);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
         if (frame == 0) {
             std::printf("running\n");
+            if (commanded)
+                std::printf("window 0x%lx\n", static_cast<unsigned long>(info.info.x11.window));
             std::fflush(stdout);
         }
         if (makeError && frame == 10)
-            return MakeXErrors(static_cast<SDL_Window*>(window->Native));
+            return MakeXErrors(native);
+        if (!commanded)
+            continue;
+        Display* display = info.info.x11.display;
+        switch (NextCommand(&pending)) {
+        case Command::Waiting:
+            break;
+        case Command::Sync:
+            // Everything the server has sent so far is read and handled, and what the handling sent to the server
+            // is answered (the errors it brings have come) before the program says so; three rounds, as the
+            // answer to one request may bring the next: a drop asks for the dragged data in the first, is told
+            // in the second that nobody has it, and sends the drop's end then, answered in the third.
+            XSync(display, False);
+            for (int round = 0; round < 3; ++round) {
+                pump();
+                XSync(display, False);
+            }
+            std::printf("synced\n");
+            std::fflush(stdout);
+            break;
+        case Command::SendToNone: {
+            // A message sent to an id of the program's own that names no window: the program's own fault.
+            const ::Window none = UnusedOwnId(display);
+            std::fprintf(stderr, "XServerLossProgram: window 0x%lx\n", static_cast<unsigned long>(none));
+            XEvent event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = none;
+            event.xclient.format = 32;
+            XSendEvent(display, none, False, NoEventMask, &event);
+            XSync(display, False);
+            return Fail("the X error did not end the program");
+        }
+        case Command::End:
+            // At once: the thread that asks the sound library still runs.
+            std::fflush(nullptr);
+            ::_exit(0);
+        }
     }
 }
