@@ -45,6 +45,13 @@ public:
     // (1 left, 2 middle, 3 right), as the server would deliver them there, through a connection of its own
     // (a forked process may send too); false when it could not.
     static bool SendKey(unsigned long window, const char* key, bool down);
+    // Holds the key (an X key name) down on the X server's keyboard, or lets it go, as the player's keyboard does
+    // (through XTest): the server's own key state follows, its key repeat runs while the key is held, and the
+    // events go to whichever window has the focus. False when it could not.
+    static bool HoldKey(const char* key, bool held);
+    // Switches the server's key repeat on (a held key repeats after delay milliseconds, then every interval
+    // milliseconds) or off; false when it could not.
+    static bool SetKeyRepeat(bool on, unsigned delay, unsigned interval);
     static bool SendButton(unsigned long window, int button, bool down);
     // A window of this client's with the name that asks to be told when a window manager closes it, as a
     // dialog does; its id, or 0 when no connection could be made. RemoveWindow destroys such a window.
