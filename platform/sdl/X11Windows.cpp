@@ -2,6 +2,8 @@
 // and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
+#include "platform/sdl/X11Keyboard.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -204,6 +206,7 @@ int SDLCALL TakeXEvent(void* data, SDL_Event* event)
 {
     (void)data;
     if (event->type == SDL_SYSWMEVENT) {
+        X11Keyboard::HandleEvent(*event);
         X11Windows::HandleEvent(*event);
         return 0;
     }

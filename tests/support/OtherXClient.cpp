@@ -30,24 +30,30 @@ namespace {
 
 // The connection that keeps redirects and covering windows alive (they end with the client that made them), to
 // the display DISPLAY names, with the window it takes the focus into. A test that moves DISPLAY to an X server of
-// its own gets a connection there; the one before stays open, as its server may be gone (closing a broken
-// connection is an error that ends the program).
+// its own gets a connection there, and so does the next server on a display whose server has ended; the one before
+// is left open, as its server may be gone (closing a broken connection is an error that ends the program).
 struct LastingClient {
     std::string name;
     Display* display = nullptr;
     ::Window focusTaker = 0;
 };
 
-LastingClient& LastingConnection() {
+// The lasting connection as it is (none made yet, or dropped); never freed, as the connection is never closed.
+LastingClient& Client() {
     static LastingClient* client = new LastingClient();
+    return *client;
+}
+
+LastingClient& LastingConnection() {
+    LastingClient& client = Client();
     const char* named = std::getenv("DISPLAY");
     const std::string name = named != nullptr ? named : "";
-    if (client->display == nullptr || client->name != name) {
-        client->display = XOpenDisplay(nullptr);
-        client->name = name;
-        client->focusTaker = 0;
+    if (client.display == nullptr || client.name != name) {
+        client.display = XOpenDisplay(nullptr);
+        client.name = name;
+        client.focusTaker = 0;
     }
-    return *client;
+    return client;
 }
 
 Display* Lasting() {
@@ -84,6 +90,11 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 } // namespace
+
+void OtherXClient::ServerEnded(const std::string& display) {
+    if (Client().name == display)
+        Client().display = nullptr;
+}
 
 unsigned long OtherXClient::WindowId(SDL_Window* window) {
     return XWindowOf(window);
@@ -162,6 +173,20 @@ bool OtherXClient::HoldKey(const char* key, bool held) {
     XTestFakeKeyEvent(display, code, held ? True : False, CurrentTime);
     XSync(display, False);
     return true;
+}
+
+bool OtherXClient::GrabKeyboard(bool grabbed) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    bool done = true;
+    if (grabbed)
+        done = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+               GrabSuccess;
+    else
+        XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return done;
 }
 
 bool OtherXClient::SetKeyRepeat(bool on, unsigned delay, unsigned interval) {
