@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlInput.h"
 
 #include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/X11Keyboard.h"
 
 namespace {
 
@@ -251,6 +252,8 @@ InputResult SdlInput::OpenBackend()
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
         return DIERR_GENERIC;
     eventsStarted = true;
+    // The X server's word completes SDL's key events: a key held into the focus reads held, not pressed anew.
+    X11Keyboard::Start();
     SdlEvents::AddListener(&SdlInput::OnEvent, this);
     SetFocus(SdlEvents::HasFocus());
     return DI_OK;
@@ -261,6 +264,7 @@ void SdlInput::CloseBackend()
     MouseAcquired(false);
     if (eventsStarted) {
         SdlEvents::RemoveListener(&SdlInput::OnEvent, this);
+        X11Keyboard::Stop();
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
         eventsStarted = false;
         // The last SDL user releases what SDL itself holds.

@@ -2,6 +2,8 @@
 // destroy and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
+#include "platform/sdl/X11Keyboard.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -242,6 +244,10 @@ bool TakenHere(const SDL_Event& event)
 int SDLCALL TakeXEvent(void* data, SDL_Event* event)
 {
     (void)data;
+    // The keyboard sees the X events only as SDL makes them: one taken from the queue later would pair a key
+    // press with a key down SDL made of another.
+    if (event->type == SDL_SYSWMEVENT)
+        X11Keyboard::HandleEvent(*event);
     if (TakenHere(*event))
         return 0;
     return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;

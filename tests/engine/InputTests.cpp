@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -567,6 +568,196 @@ TEST(InputOnSdl, WhatIsHeldWhenAnotherWindowTakesTheFocusReadsAsLetGo)
     }
     windows.DestroyWindow(main);
     SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+}
+
+// Counts the key downs SDL makes of one key that it calls repeats, as it makes them: the X server's key repeat at
+// work while the key is held.
+class RepeatCount
+{
+public:
+    explicit RepeatCount(SDL_Scancode counted) : key(counted) { SDL_AddEventWatch(&Count, this); }
+    ~RepeatCount() { SDL_DelEventWatch(&Count, this); }
+    RepeatCount(const RepeatCount&) = delete;
+    RepeatCount& operator=(const RepeatCount&) = delete;
+
+    int Repeats() const { return repeats; }
+
+private:
+    static int SDLCALL Count(void* user, SDL_Event* event)
+    {
+        auto* self = static_cast<RepeatCount*>(user);
+        if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == self->key && event->key.repeat != 0)
+            ++self->repeats;
+        return 0;
+    }
+
+    SDL_Scancode key;
+    int repeats = 0;
+};
+
+// The real input on a window of a test's own X server, whose keyboard the test holds keys on as the player does,
+// with another program's window to take the focus.
+class HeldKeyOnSdl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!server.Started())
+            GTEST_SKIP() << server.Failure();
+        display = std::make_unique<DisplayFor>(server.Display());
+        windows = std::make_unique<SdlWindow>();
+        ASSERT_TRUE(windows->VideoReady());
+        ASSERT_TRUE(windows->RegisterClass(WindowClass{"Ondrel Engine Class", &NoProcedure}));
+        main = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
+        ASSERT_NE(main, nullptr);
+        windows->ShowWindow(main);
+        native = SdlWindow::Handle(main);
+        own = OtherXClient::WindowId(native);
+        ASSERT_NE(own, 0u) << "the window is not on X11";
+        input = std::make_unique<Input>(new SdlInput());
+        input->Init(nullptr, main);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        if (windows != nullptr && main != nullptr)
+            windows->DestroyWindow(main);
+        windows.reset();
+        display.reset();
+    }
+
+    void FocusOwn()
+    {
+        ASSERT_TRUE(OtherXClient::GiveFocus(own));
+        ASSERT_TRUE(PollUntil(*input, [&] { return SdlEvents::HasFocus() && SDL_GetKeyboardFocus() == native; }))
+            << "the focus never came";
+    }
+
+    void FocusAway()
+    {
+        ASSERT_NE(OtherXClient::TakeFocus(), 0u);
+        ASSERT_TRUE(PollUntil(*input, [&] { return !SdlEvents::HasFocus(); })) << "the focus never went";
+        input->Poll();
+        EXPECT_FALSE(input->KeyDown(DIK_M)) << "held while the focus is elsewhere";
+    }
+
+    // M held or let go on the server, and polled until the input reads it so.
+    void HoldM(bool held)
+    {
+        ASSERT_TRUE(OtherXClient::HoldKey("m", held));
+        ASSERT_TRUE(PollUntil(*input, [&] { return input->KeyDown(DIK_M) == held; }))
+            << (held ? "the press never came" : "the release never came");
+    }
+
+    PrivateXServer server;
+    std::unique_ptr<DisplayFor> display;
+    ScratchFolder folder;
+    std::unique_ptr<SdlWindow> windows;
+    WindowHandle main = nullptr;
+    SDL_Window* native = nullptr;
+    unsigned long own = 0;
+    std::unique_ptr<Input> input;
+};
+
+// A key held on the X server's keyboard while another program's window takes the focus and gives it back: SDL
+// starts the keyboard afresh at the focus, without the held key, and the server's key repeat then brings it back
+// as a key down SDL takes for a new press. The key reads held again and is never pressed a second time, with the
+// key repeat on or off; let go and pressed again, it is a new press. A key let go while the focus was elsewhere and
+// pressed after it came back is one new press.
+TEST_F(HeldKeyOnSdl, AKeyHeldThroughAFocusSwitchIsNotPressedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool keyRepeat;
+        bool letGoAway;
+    };
+    const Case cases[] = {
+        {"held all through, key repeat on", true, false},
+        {"held all through, key repeat off", false, false},
+        {"let go while away and pressed after, key repeat on", true, true},
+        {"let go while away and pressed after, key repeat off", false, true},
+    };
+    const RepeatCount repeatCount(SDL_SCANCODE_M);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The repeat starts soon after a press and comes quickly, so that a few hundred polls see many.
+        ASSERT_TRUE(OtherXClient::SetKeyRepeat(c.keyRepeat, 150, 20));
+        ASSERT_NO_FATAL_FAILURE(FocusOwn());
+        ASSERT_NO_FATAL_FAILURE(HoldM(true));
+        EXPECT_TRUE(input->KeyPressed(DIK_M)) << "the first press";
+
+        ASSERT_NO_FATAL_FAILURE(FocusAway());
+        if (c.letGoAway) {
+            ASSERT_TRUE(OtherXClient::HoldKey("m", false));
+        }
+        ASSERT_NO_FATAL_FAILURE(FocusOwn());
+        if (c.letGoAway) {
+            for (int poll = 0; poll < 3; ++poll) {
+                input->Poll();
+                EXPECT_FALSE(input->KeyDown(DIK_M)) << "let go while away, read held after the focus came back";
+            }
+            ASSERT_NO_FATAL_FAILURE(HoldM(true));
+            EXPECT_TRUE(input->KeyPressed(DIK_M)) << "pressed after the focus came back: a new press";
+        }
+
+        // Held on: at least 300 polls and, with the key repeat on, until SDL has made three repeats of it (the
+        // first key down the repeat brings is not one: SDL takes it for a new press).
+        const int repeatsBefore = repeatCount.Repeats();
+        int presses = 0;
+        int firstHeld = -1;
+        int upAfterHeld = 0;
+        int polls = 0;
+        for (; polls < 3000; ++polls) {
+            if (polls >= 300 && (!c.keyRepeat || repeatCount.Repeats() - repeatsBefore >= 3))
+                break;
+            if (polls > 0) {
+                SDL_Delay(5);
+                input->Poll();
+            }
+            if (input->KeyDown(DIK_M) && firstHeld < 0)
+                firstHeld = polls;
+            else if (!input->KeyDown(DIK_M) && firstHeld >= 0)
+                ++upAfterHeld;
+            if (input->KeyPressed(DIK_M))
+                ++presses;
+        }
+        ASSERT_LT(polls, 3000) << "the key repeat never came";
+        EXPECT_EQ(presses, 0) << "presses reported again (first held at poll " << firstHeld << " of " << polls << ")";
+        EXPECT_GE(firstHeld, 0) << "never read held again";
+        // As soon as the server says it is held: by the poll after the one that brought the focus back (the focus
+        // may come between the keyboard's read and the mouse's).
+        EXPECT_LE(firstHeld, 1) << "read let go after the focus came back";
+        EXPECT_EQ(upAfterHeld, 0) << "read let go while held";
+
+        // Let go and pressed again: one new press.
+        ASSERT_NO_FATAL_FAILURE(HoldM(false));
+        EXPECT_FALSE(input->KeyPressed(DIK_M));
+        ASSERT_NO_FATAL_FAILURE(HoldM(true));
+        EXPECT_TRUE(input->KeyPressed(DIK_M)) << "a new press";
+        EXPECT_FALSE(input->KeyPressed(DIK_M));
+        ASSERT_NO_FATAL_FAILURE(HoldM(false));
+    }
+}
+
+// A key held into the focus with the key repeat off is held by the server's word alone (SDL holds it up). Let go
+// while another program has the keyboard grabbed (as a window manager does for its shortcuts), the release goes
+// there and SDL keeps the focus; the server's word at the grab's end lets go of it.
+TEST_F(HeldKeyOnSdl, AKeyHeldIntoTheFocusAndLetGoUnderAnotherClientsGrabReadsLetGo)
+{
+    ASSERT_TRUE(OtherXClient::SetKeyRepeat(false, 150, 20));
+    ASSERT_NO_FATAL_FAILURE(FocusOwn());
+    ASSERT_NO_FATAL_FAILURE(HoldM(true));
+    ASSERT_NO_FATAL_FAILURE(FocusAway());
+    ASSERT_NO_FATAL_FAILURE(FocusOwn());
+    ASSERT_TRUE(PollUntil(*input, [&] { return input->KeyDown(DIK_M); })) << "M never read held again";
+
+    ASSERT_TRUE(OtherXClient::GrabKeyboard(true));
+    ASSERT_TRUE(OtherXClient::HoldKey("m", false));
+    ASSERT_TRUE(OtherXClient::GrabKeyboard(false));
+    EXPECT_TRUE(PollUntil(*input, [&] { return !input->KeyDown(DIK_M); })) << "M let go under the grab is still held";
+    EXPECT_TRUE(SdlEvents::HasFocus());
 }
 
 TEST(InputResultTexts, EveryCodeOfTheTableHasItsText)

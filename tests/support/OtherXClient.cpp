@@ -1,13 +1,18 @@
 // A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
-// (found through SDL's window info or by their names), or makes and destroys one of its own.
+// (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard of
+// the server itself (keys held through XTest, the key repeat).
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +28,36 @@ namespace {
     return info.info.x11.window;
 }
 
-// The connection that keeps redirects and covering windows alive: they end with the client that made them.
+// The connection that keeps redirects and covering windows alive (they end with the client that made them), to
+// the display DISPLAY names, with the window it takes the focus into. A test that moves DISPLAY to an X server of
+// its own gets a connection there, and so does the next server on a display whose server has ended; the one before
+// is left open, as its server may be gone (closing a broken connection is an error that ends the program).
+struct LastingClient {
+    std::string name;
+    Display* display = nullptr;
+    ::Window focusTaker = 0;
+};
+
+// The lasting connection as it is (none made yet, or dropped); never freed, as the connection is never closed.
+LastingClient& Client() {
+    static LastingClient* client = new LastingClient();
+    return *client;
+}
+
+LastingClient& LastingConnection() {
+    LastingClient& client = Client();
+    const char* named = std::getenv("DISPLAY");
+    const std::string name = named != nullptr ? named : "";
+    if (client.display == nullptr || client.name != name) {
+        client.display = XOpenDisplay(nullptr);
+        client.name = name;
+        client.focusTaker = 0;
+    }
+    return client;
+}
+
 Display* Lasting() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
+    return LastingConnection().display;
 }
 
 // A window that goes while it is looked at is nothing to end the test for.
@@ -60,6 +91,11 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 } // namespace
 
+void OtherXClient::ServerEnded(const std::string& display) {
+    if (Client().name == display)
+        Client().display = nullptr;
+}
+
 unsigned long OtherXClient::WindowId(SDL_Window* window) {
     return XWindowOf(window);
 }
@@ -86,8 +122,9 @@ bool OtherXClient::GiveFocus(unsigned long window) {
 }
 
 unsigned long OtherXClient::TakeFocus() {
-    static ::Window own = 0;
-    Display* display = Lasting();
+    LastingClient& client = LastingConnection();
+    Display* display = client.display;
+    ::Window& own = client.focusTaker;
     if (display == nullptr)
         return 0;
     if (own == 0) {
@@ -122,6 +159,46 @@ bool OtherXClient::SendKey(unsigned long window, const char* key, bool down) {
     XSync(other, False);
     XCloseDisplay(other);
     return sent != 0;
+}
+
+bool OtherXClient::HoldKey(const char* key, bool held) {
+    Display* display = Lasting();
+    const KeySym symbol = key != nullptr ? XStringToKeysym(key) : NoSymbol;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || symbol == NoSymbol || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, held ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::GrabKeyboard(bool grabbed) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    bool done = true;
+    if (grabbed)
+        done = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+               GrabSuccess;
+    else
+        XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return done;
+}
+
+bool OtherXClient::SetKeyRepeat(bool on, unsigned delay, unsigned interval) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    XKeyboardControl control = {};
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(display, KBAutoRepeatMode, &control);
+    const bool rateSet = !on || XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delay, interval) == True;
+    XSync(display, False);
+    return rateSet;
 }
 
 bool OtherXClient::SendButton(unsigned long window, int button, bool down) {

@@ -31,6 +31,10 @@ public:
     // false when the window is not on X11 or cannot be read.
     static bool ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height);
 
+    // The X server of the display (":N") has ended: the connection kept there is dropped without a word to it (a
+    // close would be an error on the broken connection), so that a later server on that display gets a new one.
+    static void ServerEnded(const std::string& display);
+
     // The X window of the SDL window; 0 when it is not on X11.
     static unsigned long WindowId(SDL_Window* window);
     // The first window anywhere on the screen whose name (the title a desktop shows) is the text; 0 when there
@@ -45,6 +49,16 @@ public:
     // (1 left, 2 middle, 3 right), as the server would deliver them there, through a connection of its own
     // (a forked process may send too); false when it could not.
     static bool SendKey(unsigned long window, const char* key, bool down);
+    // Holds the key (an X key name) down on the X server's keyboard, or lets it go, as the player's keyboard does
+    // (through XTest): the server's own key state follows, its key repeat runs while the key is held, and the
+    // events go to whichever window has the focus. False when it could not.
+    static bool HoldKey(const char* key, bool held);
+    // Grabs the keyboard for this client (as a window manager does while it handles a shortcut), or lets it go;
+    // false when it could not.
+    static bool GrabKeyboard(bool grabbed);
+    // Switches the server's key repeat on (a held key repeats after delay milliseconds, then every interval
+    // milliseconds) or off; false when it could not.
+    static bool SetKeyRepeat(bool on, unsigned delay, unsigned interval);
     static bool SendButton(unsigned long window, int button, bool down);
     // A window of this client's with the name that asks to be told when a window manager closes it, as a
     // dialog does; its id, or 0 when no connection could be made. RemoveWindow destroys such a window.

@@ -3,6 +3,7 @@
 #include "tests/support/PrivateXServer.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/SoundFiles.h"
 
 #include <csignal>
@@ -58,5 +59,6 @@ void PrivateXServer::Stop() {
         ::kill(server, SIGTERM);
         ::waitpid(server, nullptr, 0);
         server = -1;
+        OtherXClient::ServerEnded(display);
     }
 }

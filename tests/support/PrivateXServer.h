@@ -20,7 +20,8 @@ public:
     const std::string& Failure() const { return failure; }
     // Its display name (":N").
     const std::string& Display() const { return display; }
-    // Ends the server now (SIGTERM) and waits for it: its clients lose their connection.
+    // Ends the server now (SIGTERM) and waits for it: its clients lose their connection (the lasting one of
+    // OtherXClient is dropped, so that a later server on the display gets a new one).
     void Stop();
 
 private:
