@@ -56,6 +56,7 @@ bool Catch(int signal, struct sigaction* previous)
     sigemptyset(&caught.sa_mask);
     sigaddset(&caught.sa_mask, SIGTERM);
     sigaddset(&caught.sa_mask, SIGINT);
+    sigaddset(&caught.sa_mask, SIGHUP);
     // Calls broken off by the signal go on: SDL reads the box's answer from its process and takes a broken-off
     // read for a failed box.
     caught.sa_flags = SA_RESTART;
@@ -167,6 +168,7 @@ BoxSignals::BoxSignals(const std::string& boxCaption) : caption(boxCaption)
     watching = true;
     termInstalled = Catch(SIGTERM, &previousTerm);
     intInstalled = Catch(SIGINT, &previousInt);
+    hangUpInstalled = Catch(SIGHUP, &previousHangUp);
 }
 
 BoxSignals::~BoxSignals()
@@ -182,6 +184,8 @@ BoxSignals::~BoxSignals()
         ::sigaction(SIGTERM, &previousTerm, nullptr);
     if (intInstalled)
         ::sigaction(SIGINT, &previousInt, nullptr);
+    if (hangUpInstalled)
+        ::sigaction(SIGHUP, &previousHangUp, nullptr);
     wakeDescriptor = -1;
     ::close(wakeRead);
     ::close(wakeWrite);
@@ -193,6 +197,8 @@ BoxSignals::~BoxSignals()
         std::raise(SIGTERM);
     else if (caught == SIGINT && intInstalled && IsHandler(previousInt))
         std::raise(SIGINT);
+    else if (caught == SIGHUP && hangUpInstalled && IsHandler(previousHangUp))
+        std::raise(SIGHUP);
 }
 
 void BoxSignals::Watch()

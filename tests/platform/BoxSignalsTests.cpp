@@ -1,4 +1,4 @@
-// Message boxes ended by SIGTERM and SIGINT as by OK, on the X display the tests run on (xvfb-run in
+// Message boxes ended by SIGTERM, SIGINT and SIGHUP as by OK, on the X display the tests run on (xvfb-run in
 // scripts/test): the box of the SDL window system, a signal before the box is up, ignored signals.
 #include "platform/sdl/BoxSignals.h"
 #include "platform/sdl/SdlWindow.h"
@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<SdlWindow> windows;
 };
 
-// The program's own handler of SIGTERM and SIGINT in the tests below: it counts.
+// The program's own handler of SIGTERM, SIGINT and SIGHUP in the tests below: it counts.
 std::atomic<int> handledSignals[NSIG];
 
 void CountSignal(int signal)
@@ -95,7 +95,7 @@ pid_t StartSender(const char* caption, int signal)
     ::_exit(BoxStayedUp);
 }
 
-// A message box on the screen (with or without an owner) ends on SIGTERM and on SIGINT as OK would; the signal
+// A message box on the screen (with or without an owner) ends on SIGTERM, SIGINT and SIGHUP as OK would; the signal
 // then goes on to the program's own handler, and a signal while no box is up reaches that handler as before.
 TEST_F(BoxSignalsTest, ASignalEndsAMessageBoxAsOkWouldAndThenGoesOnToTheProgramsHandler)
 {
@@ -109,6 +109,7 @@ TEST_F(BoxSignalsTest, ASignalEndsAMessageBoxAsOkWouldAndThenGoesOnToThePrograms
     const Case cases[] = {
         {SIGTERM, "Ended by SIGTERM", false},
         {SIGINT, "Ended by SIGINT", true},
+        {SIGHUP, "Ended by SIGHUP", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -177,21 +178,24 @@ TEST_F(BoxSignalsTest, ASignalBeforeTheBoxIsUpClosesItWhenItComesAndLeavesOlderW
 // box is up, and after.
 TEST_F(BoxSignalsTest, AnIgnoredSignalStaysIgnoredWhileABoxIsUp)
 {
-    struct sigaction ignored = {};
-    ignored.sa_handler = SIG_IGN;
-    sigemptyset(&ignored.sa_mask);
-    struct sigaction before = {};
-    ASSERT_EQ(::sigaction(SIGINT, &ignored, &before), 0);
-    struct sigaction seen = {};
-    {
-        BoxSignals watch("An ignoring box");
-        ASSERT_TRUE(watch.Watching());
-        ::sigaction(SIGINT, nullptr, &seen);
-        EXPECT_EQ(seen.sa_handler, SIG_IGN) << "while the box is up";
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGHUP");
+        struct sigaction ignored = {};
+        ignored.sa_handler = SIG_IGN;
+        sigemptyset(&ignored.sa_mask);
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(signal, &ignored, &before), 0);
+        struct sigaction seen = {};
+        {
+            BoxSignals watch("An ignoring box");
+            ASSERT_TRUE(watch.Watching());
+            ::sigaction(signal, nullptr, &seen);
+            EXPECT_EQ(seen.sa_handler, SIG_IGN) << "while the box is up";
+        }
+        ::sigaction(signal, nullptr, &seen);
+        EXPECT_EQ(seen.sa_handler, SIG_IGN) << "after the box";
+        ::sigaction(signal, &before, nullptr);
     }
-    ::sigaction(SIGINT, nullptr, &seen);
-    EXPECT_EQ(seen.sa_handler, SIG_IGN) << "after the box";
-    ::sigaction(SIGINT, &before, nullptr);
 }
 
 } // namespace
