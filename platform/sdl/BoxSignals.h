@@ -32,6 +32,15 @@ public:
     // True while the signals are watched (false when the watch could not begin).
     bool Watching() const { return watching; }
 
+    // For tests: a function the handler calls between reading the wake descriptor and writing its byte to it
+    // (with that descriptor), and one the watch's end calls when it has to wait for a handler still at work;
+    // null for none. Set while no watch lives.
+    struct TestHooks {
+        void (*handlerHolds)(int descriptor) = nullptr;
+        void (*endWaits)() = nullptr;
+    };
+    static void SetTestHooks(const TestHooks& hooks);
+
 private:
     // The watching thread: waits for a signal, then closes the box's windows until told to stop.
     void Watch();
