@@ -22,6 +22,13 @@ std::atomic<int> caughtSignal{0};
 std::atomic<int> wakeDescriptor{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler's state is lock-free");
 bool watchLives = false;
+// The handlers at work: each counts itself in before it reads the descriptor and out when it has written to it.
+// The watch's end sets the descriptor to -1 and closes the pipe only once none is counted: a handler counted in
+// after that reads -1, one counted in before has written by then, so no byte goes to a file that takes the number.
+std::atomic<int> handlersAtWork{0};
+// The tests' hooks (BoxSignals::SetTestHooks).
+std::atomic<void (*)(int)> handlerHolds{nullptr};
+void (*endWaits)() = nullptr;
 
 // The thread speaks XCB, not Xlib: SDL forks the box's process from this one while the thread may be at work,
 // and a lock of the X library held by the thread at that moment would stay locked in the box's process for ever.
@@ -34,13 +41,17 @@ constexpr int kDeepestLevel = 8;
 void OnSignal(int signal)
 {
     const int savedErrno = errno;
+    handlersAtWork.fetch_add(1);
     caughtSignal.store(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     const int descriptor = wakeDescriptor.load();
+    if (void (*const hold)(int) = handlerHolds.load())
+        hold(descriptor);
     if (descriptor >= 0) {
         const ssize_t written = ::write(descriptor, &byte, 1);
         (void)written;  // a full pipe has woken the thread already
     }
+    handlersAtWork.fetch_sub(1);
     errno = savedErrno;
 }
 
@@ -56,6 +67,7 @@ bool Catch(int signal, struct sigaction* previous)
     sigemptyset(&caught.sa_mask);
     sigaddset(&caught.sa_mask, SIGTERM);
     sigaddset(&caught.sa_mask, SIGINT);
+    sigaddset(&caught.sa_mask, SIGHUP);
     // Calls broken off by the signal go on: SDL reads the box's answer from its process and takes a broken-off
     // read for a failed box.
     caught.sa_flags = SA_RESTART;
@@ -113,6 +125,12 @@ bool Contains(const std::vector<std::uint32_t>& windows, std::uint32_t window)
 
 } // namespace
 
+void BoxSignals::SetTestHooks(const TestHooks& hooks)
+{
+    handlerHolds = hooks.handlerHolds;
+    endWaits = hooks.endWaits;
+}
+
 BoxSignals::BoxSignals(const std::string& boxCaption) : caption(boxCaption)
 {
     if (watchLives || SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -167,6 +185,7 @@ BoxSignals::BoxSignals(const std::string& boxCaption) : caption(boxCaption)
     watching = true;
     termInstalled = Catch(SIGTERM, &previousTerm);
     intInstalled = Catch(SIGINT, &previousInt);
+    hangUpInstalled = Catch(SIGHUP, &previousHangUp);
 }
 
 BoxSignals::~BoxSignals()
@@ -182,7 +201,17 @@ BoxSignals::~BoxSignals()
         ::sigaction(SIGTERM, &previousTerm, nullptr);
     if (intInstalled)
         ::sigaction(SIGINT, &previousInt, nullptr);
+    if (hangUpInstalled)
+        ::sigaction(SIGHUP, &previousHangUp, nullptr);
     wakeDescriptor = -1;
+    // A handler on another thread may have read the descriptor before: the pipe stays until it has written (a
+    // handler takes a few instructions, and none that starts from now on writes).
+    if (handlersAtWork.load() != 0) {
+        if (endWaits != nullptr)
+            endWaits();
+        while (handlersAtWork.load() != 0)
+            std::this_thread::yield();
+    }
     ::close(wakeRead);
     ::close(wakeWrite);
     xcb_disconnect(connection);
@@ -193,6 +222,8 @@ BoxSignals::~BoxSignals()
         std::raise(SIGTERM);
     else if (caught == SIGINT && intInstalled && IsHandler(previousInt))
         std::raise(SIGINT);
+    else if (caught == SIGHUP && hangUpInstalled && IsHandler(previousHangUp))
+        std::raise(SIGHUP);
 }
 
 void BoxSignals::Watch()

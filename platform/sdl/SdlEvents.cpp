@@ -1,6 +1,8 @@
 // The event pump over SDL_PollEvent with a fixed list of listeners.
-// Focus follows the window events SDL reports (gained and lost).
+// Focus follows the window events SDL reports (gained and lost); a SIGHUP becomes SDL's quit event.
 #include "platform/sdl/SdlEvents.h"
+
+#include "platform/HangUpSignal.h"
 
 namespace SdlEvents {
 namespace {
@@ -21,6 +23,14 @@ void Pump()
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return;
     SDL_Event event;
+    // A SIGHUP asks for the end as SIGTERM does: SDL queues its quit event for SIGTERM as it pumps, and this
+    // pump queues the same one for SIGHUP.
+    if (HangUpSignal::Take()) {
+        SDL_Event quit = {};
+        quit.type = SDL_QUIT;
+        quit.quit.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&quit);
+    }
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)

@@ -8,8 +8,9 @@ namespace SdlEvents {
 
 using Listener = void (*)(const SDL_Event& event, void* user);
 
-// Takes every pending event and hands it to each listener in the order they were added. Does nothing until
-// SDL's event subsystem is initialised.
+// Takes every pending event and hands it to each listener in the order they were added; a SIGHUP caught since
+// the last pump comes as SDL's quit event, as SIGTERM does. Does nothing until SDL's event subsystem is
+// initialised.
 void Pump();
 // False after the window lost the keyboard focus, until it gains it again (true at start).
 bool HasFocus();

@@ -1,8 +1,10 @@
-// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from outside)
-// turned into WM_CLOSE through the shared event pump, message boxes (a signal ends them too), cursor, display mode.
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from outside,
+// and SIGTERM, SIGINT and SIGHUP) turned into WM_CLOSE through the shared event pump, message boxes (a signal ends
+// them too), cursor, display mode.
 #include "platform/sdl/SdlWindow.h"
 
 #include "platform/FileSystem.h"
+#include "platform/HangUpSignal.h"
 #include "platform/sdl/BoxSignals.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/X11Windows.h"
@@ -18,9 +20,13 @@ SdlWindow::SdlWindow()
         std::fprintf(stderr, "SDL video could not be started: %s\n", SDL_GetError());
     const char* boxes = std::getenv("BRUMWICK_MESSAGE_BOXES");
     boxesToStderr = boxes != nullptr && std::strcmp(boxes, "stderr") == 0;
-    // The X server's own events tell when a window is destroyed by another program.
-    if (videoReady)
+    if (videoReady) {
+        // The X server's own events tell when a window is destroyed by another program.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        // SDL's event subsystem asks for a quit on SIGTERM and SIGINT from now on; a SIGHUP asks for the same
+        // (the pump turns it into SDL's quit event).
+        HangUpSignal::Catch();
+    }
     SdlEvents::AddListener(&SdlWindow::OnEvent, this);
 }
 
@@ -38,6 +44,7 @@ SdlWindow::~SdlWindow()
     if (videoReady) {
         SDL_ShowCursor(SDL_ENABLE);
         X11Windows::QuitVideo();
+        HangUpSignal::Release();
     }
     // The last SDL user releases what SDL itself holds (its system bus connection among them).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
@@ -140,7 +147,7 @@ void SdlWindow::ShowBox(WindowHandle owner, const char* text, const char* captio
     if (!boxesToStderr && videoReady) {
         bool shown = false;
         {
-            // SIGTERM and SIGINT end the box as OK does.
+            // SIGTERM, SIGINT and SIGHUP end the box as OK does.
             BoxSignals signals(utf8Caption);
             shown = SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), Handle(owner)) == 0;
         }

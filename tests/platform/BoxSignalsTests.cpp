@@ -1,4 +1,4 @@
-// Message boxes ended by SIGTERM and SIGINT as by OK, on the X display the tests run on (xvfb-run in
+// Message boxes ended by SIGTERM, SIGINT and SIGHUP as by OK, on the X display the tests run on (xvfb-run in
 // scripts/test): the box of the SDL window system, a signal before the box is up, ignored signals.
 #include "platform/sdl/BoxSignals.h"
 #include "platform/sdl/SdlWindow.h"
@@ -12,9 +12,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +58,7 @@ protected:
     std::unique_ptr<SdlWindow> windows;
 };
 
-// The program's own handler of SIGTERM and SIGINT in the tests below: it counts.
+// The program's own handler of SIGTERM, SIGINT and SIGHUP in the tests below: it counts.
 std::atomic<int> handledSignals[NSIG];
 
 void CountSignal(int signal)
@@ -95,7 +101,7 @@ pid_t StartSender(const char* caption, int signal)
     ::_exit(BoxStayedUp);
 }
 
-// A message box on the screen (with or without an owner) ends on SIGTERM and on SIGINT as OK would; the signal
+// A message box on the screen (with or without an owner) ends on SIGTERM, SIGINT and SIGHUP as OK would; the signal
 // then goes on to the program's own handler, and a signal while no box is up reaches that handler as before.
 TEST_F(BoxSignalsTest, ASignalEndsAMessageBoxAsOkWouldAndThenGoesOnToTheProgramsHandler)
 {
@@ -109,6 +115,7 @@ TEST_F(BoxSignalsTest, ASignalEndsAMessageBoxAsOkWouldAndThenGoesOnToThePrograms
     const Case cases[] = {
         {SIGTERM, "Ended by SIGTERM", false},
         {SIGINT, "Ended by SIGINT", true},
+        {SIGHUP, "Ended by SIGHUP", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -173,25 +180,115 @@ TEST_F(BoxSignalsTest, ASignalBeforeTheBoxIsUpClosesItWhenItComesAndLeavesOlderW
     OtherXClient::RemoveWindow(older);
 }
 
+// The handler held by the test between reading the wake descriptor and writing its byte, and whether the watch's
+// end waited for it.
+std::atomic<int> heldDescriptor{-1};
+std::atomic<bool> handlerHeld{false};
+std::atomic<bool> handlerGoesOn{false};
+std::atomic<bool> endWaited{false};
+
+void HoldHandler(int descriptor)
+{
+    heldDescriptor = descriptor;
+    handlerHeld = true;
+    while (!handlerGoesOn)
+        ::sched_yield();
+}
+
+void NoteEndWaits()
+{
+    endWaited = true;
+}
+
+// Waits for at most about twenty seconds until the flag is set (or the other one, when given); whether one was.
+bool WaitFor(const std::atomic<bool>& flag, const std::atomic<bool>* other = nullptr)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (flag || (other != nullptr && *other))
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// A handler on another thread that had read the wake descriptor when the watch ended writes its byte after
+// that: the watch keeps its pipe until no handler can still write to it, so the byte never lands in a file that
+// took the number in the meantime. The signal still goes on to the program's handler once.
+TEST_F(BoxSignalsTest, AHandlerStillAtWorkWhenTheWatchEndsWritesIntoNoFileThatTookItsDescriptor)
+{
+    struct sigaction own = {};
+    own.sa_handler = &CountSignal;
+    sigemptyset(&own.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGTERM, &own, &before), 0);
+    handledSignals[SIGTERM] = 0;
+    BoxSignals::TestHooks hooks;
+    hooks.handlerHolds = &HoldHandler;
+    hooks.endWaits = &NoteEndWaits;
+    BoxSignals::SetTestHooks(hooks);
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    auto watch = std::make_unique<BoxSignals>("A box whose watch ends");
+    ASSERT_TRUE(watch->Watching());
+    // The thread the signal is sent to, so that its handler runs there while the watch ends on another.
+    std::atomic<bool> targetEnds{false};
+    std::thread target([&] {
+        while (!targetEnds)
+            ::sched_yield();
+    });
+    EXPECT_EQ(::pthread_kill(target.native_handle(), SIGTERM), 0);
+    const bool held = WaitFor(handlerHeld);
+    EXPECT_TRUE(held) << "the handler never ran";
+
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        watch.reset();
+        ended = true;
+    });
+    // The watch has ended, or waits for the handler.
+    EXPECT_TRUE(WaitFor(ended, &endWaited)) << "the watch's end neither ended nor waited for the handler";
+    // A file opened now takes the lowest free number from the handler's descriptor on: that very number once the
+    // watch has let it go.
+    const int taken = ::fcntl(::fileno(file), F_DUPFD, held ? heldDescriptor.load() : 0);
+    handlerGoesOn = true;
+    targetEnds = true;
+    target.join();
+    ender.join();
+
+    ASSERT_GE(taken, 0);
+    struct stat info = {};
+    ASSERT_EQ(::fstat(taken, &info), 0);
+    EXPECT_EQ(info.st_size, 0) << "the signal's byte went into the file that took descriptor " << taken;
+    EXPECT_EQ(handledSignals[SIGTERM], 1) << "the signal went on to the program's handler once";
+    ::close(taken);
+    std::fclose(file);
+    BoxSignals::SetTestHooks({});
+    ::sigaction(SIGTERM, &before, nullptr);
+}
+
 // A signal the program ignores (started in the background by a shell, or under nohup) stays ignored while a
 // box is up, and after.
 TEST_F(BoxSignalsTest, AnIgnoredSignalStaysIgnoredWhileABoxIsUp)
 {
-    struct sigaction ignored = {};
-    ignored.sa_handler = SIG_IGN;
-    sigemptyset(&ignored.sa_mask);
-    struct sigaction before = {};
-    ASSERT_EQ(::sigaction(SIGINT, &ignored, &before), 0);
-    struct sigaction seen = {};
-    {
-        BoxSignals watch("An ignoring box");
-        ASSERT_TRUE(watch.Watching());
-        ::sigaction(SIGINT, nullptr, &seen);
-        EXPECT_EQ(seen.sa_handler, SIG_IGN) << "while the box is up";
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGHUP");
+        struct sigaction ignored = {};
+        ignored.sa_handler = SIG_IGN;
+        sigemptyset(&ignored.sa_mask);
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(signal, &ignored, &before), 0);
+        struct sigaction seen = {};
+        {
+            BoxSignals watch("An ignoring box");
+            ASSERT_TRUE(watch.Watching());
+            ::sigaction(signal, nullptr, &seen);
+            EXPECT_EQ(seen.sa_handler, SIG_IGN) << "while the box is up";
+        }
+        ::sigaction(signal, nullptr, &seen);
+        EXPECT_EQ(seen.sa_handler, SIG_IGN) << "after the box";
+        ::sigaction(signal, &before, nullptr);
     }
-    ::sigaction(SIGINT, nullptr, &seen);
-    EXPECT_EQ(seen.sa_handler, SIG_IGN) << "after the box";
-    ::sigaction(SIGINT, &before, nullptr);
 }
 
 } // namespace

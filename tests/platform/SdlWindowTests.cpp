@@ -1,6 +1,6 @@
 // Tests of the SDL window on a real X display (xvfb-run in scripts/test): the window, the close sequence
-// through the shared event pump, listeners and focus, the cursor, message boxes without a dialog, and what the
-// program lets pass of the X server's errors about its windows.
+// through the shared event pump (also on SIGTERM and SIGHUP), listeners and focus, the cursor, message boxes
+// without a dialog, and what the program lets pass of the X server's errors about its windows.
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/X11Windows.h"
@@ -274,6 +274,66 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
     EXPECT_NE(SDL_GetWindowFlags(windows->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
     mode.PelsWidth = 0;
     EXPECT_EQ(windows->ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
+}
+
+// SIGHUP (the terminal the program was started from closed) asks for the end as SIGTERM does: the pump turns it
+// into WM_CLOSE of the main window, which then ends as on its close button. Where SIGHUP was ignored when the
+// window system started (as under nohup), it stays ignored and the window lives on. At the window system's end
+// each signal has the disposition it had before.
+TEST(SdlWindowSignals, SighupClosesTheMainWindowAsSigtermDoesUnlessItWasIgnored)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        GTEST_SKIP() << "DISPLAY is unset";
+    struct Case {
+        const char* name;
+        int signal;
+        void (*before)(int);
+        bool closes;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, SIG_DFL, true},
+        {"SIGHUP", SIGHUP, SIG_DFL, true},
+        {"SIGHUP ignored", SIGHUP, SIG_IGN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct sigaction set = {};
+        set.sa_handler = c.before;
+        sigemptyset(&set.sa_mask);
+        struct sigaction outer = {};
+        ASSERT_EQ(::sigaction(c.signal, &set, &outer), 0);
+        {
+            SdlWindow windows;
+            windows.SetMessageBoxesToStderr(true);
+            current = &windows;
+            ASSERT_TRUE(windows.VideoReady()) << SDL_GetError();
+            ASSERT_TRUE(windows.RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+            WindowHandle window = windows.CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
+            ASSERT_NE(window, nullptr);
+            windows.ShowWindow(window);
+            struct sigaction now = {};
+            ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+            if (c.closes) {
+                // (Asked first: the signal's default action would end the test program.)
+                ASSERT_NE(now.sa_handler, SIG_DFL) << "the signal is not caught";
+                ASSERT_EQ(::raise(c.signal), 0);
+                ExpectClosesAsQuit(windows, window);
+            } else {
+                EXPECT_EQ(now.sa_handler, SIG_IGN) << "no longer ignored";
+                ASSERT_EQ(::raise(c.signal), 0);
+                std::vector<unsigned> seen;
+                EXPECT_EQ(PassesUntilQuit(windows, &seen), -1);
+                EXPECT_TRUE(seen.empty()) << "the window was sent a message";
+                EXPECT_FALSE(window->Destroyed);
+            }
+            current = nullptr;
+        }
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, c.before) << "not the disposition from before the window system";
+        ::sigaction(c.signal, &outer, nullptr);
+    }
 }
 
 // What reaches the handler that ends the program: errors about a live window of ours, and errors about any
