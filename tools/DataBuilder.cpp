@@ -231,7 +231,8 @@ int DataBuilder::RemoveLeftovers(const std::string& folder)
     }
     int removed = 0;
     for (const auto& inFolder : names) {
-        const std::string path = inFolder.first.empty() ? (folder.empty() ? "." : folder) : Join(folder, inFolder.first);
+        const std::string top = folder.empty() ? std::string(".") : folder;
+        const std::string path = inFolder.first.empty() ? top : Join(folder, inFolder.first);
         DIR* listing = ::opendir(path.c_str());
         if (listing == nullptr)
             continue;
