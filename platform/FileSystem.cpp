@@ -253,6 +253,16 @@ std::uint64_t MixBits(std::uint64_t value)
     return value ^ (value >> 31);
 }
 
+// The letters and digits of the temporary names, and how many of them a name has.
+const char TemporaryDigits[] = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr std::size_t TemporaryLetters = 12;
+
+// What of the file name a temporary name keeps: all of it, or its start where it is too long to leave room.
+std::string TemporaryStem(const std::string& name)
+{
+    return name.substr(0, NAME_MAX - (1 + TemporaryLetters + 4));
+}
+
 // The next of the process's temporary names for the file name: the name (cut to leave room), a dot, twelve
 // letters and digits that nobody can tell beforehand (60 bits: the system's random bytes, the process id
 // and a running count) and ".tmp".
@@ -271,14 +281,12 @@ std::string TemporaryName(const std::string& name)
     // A child process starts from the parent's state; its id makes its names its own.
     const std::uint64_t step = 0x9E3779B97F4A7C15ull;
     std::uint64_t bits = MixBits(nameState.fetch_add(step) + step) ^ MixBits(std::uint64_t(::getpid()));
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz012345";
-    char letters[12];
+    char letters[TemporaryLetters];
     for (char& letter : letters) {
-        letter = digits[bits & 31];
+        letter = TemporaryDigits[bits & 31];
         bits >>= 5;
     }
-    const std::size_t room = NAME_MAX - (1 + sizeof letters + 4);
-    return name.substr(0, room) + "." + std::string(letters, sizeof letters) + ".tmp";
+    return TemporaryStem(name) + "." + std::string(letters, sizeof letters) + ".tmp";
 }
 
 } // namespace
@@ -423,6 +431,16 @@ bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*
     if (Fails(ReplacingStep::FolderSync) || (::fsync(folder.Get()) != 0 && errno != EINVAL))
         return Refuse(reason, std::string("written, but the folder could not be synced: ") + std::strerror(errno));
     return true;
+}
+
+bool IsTemporaryNameOf(const std::string& candidate, const std::string& name)
+{
+    const std::string stem = TemporaryStem(name) + ".";
+    if (name.empty() || candidate.size() != stem.size() + TemporaryLetters + 4 ||
+        candidate.compare(0, stem.size(), stem) != 0 || candidate.compare(candidate.size() - 4, 4, ".tmp") != 0)
+        return false;
+    const std::string letters = candidate.substr(stem.size(), TemporaryLetters);
+    return letters.find_first_not_of(TemporaryDigits) == std::string::npos;
 }
 
 void FailReplacingAt(ReplacingStep step)

@@ -44,6 +44,10 @@ std::FILE* Open(const char* name, const char* mode, const char* base = nullptr);
 bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
                     std::string* reason = nullptr);
 
+// True when candidate is a name WriteReplacing may give its temporary file for a file of the name given (the
+// name alone, without its folder): what a writer stopped midway, killed or by a crash, leaves beside the file.
+bool IsTemporaryNameOf(const std::string& candidate, const std::string& name);
+
 // The steps of WriteReplacing that a test can make fail.
 enum class ReplacingStep { None, Create, Permissions, Sync, Rename, FolderSync };
 

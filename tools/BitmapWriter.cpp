@@ -3,6 +3,7 @@
 #include "tools/BitmapWriter.h"
 
 #include "engine/BitmapFile.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 
@@ -92,11 +93,9 @@ std::vector<std::uint8_t> BitmapWriter::ToGrf(std::vector<std::uint8_t> bmp)
 
 bool BitmapWriter::SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
 }
 
 bool BitmapWriter::SaveBmp24(const std::string& path, const Picture& picture)

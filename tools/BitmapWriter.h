@@ -17,9 +17,11 @@ public:
     // The GRF form of BMP bytes: every byte exclusive-or the shared key.
     static std::vector<std::uint8_t> ToGrf(std::vector<std::uint8_t> bmp);
 
-    // Writes bytes as a file; false when it cannot be created or written completely.
+    // Writes bytes as a file, whole: through a temporary file that replaces the old one only once it is written
+    // (FileSystem::WriteReplacing), so a reader sees the old file or the new one. False when it cannot be
+    // written completely; the old file then stays as it was.
     static bool SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-    // Writes the picture's colour as a 24-bit BMP; false on a write failure.
+    // Writes the picture's colour as a 24-bit BMP, whole as SaveBytes does; false on a write failure.
     static bool SaveBmp24(const std::string& path, const Picture& picture);
     // Writes the picture's alpha bytes as an 8-bit alpha map; false on a write failure.
     static bool SaveAlpha8(const std::string& path, const Picture& picture);

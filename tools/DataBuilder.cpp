@@ -3,6 +3,7 @@
 #include "tools/DataBuilder.h"
 
 #include "engine/Ground.h"
+#include "platform/FileSystem.h"
 #include "tools/BitmapWriter.h"
 #include "tools/LevelGenerator.h"
 #include "tools/LevelWriter.h"
@@ -14,19 +15,28 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+// Makes the folder and those above it that are missing; false, with errno saying why, when one cannot be made
+// or something other than a folder stands at its name.
 bool MakeFolder(const std::string& path)
 {
     if (path.empty())
         return true;
     struct stat info;
-    if (stat(path.c_str(), &info) == 0)
+    if (stat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            errno = ENOTDIR;
         return S_ISDIR(info.st_mode);
+    }
     const std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
         return false;
@@ -147,8 +157,9 @@ bool BuildLevel(const std::string& path, const DataEntry& entry, std::string* re
 bool DataBuilder::BuildEntry(const std::string& folder, const DataEntry& entry, std::string* reason)
 {
     const std::string sub = DataManifest::Folder(entry.Kind);
-    if (!MakeFolder(folder) || !MakeFolder(sub.empty() ? folder : Join(folder, sub))) {
-        *reason = "cannot make the folder";
+    const std::string made = sub.empty() ? folder : Join(folder, sub);
+    if (!MakeFolder(folder) || !MakeFolder(made)) {
+        *reason = "cannot make the folder " + made + ": " + std::strerror(errno);
         return false;
     }
     const std::string path = Join(folder, DataManifest::RelativePath(entry));
@@ -200,7 +211,47 @@ bool DataBuilder::UpToDate(const std::string& folder, const std::string& builder
 
 bool DataBuilder::WriteStamp(const std::string& folder, const std::string& builderStamp)
 {
-    std::ofstream out(Join(folder, StampFile), std::ios::binary | std::ios::trunc);
-    out << builderStamp;
-    return bool(out.flush());
+    return FileSystem::WriteReplacing(Join(folder, StampFile), [&builderStamp](std::FILE* file) {
+        return std::fwrite(builderStamp.data(), 1, builderStamp.size(), file) == builderStamp.size();
+    });
+}
+
+int DataBuilder::RemoveLeftovers(const std::string& folder)
+{
+    // The set's file names by the folder they lie in, the stamp among those at the top.
+    std::map<std::string, std::vector<std::string>> names;
+    names[""].push_back(StampFile);
+    for (const DataEntry& entry : DataManifest::Entries()) {
+        const std::string path = DataManifest::RelativePath(entry);
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos)
+            names[""].push_back(path);
+        else
+            names[path.substr(0, slash)].push_back(path.substr(slash + 1));
+    }
+    int removed = 0;
+    for (const auto& inFolder : names) {
+        const std::string top = folder.empty() ? std::string(".") : folder;
+        const std::string path = inFolder.first.empty() ? top : Join(folder, inFolder.first);
+        DIR* listing = ::opendir(path.c_str());
+        if (listing == nullptr)
+            continue;
+        std::vector<std::string> leftovers;
+        while (const dirent* found = ::readdir(listing)) {
+            const std::string candidate = found->d_name;
+            for (const std::string& name : inFolder.second)
+                if (FileSystem::IsTemporaryNameOf(candidate, name)) {
+                    leftovers.push_back(candidate);
+                    break;
+                }
+        }
+        ::closedir(listing);
+        for (const std::string& leftover : leftovers) {
+            struct stat info;
+            const std::string file = Join(path, leftover);
+            if (::lstat(file.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(file.c_str()) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }

@@ -16,7 +16,8 @@ struct DataBuildReport {
 class DataBuilder {
 public:
     // Writes every manifest entry the filter accepts (all when it is empty) below the folder, creating the
-    // folders; an entry that cannot be made is listed in the report and the rest go on.
+    // folders; an entry that cannot be made is listed in the report and the rest go on. Each file is written
+    // whole: a reader sees the old file until the new one replaces it complete, never a part of either.
     static DataBuildReport Build(const std::string& folder,
                                  const std::function<bool(const DataEntry&)>& filter = nullptr);
     // Writes one entry; false (with the reason) when it cannot be made or written.
@@ -26,6 +27,11 @@ public:
     static const char* const StampFile;
     // True when the folder holds every manifest file and its stamp file names this builder (the stamp given).
     static bool UpToDate(const std::string& folder, const std::string& builderStamp);
-    // Records that this builder wrote the whole set into the folder; false when the file cannot be written.
+    // Records that this builder wrote the whole set into the folder, in a file written whole as the set's files
+    // are; false when the file cannot be written.
     static bool WriteStamp(const std::string& folder, const std::string& builderStamp);
+    // Removes what a build stopped midway (killed, or the machine down) left beside the set's files and the
+    // stamp: their temporary files (FileSystem::IsTemporaryNameOf), nothing else. Only while no other build
+    // writes into the folder. The number of files removed.
+    static int RemoveLeftovers(const std::string& folder);
 };

@@ -3,6 +3,7 @@
 #include "tools/LevelWriter.h"
 
 #include "engine/Ground.h"
+#include "platform/FileSystem.h"
 
 #include <cstring>
 
@@ -100,11 +101,7 @@ bool WriteBody(std::FILE* file, Ground& ground, const LevelFileData& data)
 
 bool LevelWriter::Save(const std::string& path, Ground& ground, const LevelFileData& data)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool ok = WriteBody(file, ground, data);
-    return std::fclose(file) == 0 && ok;
+    return FileSystem::WriteReplacing(path, [&](std::FILE* file) { return WriteBody(file, ground, data); });
 }
 
 bool LevelWriter::Read(const std::string& path, LevelFileData* data, TerrainBlockInfo* terrain)

@@ -47,8 +47,9 @@ public:
     static constexpr long HeaderSize = 1024;
 
     // Writes the level file: zero header, the ground's terrain block (Ground::Save), fog, sky names, the object
-    // count and every record in full (its reserved bytes zero). False when the file cannot be written or the
-    // ground refuses to save.
+    // count and every record in full (its reserved bytes zero), whole: through a temporary file that replaces
+    // the old one only once it is written (FileSystem::WriteReplacing). False when the file cannot be written or
+    // the ground refuses to save; the old file then stays as it was.
     static bool Save(const std::string& path, Ground& ground, const LevelFileData& data);
 
     // Reads a level file back: the terrain block's sizes (the block itself is skipped), fog, sky names and the

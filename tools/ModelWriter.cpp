@@ -2,6 +2,8 @@
 // names in fixed zero-padded fields, shader texts without a terminating zero.
 #include "tools/ModelWriter.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -167,13 +169,11 @@ bool ModelWriter::Save(const char* path) const
 
 bool ModelWriter::SaveBytes(const std::vector<unsigned char>& bytes, const char* path)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
+    if (path == nullptr)
         return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
 }
 
 bool ModelWriter::PatchU32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value)

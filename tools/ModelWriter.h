@@ -115,10 +115,12 @@ public:
     // The file's bytes; layout (when given) receives the positions of the count fields.
     std::vector<unsigned char> Encode(ModelWriterLayout* layout = nullptr) const;
 
-    // Writes the file; false when it cannot be created or written completely.
+    // Writes the file, whole, as SaveBytes does; false when it cannot be written completely.
     bool Save(const char* path) const;
 
-    // Writes bytes as a file; false when it cannot be created or written completely.
+    // Writes bytes as a file, whole: through a temporary file that replaces the old one only once it is written
+    // (FileSystem::WriteReplacing), so a reader sees the old file or the new one. False when it cannot be
+    // written completely; the old file then stays as it was.
     static bool SaveBytes(const std::vector<unsigned char>& bytes, const char* path);
 
     // Patches a little-endian 32-bit value at the offset; false when it does not fit in the bytes.

@@ -2,6 +2,8 @@
 // followed by the 16-bit samples.
 #include "tools/WaveWriter.h"
 
+#include "platform/FileSystem.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -70,9 +72,7 @@ std::vector<std::uint8_t> WaveWriter::Encode(const std::vector<float>& samples, 
 bool WaveWriter::Save(const std::string& path, const std::vector<float>& samples, int channels, int rate)
 {
     const std::vector<std::uint8_t> bytes = Encode(samples, channels, rate);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
 }

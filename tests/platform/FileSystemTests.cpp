@@ -467,6 +467,54 @@ TEST(FileSystemReplacing, NothingStandingAtAForeseenTemporaryNameIsWrittenThroug
     EXPECT_EQ(during, expected);
 }
 
+// What a writer stopped midway leaves is known by its name: the names the replacements really take count as
+// the file's temporary names, and names that only look alike, or belong to another file, do not.
+TEST(FileSystemReplacing, TheTemporaryNamesOfAFileAreKnownFromOtherNames)
+{
+    ::mkdir("leftovers", 0755);
+    const std::string longName = std::string(250, 'n') + ".bmp";  // too long to keep whole in the temporary name
+    std::vector<std::string> taken;
+    for (const std::string& name : {std::string("font.bmp"), longName}) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(FileSystem::WriteReplacing("leftovers/" + name, [&](std::FILE* file) {
+                for (const std::string& there : Listing("leftovers"))
+                    if (there != "font.bmp" && there != longName)
+                        taken.push_back(there);
+                return std::fputs("data", file) >= 0;
+            }));
+        }
+    }
+    ASSERT_EQ(taken.size(), 6u);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const std::string& name = i < 3 ? std::string("font.bmp") : longName;
+        const std::string& other = i < 3 ? longName : std::string("font.bmp");
+        EXPECT_TRUE(FileSystem::IsTemporaryNameOf(taken[i], name)) << taken[i];
+        EXPECT_FALSE(FileSystem::IsTemporaryNameOf(taken[i], other)) << taken[i];
+    }
+
+    const struct {
+        const char* Candidate;
+        const char* Name;
+        bool Temporary;
+    } cases[] = {
+        {"font.bmp.abcdefghijkl.tmp", "font.bmp", true},
+        {"font.bmp.a1b2c3d4e5f0.tmp", "font.bmp", true},
+        {"font.bmp.abcdefghijk.tmp", "font.bmp", false},    // a letter short
+        {"font.bmp.abcdefghijklm.tmp", "font.bmp", false},  // a letter over
+        {"font.bmp.ABCDEFGHIJKL.tmp", "font.bmp", false},   // letters of no temporary name
+        {"font.bmp.abcdefghij67.tmp", "font.bmp", false},   // digits of no temporary name
+        {"font.bmp.abcdefghijkl.bak", "font.bmp", false},
+        {"font.bmp.tmp", "font.bmp", false},
+        {"font.bmp", "font.bmp", false},
+        {"xfont.bmp.abcdefghijkl.tmp", "font.bmp", false},
+        {"font.bmp.abcdefghijkl.tmp", "font.bm", false},
+        {"font.bmp.abcdefghijkl.tmp", "ont.bmp", false},
+        {".abcdefghijkl.tmp", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSystem::IsTemporaryNameOf(c.Candidate, c.Name), c.Temporary) << c.Candidate << " of " << c.Name;
+}
+
 // A save that fails leaves the file as it was, with nothing beside it.
 TEST(FileSystemReplacing, AFailedSaveLeavesTheFileAndNoTemporaryFile)
 {

@@ -3,15 +3,18 @@
 # the real data builder) and for the game (which notes where it was started and what it found there, then
 # writes its log, settings and a save as the game does): the player's game folder below XDG_DATA_HOME or HOME,
 # made with the data set; the game's files there outlive a second update and a clean build; the settings and
-# saves of a game played in build/data before are copied over once. HOME and XDG_DATA_HOME always point into the
-# work folder.
+# saves of a game played in build/data before are copied over once, never over a newer save, whatever the
+# folder's name holds; a game folder that cannot be used is named in one line; the real set-up, on stand-ins for
+# the package tools and CMake, installs for the play command only what the game needs. HOME and XDG_DATA_HOME
+# always point into the work folder.
 #
-# Usage: PlayFolderTest.sh SCRIPTS/PLAY SCRIPTS/CHECK-DISPLAY MAKEDATA WORK-FOLDER
+# Usage: PlayFolderTest.sh SCRIPTS/PLAY SCRIPTS/CHECK-DISPLAY MAKEDATA WORK-FOLDER SCRIPTS/SETUP
 set -uo pipefail
 play="$1"
 check="$2"
 makedata="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
 work="$4"
+setup="$5"
 rm -rf "$work"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
@@ -242,6 +245,188 @@ run_play -u DISPLAY -u WAYLAND_DISPLAY
 has_the_data_set "$folder"
 grep -q "needs a desktop session" "$base/out.txt" || fail "no word of the display: $(cat "$base/out.txt")"
 grep -qF "its data set made in $folder." "$base/out.txt" || fail "the folder is not named: $(cat "$base/out.txt")"
+
+# ---- a game folder whose name holds "[", "*" or "?": its own saves are seen, and no other folder's ------------
+# Each case: the name of the home (the game folder is below it), a folder beside it that the name read as a
+# pattern would match ("-" for none), and whether the game folder holds a newer save of its own.
+while read -r name home_name decoy newer; do
+  new_case "$name" stand-in
+  home="$base/$home_name"
+  folder="$home/.local/share/brumwick"
+  mkdir -p "$tree/build/data" "$folder"
+  printf 'Language=0\n' > "$tree/build/data/settings.cfg"
+  printf 'slot four %-70s' "of the old game" > "$tree/build/data/Savegame04.sav"
+  if [ "$decoy" != - ]; then
+    mkdir -p "$base/$decoy/.local/share/brumwick"
+    printf 'slot one %-71s' "of another folder" > "$base/$decoy/.local/share/brumwick/Savegame01.sav"
+  fi
+  if [ "$newer" = newer ]; then
+    printf 'slot four %-70s' "played in the game folder since" > "$folder/Savegame04.sav"
+    expected=$(files_in "$folder")
+  else
+    expected=$(files_in "$tree/build/data")
+  fi
+  run_play HOME="$home"
+  started_in "$folder"
+  found_at_start "$expected" "in a game folder below $home"
+done <<'CASES'
+bracket-beside home[1] home1 none
+bracket-alone home[1] - newer
+star h*me hXme none
+question h?me hame none
+CASES
+
+# ---- a game folder that cannot be used: one line that names it, and the game not started ---------------------
+# one_line_naming WHAT: the output is one line from scripts/play that names the game folder and says WHAT.
+one_line_naming() {
+  [ "$status" -eq 1 ] || fail "exit $status"
+  [ ! -e "$tree/game.txt" ] || fail "the game was started"
+  [ "$(grep -c . "$base/out.txt")" -eq 1 ] || fail "not one line: $(head -c 2000 "$base/out.txt")"
+  grep -qF "play: the game folder $folder " "$base/out.txt" ||
+    fail "the folder is not named: $(head -c 2000 "$base/out.txt")"
+  grep -qF "$1" "$base/out.txt" || fail "no word that it $1: $(head -c 2000 "$base/out.txt")"
+}
+
+new_case dangling-link real
+folder="$home/.local/share/brumwick"
+mkdir -p "$home/.local/share"
+ln -s "$base/gone" "$folder"
+run_play
+one_line_naming "is a link to \"$base/gone\", which does not exist"
+[ ! -e "$base/gone" ] || fail "the link's target was made"
+
+new_case not-a-folder real
+folder="$home/.local/share/brumwick"
+mkdir -p "$home/.local/share"
+echo "a file of the player's" > "$folder"
+run_play
+one_line_naming "is not a folder"
+
+# A folder the player may not write into: as root, who may write anything, the play command runs as "nobody".
+new_case unwritable real
+folder="$home/.local/share/brumwick"
+mkdir -p "$folder"
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$base"
+  chown 0:0 "$folder"
+  chmod 755 "$folder"
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod 555 "$folder"
+fi
+status=0
+(cd "$base/cwd" && env -u XDG_DATA_HOME HOME="$home" "${as[@]}" bash "$tree/scripts/play" one two) \
+  > "$base/out.txt" 2>&1 || status=$?
+one_line_naming "cannot be written into"
+[ -z "$(ls -A "$folder")" ] || fail "something was written into the folder: $(ls -A "$folder")"
+chmod 755 "$folder"
+
+# ---- the real set-up on stand-ins for the package tools and CMake ----------------------------------------------
+# setup_case NAME NOT-INSTALLED...: a tree with the real scripts/setup, on a machine where the packages named
+# are not installed and the user is not root; the stand-ins note their calls in the tree's "calls".
+setup_case() {
+  new_case "$1" stand-in
+  shift
+  cp "$setup" "$tree/scripts/setup"
+  mkdir -p "$tree/bin"
+  printf '%s\n' "$@" > "$tree/not-installed"
+  cat > "$tree/bin/dpkg-query" <<'EOF'
+#!/usr/bin/env bash
+root="$(cd "$(dirname "$0")/.." && pwd)"
+shift 2
+for p in "$@"; do
+  grep -qx -- "$p" "$root/not-installed" || echo "$p install ok installed"
+done
+EOF
+  cat > "$tree/bin/id" <<'EOF'
+#!/usr/bin/env bash
+case "$*" in
+  -u) echo 1000 ;;
+  -un) echo player ;;
+  *) exec /usr/bin/id "$@" ;;
+esac
+EOF
+  # A user who may use sudo, or (with the file "no-rights") one who may not.
+  cat > "$tree/bin/sudo" <<'EOF'
+#!/usr/bin/env bash
+root="$(cd "$(dirname "$0")/.." && pwd)"
+echo "sudo $*" >> "$root/calls"
+if [ -e "$root/no-rights" ]; then
+  echo "sudo: a password is required" >&2
+  exit 1
+fi
+exec "$@"
+EOF
+  cat > "$tree/bin/apt-get" <<'EOF'
+#!/usr/bin/env bash
+root="$(cd "$(dirname "$0")/.." && pwd)"
+echo "apt-get $*" >> "$root/calls"
+EOF
+  cat > "$tree/bin/cmake" <<'EOF'
+#!/usr/bin/env bash
+root="$(cd "$(dirname "$0")/.." && pwd)"
+echo "cmake $*" >> "$root/calls"
+if [ "$1" = --build ]; then
+  mkdir -p "$root/build"
+  [ -e "$root/build/brumwick" ] || cp "$root/programs/brumwick" "$root/build/brumwick"
+  [ -e "$root/build/makedata" ] || cp -P "$root/programs/makedata" "$root/build/makedata"
+fi
+EOF
+  chmod +x "$tree/bin/"*
+}
+
+# A machine set up before, where only packages of the tests are missing: the play command asks nobody to
+# install anything and starts the game.
+setup_case play-lacks-test-packages xfonts-base xvfb libgtest-dev sox
+run_play PATH="$tree/bin:$PATH"
+started_in "$home/.local/share/brumwick"
+grep -qE '^(sudo|apt-get)' "$tree/calls" && fail "packages were installed: $(cat "$tree/calls")"
+grep -q "installing" "$base/out.txt" && fail "it set out to install: $(cat "$base/out.txt")"
+grep -q -- "--target play_programs" "$tree/calls" || fail "the game was not built: $(cat "$tree/calls")"
+
+# The test command's set-up on the same machine installs them.
+status=0
+env PATH="$tree/bin:$PATH" bash "$tree/scripts/setup" > "$base/out.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the tests' set-up exited $status: $(cat "$base/out.txt")"
+for p in xfonts-base xvfb libgtest-dev sox; do
+  grep -q "^sudo apt-get install .* $p\( \|$\)" "$tree/calls" || fail "$p was not installed: $(cat "$tree/calls")"
+done
+
+# A package the game needs is missing, and this user may not install it: its name, how to install it, exit 2.
+setup_case play-lacks-a-game-package libsdl2-dev xvfb
+touch "$tree/no-rights"
+run_play PATH="$tree/bin:$PATH"
+[ "$status" -eq 2 ] || fail "exit $status: $(cat "$base/out.txt")"
+[ ! -e "$tree/game.txt" ] || fail "the game was started"
+grep -q "apt-get install libsdl2-dev)" "$base/out.txt" || fail "the package is not named: $(cat "$base/out.txt")"
+grep -q "xvfb" "$base/out.txt" && fail "a package of the tests is named: $(cat "$base/out.txt")"
+grep -q "^cmake" "$tree/calls" && fail "it went on to build: $(cat "$tree/calls")"
+
+# The same on a machine without sudo at all (where the machine has none of its own to find).
+if ! command -v sudo > /dev/null 2>&1; then
+  setup_case play-without-sudo libsdl2-dev
+  rm "$tree/bin/sudo"
+  run_play PATH="$tree/bin:$PATH"
+  [ "$status" -eq 2 ] || fail "exit $status: $(cat "$base/out.txt")"
+  grep -q "no sudo" "$base/out.txt" || fail "no word of sudo: $(cat "$base/out.txt")"
+  grep -q "apt-get install libsdl2-dev)" "$base/out.txt" || fail "the package is not named: $(cat "$base/out.txt")"
+  grep -q "command not found" "$base/out.txt" && fail "a command was not found: $(cat "$base/out.txt")"
+fi
+
+# ---- without a display and without the virtual X server: the display check names its packages -----------------
+case_name=display-hint
+bin="$work/display-hint/bin"
+mkdir -p "$bin"
+ln -s "$(command -v bash)" "$bin/bash"
+ln -s "$(command -v cat)" "$bin/cat"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY PATH="$bin" bash "$check" 2>&1)
+grep -q "apt-get install xvfb xauth xfonts-base" <<< "$out" || fail "the packages are not named: $out"
+printf '#!/bin/sh\n' > "$bin/xvfb-run"
+chmod +x "$bin/xvfb-run"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY PATH="$bin" bash "$check" 2>&1)
+grep -q "xvfb-run -a scripts/play" <<< "$out" || fail "no word of xvfb-run: $out"
+grep -q "apt-get" <<< "$out" && fail "packages are named where xvfb-run is installed: $out"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; each case's output is in $work/<case>/out.txt"

@@ -140,6 +140,8 @@ has "fuzzing (build-fuzz/)              passed"
 has "3 targets: 3 nothing found, 0 kept (passed when run alone), 0 failed"
 called "ctest build ASAN_OPTIONS= --output-on-failure"
 called "-R Mission"
+# A build that left its tests out (their libraries missing) fails rather than passing with none run.
+called "--no-tests=error -R Mission"
 # The sanitizers' options go to the tests, not to the build.
 called "setup build-asan ASAN_OPTIONS= -DBRUMWICK_ASAN=ON"
 called "ctest build-asan ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0"

@@ -9,7 +9,9 @@
 #include "engine/Sound.h"
 #include "engine/SoundSystem.h"
 #include "engine/Texture.h"
+#include "platform/FileSystem.h"
 #include "platform/null/NullAudio.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/RendererHarness.h"
 #include "tests/support/ScratchFolder.h"
@@ -21,6 +23,7 @@
 #include "tools/LevelWriter.h"
 #include "tools/ModelGenerator.h"
 #include "tools/TextureGenerator.h"
+#include "tools/WaveWriter.h"
 
 #include <gtest/gtest.h>
 #include <mpg123.h>
@@ -29,11 +32,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -805,6 +812,149 @@ TEST(LevelWriterTest, RecordsReadBackAndALastRecordCutAfterItsHealthIsAccepted)
     TerrainBlockInfo terrain;
     EXPECT_FALSE(LevelWriter::Read("short.lvl", &back, &terrain));
     EXPECT_EQ(back.Objects.size(), 1u);
+}
+
+namespace {
+
+// A small ground that saves: a 33 x 33 grid with a 2 x 2 colour map.
+void SmallGround(Ground& ground)
+{
+    ground.Init(33);
+    ground.ColourMapSize = 2;
+    ground.ColourMap = new std::uint8_t[16]();
+    ground.IntensityMap = new std::uint8_t[4]();
+}
+
+// Every writer of the data builder, writing its kind of file at the path given; true when it says it wrote it.
+struct WriterCase {
+    const char* Name;
+    std::function<bool(const std::string&)> Write;
+};
+
+std::vector<WriterCase> Writers()
+{
+    static const Picture picture = [] {
+        Picture p(3, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 3; ++x)
+                p.At(x, y) = Argb(float(x) / 2.0f, float(y) / 4.0f, 0.5f, 1.0f);
+        return p;
+    }();
+    return {
+        {"BitmapWriter::SaveBytes",
+         [](const std::string& path) { return BitmapWriter::SaveBytes(path, std::vector<std::uint8_t>(300, 7)); }},
+        {"BitmapWriter::SaveBmp24", [](const std::string& path) { return BitmapWriter::SaveBmp24(path, picture); }},
+        {"BitmapWriter::SaveAlpha8", [](const std::string& path) { return BitmapWriter::SaveAlpha8(path, picture); }},
+        {"BitmapWriter::SaveGrf", [](const std::string& path) { return BitmapWriter::SaveGrf(path, picture); }},
+        {"WaveWriter::Save",
+         [](const std::string& path) { return WaveWriter::Save(path, std::vector<float>(500, 0.25f), 1, 22050); }},
+        {"ModelWriter::Save",
+         [](const std::string& path) { return ModelFixtures::TwoBones().Save(path.c_str()); }},
+        {"ModelWriter::SaveBytes",
+         [](const std::string& path) {
+             return ModelWriter::SaveBytes(std::vector<unsigned char>(200, 9), path.c_str());
+         }},
+        {"LevelWriter::Save",
+         [](const std::string& path) {
+             Ground ground(nullptr);
+             SmallGround(ground);
+             const bool written = LevelWriter::Save(path, ground, LevelFileData());
+             ground.Release();
+             return written;
+         }},
+        {"DataBuilder::WriteStamp",
+         [](const std::string& path) {
+             return DataBuilder::WriteStamp(path.substr(0, path.find_last_of('/')), "a builder of its own\n");
+         }},
+    };
+}
+
+// The path each writer writes in the case's folder (the stamp has its own name).
+std::string WriterPath(const WriterCase& writer, const std::string& folder)
+{
+    return folder + "/" + (std::string(writer.Name) == "DataBuilder::WriteStamp" ? DataBuilder::StampFile : "file");
+}
+
+// Everything that can be read through the descriptor from its start.
+std::string ReadThrough(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    for (off_t at = 0; (got = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += got)
+        text.append(buffer, std::size_t(got));
+    return text;
+}
+
+} // namespace
+
+// A game reading a file while the data builder writes it again has the old file open: the writer puts a new
+// file in its place, and the open one keeps its bytes and its size to the end.
+TEST(DataWritersTest, EveryWriterPutsANewFileInPlaceOfTheOldOneWhole)
+{
+    ScratchFolder folder;
+    const std::vector<WriterCase> writers = Writers();
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        const WriterCase& writer = writers[i];
+        const std::string caseFolder = "writer" + std::to_string(i);
+        std::filesystem::remove_all(caseFolder);
+        ASSERT_TRUE(std::filesystem::create_directory(caseFolder)) << caseFolder;
+        const std::string path = WriterPath(writer, caseFolder);
+        const std::string old = std::string("the old file of ") + writer.Name + ", whole\n";
+        std::ofstream(path, std::ios::binary) << old;
+        const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << writer.Name;
+        struct stat before = {}, held = {}, after = {};
+        ASSERT_EQ(::fstat(reader, &before), 0);
+
+        EXPECT_TRUE(writer.Write(path)) << writer.Name;
+        ASSERT_EQ(::fstat(reader, &held), 0);
+        EXPECT_EQ(held.st_size, off_t(old.size())) << writer.Name << ": the open file was cut";
+        EXPECT_EQ(ReadThrough(reader), old) << writer.Name << ": the open file changed under its reader";
+        ::close(reader);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0) << writer.Name;
+        EXPECT_NE(after.st_ino, before.st_ino) << writer.Name << ": the file was written again in place";
+        const std::string now = FileText(path);
+        EXPECT_FALSE(now.empty()) << writer.Name;
+        EXPECT_NE(now, old) << writer.Name;
+        EXPECT_TRUE(TemporaryFilesBeside(path).empty()) << writer.Name;
+    }
+}
+
+// A file that cannot be written whole (the disk fails before the data is on it, or the content cannot be
+// made) leaves the old file as it was, and nothing beside it.
+TEST(DataWritersTest, AWriteThatFailsLeavesTheOldFileAsItWas)
+{
+    ScratchFolder folder;
+    struct StepsWorkAgain {
+        ~StepsWorkAgain() { FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None); }
+    } again;
+    std::vector<WriterCase> failing;
+    for (const WriterCase& writer : Writers()) {
+        failing.push_back({writer.Name, [write = writer.Write](const std::string& path) {
+                               FileSystem::FailReplacingAt(FileSystem::ReplacingStep::Sync);
+                               const bool written = write(path);
+                               FileSystem::FailReplacingAt(FileSystem::ReplacingStep::None);
+                               return written;
+                           }});
+    }
+    failing.push_back({"LevelWriter::Save of a ground that cannot save", [](const std::string& path) {
+                           Ground ground(nullptr);  // never made: it refuses to save
+                           return LevelWriter::Save(path, ground, LevelFileData());
+                       }});
+    for (std::size_t i = 0; i < failing.size(); ++i) {
+        const WriterCase& writer = failing[i];
+        const std::string caseFolder = "failing" + std::to_string(i);
+        std::filesystem::remove_all(caseFolder);
+        ASSERT_TRUE(std::filesystem::create_directory(caseFolder)) << caseFolder;
+        const std::string path = WriterPath(writer, caseFolder);
+        const std::string old = std::string("the old file of ") + writer.Name + ", whole\n";
+        std::ofstream(path, std::ios::binary) << old;
+
+        EXPECT_FALSE(writer.Write(path)) << writer.Name;
+        EXPECT_EQ(FileText(path), old) << writer.Name;
+        EXPECT_TRUE(TemporaryFilesBeside(path).empty()) << writer.Name;
+    }
 }
 
 TEST(BitmapWriterTest, BmpAndGrfOfAPaddedPictureReadBackPixelForPixel)

@@ -1,5 +1,7 @@
 // The data builder's program on a player's game folder: it writes the data set in beside the game's settings,
-// log and saves, and leaves those and every other file it does not own as they were, byte for byte.
+// log and saves, and leaves those and every other file it does not own as they were, byte for byte; a game
+// reading the set while it is written again reads whole files, and two builders on one folder take turns.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DataBuilder.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,26 +19,130 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Runs build/makedata with the arguments; its output goes to the file. The exit status, -1 when it did not end.
-int RunMakeData(const std::string& argument1, const std::string& argument2, const std::string& output)
+// Who runs build/makedata: the test's own user, or a user without rights on the test's files (root, who may
+// write anything, runs it as "nobody" then).
+enum class RunAs { TestUser, Unprivileged };
+
+// Starts build/makedata with the arguments, its output going to the descriptor; the child's id.
+pid_t StartMakeData(const std::string& argument1, const std::string& argument2, int output,
+                    RunAs as = RunAs::TestUser)
 {
     const std::string program = TestPaths::BinaryFolder() + "/makedata";
     const pid_t child = ::fork();
     if (child == 0) {
-        const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(file, 1);
-        ::dup2(file, 2);
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+        if (as == RunAs::Unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
         ::execl(program.c_str(), "makedata", argument1.c_str(), argument2.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    return child;
+}
+
+// Runs build/makedata with the arguments; its output goes to the file. The exit status, -1 when it did not end.
+int RunMakeData(const std::string& argument1, const std::string& argument2, const std::string& output,
+                RunAs as = RunAs::TestUser)
+{
+    const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = StartMakeData(argument1, argument2, file, as);
+    ::close(file);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// A run of build/makedata whose output is read as it comes, through a pipe.
+struct RunningMakeData {
+    pid_t Child = -1;
+    int Output = -1;
+    std::string Said;  // what it has said so far
+
+    RunningMakeData(const std::string& argument1, const std::string& argument2)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        Child = StartMakeData(argument1, argument2, ends[1]);
+        ::close(ends[1]);
+        Output = ends[0];
+    }
+    ~RunningMakeData()
+    {
+        End();
+        if (Output >= 0)
+            ::close(Output);
+    }
+    // Reads its output until the text has come or the output ends; true when the text came.
+    bool Says(const std::string& text)
+    {
+        if (Said.find(text) == std::string::npos && Output >= 0)
+            Said += ChildProcess::ReadUntil(Output, text);
+        return Said.find(text) != std::string::npos;
+    }
+    // Reads the rest of its output and waits for its end; its exit status, -1 when it did not end by itself.
+    int End()
+    {
+        if (Child < 0)
+            return Status;
+        if (Output >= 0)
+            Said += ChildProcess::ReadUntil(Output, std::string(1, '\0'));
+        int status = 0;
+        const bool ended = ChildProcess::WaitForEnd(Child, &status, 120);
+        Status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Child = -1;
+        return Status;
+    }
+
+private:
+    int Status = -1;
+};
+
+// How many times the text stands in the output.
+int Count(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The lines of a text that are not empty.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// Every file below the folder with a name that ends in ".tmp", by its path in the folder.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return found;
+}
+
+// A folder of the player's holding the whole set from this builder, made by a run of the program.
+void MakeTheSet(const std::string& folder, const std::string& output)
+{
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
 }
 
 void Write(const std::string& path, const std::string& bytes)
@@ -57,6 +165,12 @@ std::map<std::string, std::string> PlayersFiles()
     }
     files["notes.txt"] = "where I left the dragon egg\n";
     files["TEXTURES/my_picture.bmp"] = "not one of the set";
+    // Names like those of the builder's temporary files, but not for a file of the set: the game's own
+    // temporary file of a save of its settings, and other files that only look alike.
+    files["settings.cfg.abcdefghijkl.tmp"] = "the game's settings being saved\n";
+    files["TEXTURES/font.bmp.tmp"] = "mine";
+    files["TEXTURES/font.bmp.ABCDEFGHIJKL.tmp"] = "mine too";
+    files["mission01.lvl.abcdefghijk.tmp"] = "and mine";
     return files;
 }
 
@@ -104,4 +218,139 @@ TEST(MakeData, AnUpdateLeavesTheGamesSettingsLogSavesAndOtherFilesAlone)
     ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
     EXPECT_NE(FileText(output).find("up to date"), std::string::npos) << FileText(output);
     ExpectPlayersFilesAndTheSet(folder, files, "after an update of a set that was up to date");
+}
+
+// A game started on the folder while the set is written again has files of the set open: each keeps its old
+// bytes and size to the end, and the name takes the new file whole (a file of its own, not the old one
+// written again in place).
+TEST(MakeData, AGameReadingTheSetWhileItIsWrittenAgainReadsEveryFileWhole)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path() + "/player";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    ASSERT_NO_FATAL_FAILURE(MakeTheSet(folder, output));
+    // The files of an older builder's set, each held open by the game.
+    std::map<std::string, std::string> made;
+    std::map<std::string, int> open;
+    std::map<std::string, ino_t> inodes;
+    for (const DataEntry& entry : DataManifest::Entries()) {
+        const std::string name = DataManifest::RelativePath(entry);
+        const std::string path = folder + "/" + name;
+        made[name] = FileText(path);
+        Write(path, "the old " + name + " of an older builder\n");
+        open[name] = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info = {};
+        ASSERT_EQ(::fstat(open[name], &info), 0) << name;
+        inodes[name] = info.st_ino;
+    }
+    Write(folder + "/" + DataBuilder::StampFile, "an older builder\n");
+
+    ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
+    EXPECT_NE(FileText(output).find("files written"), std::string::npos) << FileText(output);
+    std::vector<std::string> cut, changed, inPlace, notNew;
+    for (const auto& file : open) {
+        const std::string& name = file.first;
+        const std::string old = "the old " + name + " of an older builder\n";
+        struct stat held = {}, now = {};
+        std::string read(old.size() + 1, '\0');
+        const ssize_t got = ::pread(file.second, &read[0], read.size(), 0);
+        read.resize(got > 0 ? std::size_t(got) : 0);
+        if (::fstat(file.second, &held) != 0 || held.st_size != off_t(old.size()))
+            cut.push_back(name);
+        if (read != old)
+            changed.push_back(name);
+        if (::stat((folder + "/" + name).c_str(), &now) != 0 || now.st_ino == inodes[name])
+            inPlace.push_back(name);
+        if (FileText(folder + "/" + name) != made[name])
+            notNew.push_back(name);
+        ::close(file.second);
+    }
+    auto first = [](const std::vector<std::string>& names) {
+        return names.empty() ? std::string() : " (" + std::to_string(names.size()) + ", first " + names[0] + ")";
+    };
+    EXPECT_TRUE(cut.empty()) << "open files whose size changed under the game" << first(cut);
+    EXPECT_TRUE(changed.empty()) << "open files whose bytes changed under the game" << first(changed);
+    EXPECT_TRUE(inPlace.empty()) << "files written again in place" << first(inPlace);
+    EXPECT_TRUE(notNew.empty()) << "files that do not hold the new file whole" << first(notNew);
+    EXPECT_TRUE(TemporaryFilesBelow(folder).empty()) << TemporaryFilesBelow(folder).front();
+}
+
+// Two updates started at once on a stale folder: the second waits while the first holds the folder (here the
+// test holds it, so that both are seen waiting), then finds the set up to date; only one writes it.
+TEST(MakeData, TwoUpdatesAtOnceOnOneFolderTakeTurnsAndOnlyOneWrites)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path() + "/player";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    ASSERT_NO_FATAL_FAILURE(MakeTheSet(folder, output));
+    const std::string stale = "an older builder\n";
+    Write(folder + "/" + DataBuilder::StampFile, stale);
+    struct stat level = {};
+    ASSERT_EQ(::stat((folder + "/mission01.lvl").c_str(), &level), 0);
+
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RunningMakeData first("--update", folder);
+    EXPECT_TRUE(first.Says("waiting for it")) << "the first update did not wait: " << first.Said;
+    RunningMakeData second("--update", folder);
+    EXPECT_TRUE(second.Says("waiting for it")) << "the second update did not wait: " << second.Said;
+    // While they wait nothing of the set is written.
+    struct stat waiting = {};
+    EXPECT_EQ(FileText(folder + "/" + DataBuilder::StampFile), stale);
+    EXPECT_EQ(::stat((folder + "/mission01.lvl").c_str(), &waiting), 0);
+    EXPECT_EQ(waiting.st_ino, level.st_ino) << "a level file was written while the folder was held";
+    ::close(held);
+
+    EXPECT_EQ(first.End(), 0) << first.Said;
+    EXPECT_EQ(second.End(), 0) << second.Said;
+    const std::string both = first.Said + second.Said;
+    EXPECT_EQ(Count(both, "files written"), 1) << "first:\n" << first.Said << "second:\n" << second.Said;
+    EXPECT_EQ(Count(both, "is up to date"), 1) << "first:\n" << first.Said << "second:\n" << second.Said;
+    EXPECT_TRUE(TemporaryFilesBelow(folder).empty()) << TemporaryFilesBelow(folder).front();
+    ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
+    EXPECT_NE(FileText(output).find("up to date"), std::string::npos) << FileText(output);
+}
+
+// A build stopped midway (killed, or the machine down) leaves temporary files of the set's files beside
+// them: the next build removes those, and nothing of the player's that only looks alike.
+TEST(MakeData, WhatABuildStoppedMidwayLeftBehindIsRemovedByTheNextOne)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path() + "/player";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/TEXTURES"));
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/sounds"));
+    const std::map<std::string, std::string> files = PlayersFiles();
+    for (const auto& file : files)
+        Write(folder + "/" + file.first, file.second);
+    const char* const leftovers[] = {"TEXTURES/font.bmp.abcdefghijkl.tmp", "mission03.lvl.0123abcdefgh.tmp",
+                                     "sounds/menu.mp3.zzzzzzzzzzzz.tmp", "makedata.stamp.a1b2c3d4e5f0.tmp"};
+    for (const char* leftover : leftovers)
+        Write(folder + "/" + leftover, "half of a file");
+
+    ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
+    for (const char* leftover : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + leftover)) << leftover << " is still there";
+    ExpectPlayersFilesAndTheSet(folder, files, "after the update");
+}
+
+// A folder the builder may not write into (the player's own, unwritable for the user who runs it): one line
+// naming the folder, not one for every file of the set, and nothing made there.
+TEST(MakeData, AFolderThatCannotBeWrittenIntoIsNamedOnce)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path() + "/locked";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    EXPECT_EQ(RunMakeData("--update", folder, output, RunAs::Unprivileged), 1) << FileText(output);
+    const std::vector<std::string> lines = Lines(FileText(output));
+    ASSERT_EQ(lines.size(), 1u) << FileText(output);
+    EXPECT_NE(lines[0].find("cannot write into " + folder), std::string::npos) << lines[0];
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ::chmod(folder.c_str(), 0755);
 }
