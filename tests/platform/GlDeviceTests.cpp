@@ -1253,7 +1253,8 @@ TEST_P(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
 
 // The default interval waits for the display's refresh where the driver does not: a driver that refuses the swap
 // interval (the software rasteriser on a virtual X server does) from the second present on, one that takes it
-// once its swaps are seen to come back at once (they do on the test's clock, which stands still during them).
+// once probes show that it does not take up a wait of the pacer's (its swaps come back at once on the test's
+// clock, which stands still during them).
 // The immediate interval never waits, and neither does a device while waiting is switched off.
 TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
 {
@@ -1277,7 +1278,8 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
         ASSERT_EQ(Device->Reset(&p), D3D_OK);
         EXPECT_EQ(Device->SwapInterval(), c.Interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         const unsigned long before = Device->Pacer().Waits();
-        const int frames = PresentPacer::QuickSwapsToPace + 4;
+        // The first present, three for each probe, then some paced ones.
+        const int frames = 1 + 3 * PresentPacer::ProbesToJudge + 4;
         for (int frame = 0; frame < frames; ++frame)
         {
             Device->BeginScene();
