@@ -3,6 +3,7 @@
 #include "platform/D3DX.h"
 #include "platform/DeviceLog.h"
 #include "platform/ShaderAssembler.h"
+#include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
 #include "platform/gl/GlDirect3D.h"
 #include "platform/gl/GlTexture.h"
@@ -1297,13 +1298,11 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
             EXPECT_GT(waits, 0u);
         if (c.Waits)
         {
-            // One refresh apart: the rate of the current mode of the window's display, 60 Hz when it is not known.
+            // One refresh apart: the rate of the mode the window is shown in, 60 Hz when it is not known.
             ASSERT_GE(clock.Sleeps.size(), 2u);
             EXPECT_EQ(clock.Sleeps[clock.Sleeps.size() - 1] - clock.Sleeps[clock.Sleeps.size() - 2],
                       Device->Pacer().Period());
-            SDL_DisplayMode mode = {};
-            const int display = SDL_GetWindowDisplayIndex(SdlWindow::Handle(Window));
-            const int rate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+            const int rate = Device->Context().RefreshRate();
             EXPECT_EQ(Device->Pacer().Period(), 1000000 / (rate > 0 ? rate : 60));
         }
     }
