@@ -144,11 +144,12 @@ void PresentPacer::Probed(Vote vote)
     {
         if (vote == Vote::DoesNotWait)
         {
-            // Still a driver that does not wait, with longer swaps now.
+            // Still a driver that does not wait, with swaps of another length now.
             State = Judgement::Paced;
             HaveDeadline = false;
             return;
         }
+        // Judged anew, this probe the first.
         StartJudging();
     }
     if (State != Judgement::Judging)
@@ -206,6 +207,24 @@ void PresentPacer::Probed(Vote vote)
     UndecidedLeft = undecided;
 }
 
+bool PresentPacer::JudgeAnew(const Frame& frame)
+{
+    if (UndecidedLeft > 0)
+        return --UndecidedLeft == 0;
+    if (RefreshSeen <= 0)
+        return true;
+    // A driver that waits shows its frames a whole number of refreshes apart; one whose frames come off that grid,
+    // frame after frame, waits no longer or shows on a display of another rate now.
+    const std::int64_t refreshes = std::max<std::int64_t>((frame.interval + RefreshSeen / 2) / RefreshSeen, 1);
+    if (std::llabs(frame.interval - refreshes * RefreshSeen) > RefreshSeen / 8)
+        return ++OffGridRun >= OffGridToJudgeAnew;
+    OffGridRun = 0;
+    // Frames one refresh apart keep the refresh seen to the display's.
+    if (refreshes == 1)
+        RefreshSeen += (frame.interval - RefreshSeen) / 8;
+    return false;
+}
+
 void PresentPacer::Measured(const Frame& frame)
 {
     bool probe = false;
@@ -222,30 +241,12 @@ void PresentPacer::Measured(const Frame& frame)
             probe = true;
         break;
     case Judgement::LeftAlone:
-        if (UndecidedLeft > 0 && --UndecidedLeft == 0)
+        if (JudgeAnew(frame))
         {
             StartJudging();
             probe = frame.interval < NoPacingNeeded();
-            break;
-        }
-    {
-        // A driver that waits shows its frames a whole number of refreshes apart; one whose frames come off that
-        // grid, frame after frame, waits no longer or shows on a display of another rate now.
-        const std::int64_t refreshes = std::max<std::int64_t>((frame.interval + RefreshSeen / 2) / RefreshSeen, 1);
-        if (std::llabs(frame.interval - refreshes * RefreshSeen) > RefreshSeen / 8)
-        {
-            if (++OffGridRun >= OffGridToJudgeAnew)
-                StartJudging();
-        }
-        else
-        {
-            OffGridRun = 0;
-            // Frames one refresh apart keep the refresh seen to the display's.
-            if (refreshes == 1)
-                RefreshSeen += (frame.interval - RefreshSeen) / 8;
         }
         break;
-    }
     case Judgement::Paced:
         break;
     }

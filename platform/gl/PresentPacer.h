@@ -117,6 +117,9 @@ private:
     void StartJudging();
     void Judge(std::int64_t now, std::int64_t swap);
     void Measured(const Frame& frame);
+    // For a driver left alone: whether the frame (one of many off the refresh's grid, or the end of an undecided
+    // judgement's while) starts judging anew.
+    bool JudgeAnew(const Frame& frame);
     void Probed(Vote vote);
     // Whether the frame's swap was held long enough for the probe after it to sleep half of it.
     static bool ProbesTheSwap(const Frame& frame);
