@@ -78,6 +78,7 @@ void GlContext::Destroy()
     Context = nullptr;
     Owner = nullptr;
     OwnerId = 0;
+    ServerRefresh = X11Refresh();
     Functions = GlApi();
     VendorText.clear();
     RendererText.clear();
@@ -129,6 +130,10 @@ int GlContext::RefreshRate() const
 {
     if (!WindowAlive())
         return 0;
+    // SDL fills in the display modes once, when video starts, and has 0 where the mode has no timings.
+    const int server = ServerRefresh.Rate(Owner, SDL_GetTicks64());
+    if (server > 0)
+        return server;
     SDL_DisplayMode mode = {};
     // A window in a full-screen mode of its own is shown at that mode's rate. Every other window (a full-screen
     // window the size of the desktop too) is shown at the rate of its display's current mode; SDL's display

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gl/GlApi.h"
+#include "platform/sdl/X11Refresh.h"
 
 #include <SDL2/SDL.h>
 #include <string>
@@ -33,9 +34,10 @@ public:
     bool SetSwapInterval(int interval);
     // The window's drawable size in pixels as the window system has it (0 x 0 without a window).
     void DrawableSize(int* width, int* height) const;
-    // The refresh rate in Hz the window is shown at: its display's current mode's, or its own full-screen mode's
-    // when it has one; 0 when it cannot be known. Asked anew each time (the window may have gone to another
-    // display, or the display's mode changed), from what SDL already knows, without a request to the server.
+    // The refresh rate in Hz the window is shown at; 0 when it cannot be known. On X11 the rate of the mode of
+    // the CRTC that shows most of the window, as the server's RandR has it now (asked again at most once a second,
+    // and at once when the window goes to another display); otherwise, or where RandR gives none, SDL's: the
+    // window's own full-screen mode's when it has one, else its display's current mode's as SDL read it.
     int RefreshRate() const;
 
     const GlApi& Api() const { return Functions; }
@@ -55,6 +57,8 @@ private:
 
     SDL_Window* Owner = nullptr;
     Uint32 OwnerId = 0;
+    // What the X server said of the rate, kept for a while.
+    mutable X11Refresh ServerRefresh;
     SDL_GLContext Context = nullptr;
     GlApi Functions;
     std::string VendorText, RendererText, VersionText, Failure;

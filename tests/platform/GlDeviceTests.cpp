@@ -3,6 +3,7 @@
 #include "platform/D3DX.h"
 #include "platform/DeviceLog.h"
 #include "platform/ShaderAssembler.h"
+#include "platform/gl/GlContext.h"
 #include "platform/gl/GlDevice.h"
 #include "platform/gl/GlDirect3D.h"
 #include "platform/gl/GlTexture.h"
@@ -1253,7 +1254,8 @@ TEST_P(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
 
 // The default interval waits for the display's refresh where the driver does not: a driver that refuses the swap
 // interval (the software rasteriser on a virtual X server does) from the second present on, one that takes it
-// once its swaps are seen to come back at once (they do on the test's clock, which stands still during them).
+// once probes show that it does not take up a wait of the pacer's (its swaps come back at once on the test's
+// clock, which stands still during them).
 // The immediate interval never waits, and neither does a device while waiting is switched off.
 TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
 {
@@ -1277,7 +1279,8 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
         ASSERT_EQ(Device->Reset(&p), D3D_OK);
         EXPECT_EQ(Device->SwapInterval(), c.Interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         const unsigned long before = Device->Pacer().Waits();
-        const int frames = PresentPacer::QuickSwapsToPace + 4;
+        // The first present, three for each probe, then some paced ones.
+        const int frames = 1 + 3 * PresentPacer::ProbesToJudge + 4;
         for (int frame = 0; frame < frames; ++frame)
         {
             Device->BeginScene();
@@ -1295,13 +1298,11 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
             EXPECT_GT(waits, 0u);
         if (c.Waits)
         {
-            // One refresh apart: the rate of the current mode of the window's display, 60 Hz when it is not known.
+            // One refresh apart: the rate of the mode the window is shown in, 60 Hz when it is not known.
             ASSERT_GE(clock.Sleeps.size(), 2u);
             EXPECT_EQ(clock.Sleeps[clock.Sleeps.size() - 1] - clock.Sleeps[clock.Sleeps.size() - 2],
                       Device->Pacer().Period());
-            SDL_DisplayMode mode = {};
-            const int display = SDL_GetWindowDisplayIndex(SdlWindow::Handle(Window));
-            const int rate = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+            const int rate = Device->Context().RefreshRate();
             EXPECT_EQ(Device->Pacer().Period(), 1000000 / (rate > 0 ? rate : 60));
         }
     }
