@@ -211,11 +211,11 @@ fake_programs() {
 # Runs the script with ARGUMENTS on the stand-ins in a fresh folder, with the settings in the array "settings"
 # and none of the caller's; its output goes to run.log, its exit status to $status.
 settings=()
+unset_callers=(-u BRUMWICK_FUZZ_TIMEOUT -u BRUMWICK_FUZZ_GRACE -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS)
 run_fuzz() {
   status=0
-  env -u BRUMWICK_FUZZ_TIMEOUT -u BRUMWICK_FUZZ_GRACE -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS \
-    BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" BRUMWICK_FUZZ_JOBS=4 "${settings[@]}" \
-    bash "$fuzz" "$@" > "$case_dir/run.log" 2>&1 || status=$?
+  env "${unset_callers[@]}" BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" BRUMWICK_FUZZ_JOBS=4 \
+    "${settings[@]}" bash "$fuzz" "$@" > "$case_dir/run.log" 2>&1 || status=$?
 }
 
 # The line of the results table for a target.
@@ -434,7 +434,7 @@ done
 new_case stopped
 rm -f "$work"/calls/* "$work"/pids/*
 fake_program stopped always stall
-env -u BRUMWICK_FUZZ_GRACE BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" \
+env "${unset_callers[@]}" BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" \
   bash "$fuzz" all 300 > "$case_dir/run.log" 2>&1 &
 script_pid=$!
 # Once the stand-in runs (60 s at most, a guard), the script is stopped.
