@@ -127,6 +127,21 @@ bool WaitForMainMenu(pid_t child, const std::string& folder)
     return false;
 }
 
+// The main menu came (WaitForMainMenu); otherwise a failure that says how the child ended and, when errors
+// names its stderr file, what it said.
+testing::AssertionResult ReachesMainMenu(pid_t child, const std::string& folder, const std::string& errors)
+{
+    if (WaitForMainMenu(child, folder))
+        return testing::AssertionSuccess();
+    int status = 0;
+    ChildProcess::WaitForEnd(child, &status, 1);
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "the main menu never came (" << ChildProcess::Ending(status) << ")";
+    if (!errors.empty())
+        failure << "; it said:\n" << FileText(errors);
+    return failure;
+}
+
 // A folder with the data set and settings of the player's own ("Language=1;" alone, which a run writes out in
 // full at its end).
 std::string GameFolder(const std::string& parent, const std::string& name)
@@ -269,12 +284,7 @@ TEST(ProgramTest, SigtermSigintAndSighupInTheMainMenuEndTheGameWithItsSettingsWr
         const std::string errors = scratch.Path() + "/stderr-" + c.name + ".txt";
         const pid_t child = StartProgram(program, folder, errors);
         ASSERT_GT(child, 0);
-        if (!WaitForMainMenu(child, folder)) {
-            int status = 0;
-            ChildProcess::WaitForEnd(child, &status, 1);
-            FAIL() << "the main menu never came (" << ChildProcess::Ending(status) << "); it said:\n"
-                   << FileText(errors);
-        }
+        ASSERT_TRUE(ReachesMainMenu(child, folder, errors));
         ExpectEndsCleanlyOn(child, c.signal, folder, errors);
     }
 }
@@ -295,11 +305,7 @@ TEST(ProgramTest, ASighupTheParentIgnoredStaysIgnored)
     launch.hangUpIgnored = true;
     const pid_t child = StartProgram(program, folder, errors, launch);
     ASSERT_GT(child, 0);
-    if (!WaitForMainMenu(child, folder)) {
-        int status = 0;
-        ChildProcess::WaitForEnd(child, &status, 1);
-        FAIL() << "the main menu never came (" << ChildProcess::Ending(status) << "); it said:\n" << FileText(errors);
-    }
+    ASSERT_TRUE(ReachesMainMenu(child, folder, errors));
     const unsigned long long hangUp = 1ull << (SIGHUP - 1);
     EXPECT_NE(SignalMask(child, "SigIgn") & hangUp, 0u) << "SIGHUP is no longer ignored";
     EXPECT_EQ(SignalMask(child, "SigCgt") & hangUp, 0u) << "SIGHUP is caught";
@@ -328,11 +334,7 @@ TEST(ProgramTest, WithTheStandardDescriptorsClosedNoXConnectionTakesThem)
     launch.standardClosed = true;
     const pid_t child = StartProgram(program, folder, "", launch);
     ASSERT_GT(child, 0);
-    if (!WaitForMainMenu(child, folder)) {
-        int status = 0;
-        ChildProcess::WaitForEnd(child, &status, 1);
-        FAIL() << "the main menu never came (" << ChildProcess::Ending(status) << ")";
-    }
+    ASSERT_TRUE(ReachesMainMenu(child, folder, ""));
     int sockets = 0;
     std::string seen;
     for (const auto& [fd, target] : Descriptors(child)) {
