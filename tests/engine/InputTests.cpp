@@ -469,32 +469,6 @@ TEST_F(InputFocus, AReadThatFailsOtherwiseKeepsThePreviousState)
     }
 }
 
-// DISPLAY names the display while it lives (SDL and the other client connect there), then what it named before.
-class DisplayFor
-{
-public:
-    explicit DisplayFor(const std::string& display)
-    {
-        const char* before = std::getenv("DISPLAY");
-        had = before != nullptr;
-        previous = had ? before : "";
-        ::setenv("DISPLAY", display.c_str(), 1);
-    }
-    ~DisplayFor()
-    {
-        if (had)
-            ::setenv("DISPLAY", previous.c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-    }
-    DisplayFor(const DisplayFor&) = delete;
-    DisplayFor& operator=(const DisplayFor&) = delete;
-
-private:
-    bool had = false;
-    std::string previous;
-};
-
 // Polls the input until the condition holds, for at most about ten seconds (the X server and SDL take their
 // time; SDL reports a lost focus a moment after the server moved it); whether it came to hold.
 template <class Condition>

@@ -5,6 +5,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/X11Windows.h"
 #include "tests/support/OtherXClient.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -669,11 +671,35 @@ TEST_F(SdlWindowTest, TheWindowSizeFollowsConfigureNoticesWithoutAskingTheServer
     EXPECT_TRUE(windows->DestroyWindow(window));
 }
 
+// The window tests on an X server of the test's own: where the pointer is, is the test's alone (on the shared
+// server other tests' windows come up under it and their programs move it).
+class SdlWindowOwnServerTest : public SdlWindowTest {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<PrivateXServer>();
+        if (!server->Started())
+            GTEST_SKIP() << server->Failure();
+        display = std::make_unique<DisplayFor>(server->Display());
+        SdlWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SdlWindowTest::TearDown();
+        display.reset();
+        server.reset();
+    }
+
+private:
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<DisplayFor> display;
+};
+
 // The X events SDL hands out are taken as SDL makes them, and the pointer's entering and leaving the window is
 // not queued either: a flood of them (a window manager reframing the window without pause under the pointer)
 // filled SDL's queue, and SDL looks through the whole queue for each window move or exposure it adds, until the
 // program stopped answering for a quarter of an hour and SDL's full queue dropped the quit.
-TEST_F(SdlWindowTest, TheXEventsAndThePointersComingsAndGoingsAreNotLeftInSdlsQueue)
+TEST_F(SdlWindowOwnServerTest, TheXEventsAndThePointersComingsAndGoingsAreNotLeftInSdlsQueue)
 {
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);

@@ -7,6 +7,7 @@
 #include "tests/support/SoundFiles.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,4 +62,18 @@ void PrivateXServer::Stop() {
         server = -1;
         OtherXClient::ServerEnded(display);
     }
+}
+
+DisplayFor::DisplayFor(const std::string& display) {
+    const char* before = std::getenv("DISPLAY");
+    had = before != nullptr;
+    previous = had ? before : "";
+    ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+DisplayFor::~DisplayFor() {
+    if (had)
+        ::setenv("DISPLAY", previous.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
 }

@@ -1,6 +1,7 @@
 // An X server of a test's own (Xvfb on a display number it chooses itself), for tests that must be the only
-// clients of their server (the keyboard focus, which every SDL window takes when shown without a window manager)
-// or that take the server away under their program.
+// clients of their server (the keyboard focus, which every SDL window takes when shown without a window manager,
+// or the pointer, which other tests' windows and warps move on a shared one) or that take the server away under
+// their program; and DISPLAY pointed at it for a while.
 #pragma once
 
 #include <string>
@@ -28,4 +29,17 @@ private:
     pid_t server = -1;
     std::string display;
     std::string failure;
+};
+
+// DISPLAY names the display while it lives (SDL and the other client connect there), then what it named before.
+class DisplayFor {
+public:
+    explicit DisplayFor(const std::string& display);
+    ~DisplayFor();
+    DisplayFor(const DisplayFor&) = delete;
+    DisplayFor& operator=(const DisplayFor&) = delete;
+
+private:
+    bool had = false;
+    std::string previous;
 };
