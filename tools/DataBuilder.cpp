@@ -211,9 +211,8 @@ bool DataBuilder::UpToDate(const std::string& folder, const std::string& builder
 
 bool DataBuilder::WriteStamp(const std::string& folder, const std::string& builderStamp)
 {
-    return FileSystem::WriteReplacing(Join(folder, StampFile), [&builderStamp](std::FILE* file) {
-        return std::fwrite(builderStamp.data(), 1, builderStamp.size(), file) == builderStamp.size();
-    });
+    return BitmapWriter::SaveBytes(Join(folder, StampFile),
+                                   std::vector<std::uint8_t>(builderStamp.begin(), builderStamp.end()));
 }
 
 int DataBuilder::RemoveLeftovers(const std::string& folder)

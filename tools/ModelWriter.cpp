@@ -2,9 +2,8 @@
 // names in fixed zero-padded fields, shader texts without a terminating zero.
 #include "tools/ModelWriter.h"
 
-#include "platform/FileSystem.h"
+#include "tools/BitmapWriter.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -169,11 +168,7 @@ bool ModelWriter::Save(const char* path) const
 
 bool ModelWriter::SaveBytes(const std::vector<unsigned char>& bytes, const char* path)
 {
-    if (path == nullptr)
-        return false;
-    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    });
+    return path != nullptr && BitmapWriter::SaveBytes(path, bytes);
 }
 
 bool ModelWriter::PatchU32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value)

@@ -118,9 +118,8 @@ public:
     // Writes the file, whole, as SaveBytes does; false when it cannot be written completely.
     bool Save(const char* path) const;
 
-    // Writes bytes as a file, whole: through a temporary file that replaces the old one only once it is written
-    // (FileSystem::WriteReplacing), so a reader sees the old file or the new one. False when it cannot be
-    // written completely; the old file then stays as it was.
+    // Writes bytes as a file, whole, as BitmapWriter::SaveBytes does (a reader sees the old file or the new one);
+    // false when it cannot be written completely, the old file then staying as it was.
     static bool SaveBytes(const std::vector<unsigned char>& bytes, const char* path);
 
     // Patches a little-endian 32-bit value at the offset; false when it does not fit in the bytes.

@@ -2,10 +2,9 @@
 // followed by the 16-bit samples.
 #include "tools/WaveWriter.h"
 
-#include "platform/FileSystem.h"
+#include "tools/BitmapWriter.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -71,8 +70,5 @@ std::vector<std::uint8_t> WaveWriter::Encode(const std::vector<float>& samples, 
 
 bool WaveWriter::Save(const std::string& path, const std::vector<float>& samples, int channels, int rate)
 {
-    const std::vector<std::uint8_t> bytes = Encode(samples, channels, rate);
-    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    });
+    return BitmapWriter::SaveBytes(path, Encode(samples, channels, rate));
 }

@@ -10,8 +10,8 @@ class WaveWriter {
 public:
     // The bytes of a 16-bit PCM file; samples are in -1..1 (clamped), interleaved when channels is 2.
     static std::vector<std::uint8_t> Encode(const std::vector<float>& samples, int channels, int rate);
-    // Writes the file, whole: through a temporary file that replaces the old one only once it is written
-    // (FileSystem::WriteReplacing). False when it cannot be written completely; the old file then stays.
+    // Writes the file, whole, as BitmapWriter::SaveBytes does; false when it cannot be written completely, the
+    // old file then staying as it was.
     static bool Save(const std::string& path, const std::vector<float>& samples, int channels, int rate);
     // 16-bit samples of the floats (clamped), as the encoders take them.
     static std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples);
