@@ -93,8 +93,9 @@ std::vector<std::uint8_t> BitmapWriter::ToGrf(std::vector<std::uint8_t> bmp)
 
 bool BitmapWriter::SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
+    // No bytes are no write: an empty vector's data may be null, which fwrite must not be given.
     return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     });
 }
 
