@@ -1254,8 +1254,8 @@ TEST_P(GlDeviceTest, ResetResizesTheBackBufferAndKeepsDrawing)
 
 // The default interval waits for the display's refresh where the driver does not: a driver that refuses the swap
 // interval (the software rasteriser on a virtual X server does) from the second present on, one that takes it
-// once probes show that it does not take up a wait of the pacer's (its swaps come back at once on the test's
-// clock, which stands still during them).
+// once its frames have come faster than the rate allows (its swaps come back at once on the test's clock, which
+// stands still during them).
 // The immediate interval never waits, and neither does a device while waiting is switched off.
 TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
 {
@@ -1279,8 +1279,9 @@ TEST_P(GlDeviceTest, TheDefaultIntervalWaitsForTheRefreshWhereTheDriverDoesNot)
         ASSERT_EQ(Device->Reset(&p), D3D_OK);
         EXPECT_EQ(Device->SwapInterval(), c.Interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
         const unsigned long before = Device->Pacer().Waits();
-        // The first present, three for each probe, then some paced ones.
-        const int frames = 1 + 3 * PresentPacer::ProbesToJudge + 4;
+        // Enough presents for frames a millisecond apart to come ExcessToPace periods sooner than the rate
+        // allows, then some paced ones.
+        const int frames = PresentPacer::ExcessToPace + 2 + 4;
         for (int frame = 0; frame < frames; ++frame)
         {
             Device->BeginScene();

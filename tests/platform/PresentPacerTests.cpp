@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,61 +81,81 @@ TEST(PresentPacer, DeadlinesLieOneRefreshApartAtTheDisplaysRate)
     }
 }
 
+// A late present does not wait. One less than LateToStartAnew periods late keeps the schedule, so the frames
+// after it make up the time; one later starts the schedule anew, and the frames it missed are not made up.
 TEST(PresentPacer, ALateFrameDoesNotWaitAndIsNotMadeUpByABurst)
 {
     PresentWaitsAllowed allowed(true);
-    TestPaceClock clock;
-    PresentPacer pacer(&clock);
-    pacer.Configure(1, false, 60);
-    Frame(pacer, clock, 1000);
-    Frame(pacer, clock, 1000);
-    ASSERT_EQ(clock.Sleeps.size(), 1u);
-    // A frame of three refreshes: no wait after it.
-    Frame(pacer, clock, 3 * Period60);
-    EXPECT_EQ(clock.Sleeps.size(), 1u);
-    const std::int64_t late = clock.Time;
-    // The next deadline is one refresh after the late present, not the ones it missed.
-    Frame(pacer, clock, 1000);
-    ASSERT_EQ(clock.Sleeps.size(), 2u);
-    EXPECT_EQ(clock.Sleeps.back(), late + Period60);
+    struct Case {
+        const char* name;
+        std::int64_t frame;  // the late frame's work
+        int nextDeadline;    // the next wait's deadline in periods after the last one before, or 0: a period
+                             // after the late present
+    } const cases[] = {
+        {"a frame of one and a half refreshes", Period60 * 3 / 2, 2},
+        {"a frame of two and a half refreshes", Period60 * 5 / 2, 3},
+        {"a frame of three refreshes", 3 * Period60, 0},
+        {"a frame of ten refreshes", 10 * Period60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, false, 60);
+        Frame(pacer, clock, 1000);
+        Frame(pacer, clock, 1000);
+        ASSERT_EQ(clock.Sleeps.size(), 1u);
+        const std::int64_t scheduled = clock.Sleeps.back();
+        Frame(pacer, clock, c.frame);
+        EXPECT_EQ(clock.Sleeps.size(), 1u) << "no wait after the late frame";
+        const std::int64_t late = clock.Time;
+        for (int frame = 0; frame < 5 && clock.Sleeps.size() < 2; ++frame)
+            Frame(pacer, clock, 1000);
+        ASSERT_EQ(clock.Sleeps.size(), 2u);
+        EXPECT_EQ(clock.Sleeps.back(), c.nextDeadline > 0 ? scheduled + c.nextDeadline * Period60 : late + Period60);
+    }
 }
 
-TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsSwapsComeBackAtOnce)
+TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsFramesComeFasterThanTheRate)
 {
     PresentWaitsAllowed allowed(true);
     TestPaceClock clock;
     PresentPacer pacer(&clock);
     pacer.Configure(1, true, 60);
-    // The first present after configuring has no frame before it to judge by.
-    Frame(pacer, clock, 2000);
-    // Short frames whose swaps return at once: a frame is followed by a probe (a sleep of half the frame), and the
-    // two frames after it show that the driver does not take it up; judged after ProbesToJudge probes that agree.
-    for (int probe = 0; probe < PresentPacer::ProbesToJudge; ++probe) {
-        EXPECT_FALSE(pacer.Pacing()) << probe;
-        const std::int64_t end = clock.Time + 2000;
+    // Short frames whose swaps return at once: each comes most of a period sooner than the rate allows, and once
+    // they have come ExcessToPace periods sooner in all the driver is paced, from that present on: it waits until
+    // a period after the swap before.
+    int presents = 0;
+    std::int64_t before = 0;
+    while (!pacer.Pacing() && presents < 100) {
+        EXPECT_TRUE(clock.Sleeps.empty());
+        before = clock.Time;
         Frame(pacer, clock, 2000);
-        ASSERT_EQ(clock.Sleeps.size(), std::size_t(probe + 1));
-        EXPECT_EQ(clock.Sleeps.back(), end + 1000) << "half the frame";
-        Frame(pacer, clock, 2000);
-        Frame(pacer, clock, 2000);
+        ++presents;
     }
-    EXPECT_TRUE(pacer.Pacing());
-    EXPECT_EQ(pacer.Probes(), unsigned(PresentPacer::ProbesToJudge));
-    EXPECT_EQ(pacer.Waits(), pacer.Probes()) << "the first paced present only sets the schedule";
+    EXPECT_GT(presents, PresentPacer::ExcessToPace) << "more than that many presents make that many periods";
+    EXPECT_LE(presents, PresentPacer::ExcessToPace + 2);
+    ASSERT_EQ(clock.Sleeps.size(), 1u);
+    EXPECT_EQ(clock.Sleeps.back(), before + Period60);
+    const std::int64_t scheduled = clock.Time;
     Frame(pacer, clock, 2000);
-    EXPECT_EQ(pacer.Waits(), pacer.Probes() + 1);
+    ASSERT_EQ(clock.Sleeps.size(), 2u);
+    EXPECT_EQ(clock.Sleeps.back(), scheduled + Period60);
 
-    // Long frames say nothing either way.
-    for (int frame = 0; frame < 20; ++frame)
-        Frame(pacer, clock, Period60);
-    EXPECT_TRUE(pacer.Pacing());
-
-    // A swap the driver holds until a refresh after the last one shows that it waits after all.
-    Frame(pacer, clock, 2000, Period60 - 2000);
+    // Long frames and swaps held until the refresh keep it paced, until it is watched again WatchAgainSeconds
+    // after it was paced: a driver that waits now is left alone from then on.
+    const std::int64_t paced = before + 2000;
+    while (clock.Time < paced + PresentPacer::WatchAgainSeconds * 1000000 - Period60) {
+        Frame(pacer, clock, 2000, Period60 - 2000);
+        ASSERT_TRUE(pacer.Pacing()) << clock.Time - paced << " us after it was paced";
+    }
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(pacer, clock, 2000, Period60 - 2000);
     EXPECT_FALSE(pacer.Pacing());
     const unsigned long waits = pacer.Waits();
-    for (int frame = 0; frame < 20; ++frame)
+    for (int frame = 0; frame < 600; ++frame)
         Frame(pacer, clock, 2000, Period60 - 2000);
+    EXPECT_FALSE(pacer.Pacing());
     EXPECT_EQ(pacer.Waits(), waits);
 
     // Long frames on a driver not yet judged do not make it paced.
@@ -141,6 +163,41 @@ TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsSwapsComeBackAtOnce)
     for (int frame = 0; frame < 20; ++frame)
         Frame(pacer, clock, Period60);
     EXPECT_FALSE(pacer.Pacing());
+}
+
+// Frames a little sooner than the rate told (a rate rounded to whole hertz: a display of 60.4 Hz told as 60) are
+// left alone however long they go on; frames that come sooner by more are paced in the end, and the sooner the
+// quicker.
+TEST(PresentPacer, FramesWithinARoundedRateAreLeftAloneAndSoonerOnesPaced)
+{
+    PresentWaitsAllowed allowed(true);
+    struct Case {
+        const char* name;
+        std::int64_t interval;
+        int pacedWithin;  // presents, or 0 for never
+    } const cases[] = {
+        {"a period apart", Period60, 0},
+        {"1 % sooner than the rate", Period60 * 99 / 100, 0},
+        {"1.5 % sooner than the rate", Period60 * 985 / 1000, 0},
+        {"3 % sooner than the rate", Period60 * 97 / 100, 500},
+        {"10 % sooner than the rate", Period60 * 9 / 10, 60},
+        {"half a period apart", Period60 / 2, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, true, 60);
+        int presents = 0;
+        while (!pacer.Pacing() && presents < 5000) {
+            Frame(pacer, clock, c.interval);
+            ++presents;
+        }
+        if (c.pacedWithin == 0)
+            EXPECT_FALSE(pacer.Pacing()) << "paced after " << presents << " presents";
+        else
+            EXPECT_LE(presents, c.pacedWithin);
+    }
 }
 
 // A display refreshing every period from time 0 on the test's clock, and a driver that took the interval: one
@@ -219,47 +276,26 @@ TEST(PresentPacer, OnlyADriverThatWaitsIsLeftToWaitHoweverLongItsSwapsTake)
     }
 }
 
-// A driver paced on swaps that came back at once stays paced when its swaps grow slow (a larger window): the held
-// swap after a wait is looked at once without a wait, and comes less than a period after the last. One that
-// starts to hold its swaps until the refresh is left to wait.
-TEST(PresentPacer, APacedDriverWhoseSwapsGrowHeldIsLookedAtOnceWithoutAWait)
+// A driver paced on swaps that came back at once stays paced when its swaps grow slow (a larger window to copy):
+// its frames still come faster than the rate allows.
+TEST(PresentPacer, APacedDriverStaysPacedWhenItsSwapsGrowSlow)
 {
     PresentWaitsAllowed allowed(true);
     const Driver atOnce = {"at once", false, 0};
+    const Driver slow = {"slow", false, 6};
     for (const int rate : {60, 75, 144}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz");
-        {
-            TestPaceClock clock;
-            PresentPacer pacer(&clock);
-            pacer.Configure(1, true, rate);
-            for (int frame = 0; frame < 20; ++frame)
-                DriverFrame(pacer, clock, atOnce, 1000);
-            ASSERT_TRUE(pacer.Pacing());
-            const Driver slow = {"slow", false, 6};
-            const unsigned long waits = pacer.Waits();
-            for (int frame = 0; frame < 40; ++frame)
-                DriverFrame(pacer, clock, slow, 1000);
-            EXPECT_TRUE(pacer.Pacing());
-            EXPECT_GE(pacer.Waits() - waits, 38u) << "more than two presents without a wait";
-        }
-        {
-            TestPaceClock clock;
-            PresentPacer pacer(&clock);
-            pacer.Configure(1, true, rate);
-            for (int frame = 0; frame < 20; ++frame)
-                DriverFrame(pacer, clock, atOnce, 1000);
-            ASSERT_TRUE(pacer.Pacing());
-            const std::int64_t period = pacer.Period();
-            // After a wait, the swap is held for most of a period (the refresh comes then); the present after
-            // it, made without a wait, is held until the next refresh.
-            Frame(pacer, clock, 1000, period - 2000);
-            EXPECT_FALSE(pacer.Pacing()) << "the next present waits";
-            const unsigned long waits = pacer.Waits();
-            for (int frame = 0; frame < 20; ++frame)
-                Frame(pacer, clock, 1000, period - 1000);
-            EXPECT_FALSE(pacer.Pacing());
-            EXPECT_EQ(pacer.Waits(), waits);
-        }
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, true, rate);
+        for (int frame = 0; frame < 20; ++frame)
+            DriverFrame(pacer, clock, atOnce, 1000);
+        ASSERT_TRUE(pacer.Pacing());
+        const unsigned long waits = pacer.Waits();
+        for (int frame = 0; frame < 40; ++frame)
+            DriverFrame(pacer, clock, slow, 1000);
+        EXPECT_TRUE(pacer.Pacing());
+        EXPECT_EQ(pacer.Waits() - waits, 40u) << "every present waits";
     }
 }
 
@@ -292,81 +328,93 @@ TEST(PresentPacer, ThePeriodFollowsTheDisplaysRate)
 }
 
 // A display that refreshes every period from time 0 on the test's clock, whatever rate the pacer was told, and a
-// driver that took the interval on it. One that waits shows one frame per refresh: it holds the swap until the
-// refresh after it, or returns at once and holds the next frame's first call until the swap before was shown.
-// One that does not wait returns at once or after a copy of its own length.
-enum class Shows { InItsSwap, BeforeTheNextFrame, AtOnce, AfterACopy };
+// driver that took the interval on it. One that waits shows one frame per refresh at most: it lets a number of
+// swaps wait ahead of the refresh (none: it holds each swap until its frame is shown) and holds the swap after
+// them until the oldest is shown, or returns at once and holds the next frame's first call until the frame before
+// was shown; it comes back from a refresh up to its lateness after it. One that does not wait returns at once or
+// after a copy of its own length.
+enum class Shows { Queued, BeforeTheNextFrame, AtOnce, AfterACopy };
 
 struct DisplayDriver {
     const char* name;
     Shows shows;
-    int copyTwelfths;         // a copy's length in 1/12 of the display's period
-    std::int64_t copyMicros;  // or in microseconds
-    bool Waits() const { return shows == Shows::InItsSwap || shows == Shows::BeforeTheNextFrame; }
+    int queued;               // the swaps a driver that waits lets wait ahead of the refresh
+    std::int64_t lateness;    // how late it comes back from a refresh, at most
+    std::int64_t copyMicros;  // the copy of one that copies without waiting
+    int copyTwelfths;         // and more of it in 1/12 of the display's period
+    bool Waits() const { return shows == Shows::Queued || shows == Shows::BeforeTheNextFrame; }
 };
 
-constexpr DisplayDriver WaitsInItsSwap = {"waits in its swap", Shows::InItsSwap, 0, 0};
-constexpr DisplayDriver WaitsInTheNextFrame = {"waits in the next frame's first call", Shows::BeforeTheNextFrame, 0, 0};
-constexpr DisplayDriver ShowsAtOnce = {"shows at once", Shows::AtOnce, 0, 0};
-constexpr DisplayDriver Copies5ms = {"copies 5 ms without waiting", Shows::AfterACopy, 0, 5000};
-constexpr DisplayDriver DisplayDrivers[] = {
-    WaitsInItsSwap,
-    WaitsInTheNextFrame,
-    ShowsAtOnce,
-    {"copies a third of a refresh without waiting", Shows::AfterACopy, 4, 0},
-    {"copies half a refresh without waiting", Shows::AfterACopy, 6, 0},
-    Copies5ms,
+constexpr DisplayDriver WaitsInItsSwap = {"waits in its swap", Shows::Queued, 0, 0, 0, 0};
+constexpr DisplayDriver WaitsInItsSwapLate = {"waits in its swap, woken up to 0.3 ms late", Shows::Queued, 0, 300, 0, 0};
+constexpr DisplayDriver WaitsInTheNextFrame = {"waits in the next frame's first call", Shows::BeforeTheNextFrame, 0, 100,
+                                               0, 0};
+constexpr DisplayDriver QueuesOne = {"lets one swap queue ahead", Shows::Queued, 1, 100, 0, 0};
+constexpr DisplayDriver QueuesTwo = {"lets two swaps queue ahead, woken up to 0.3 ms late", Shows::Queued, 2, 300, 0, 0};
+constexpr DisplayDriver ShowsAtOnce = {"shows at once", Shows::AtOnce, 0, 0, 0, 0};
+constexpr DisplayDriver Copies3ms = {"copies 3 ms without waiting", Shows::AfterACopy, 0, 0, 3000, 0};
+constexpr DisplayDriver Copies5ms = {"copies 5 ms without waiting", Shows::AfterACopy, 0, 0, 5000, 0};
+constexpr DisplayDriver CopiesAThird = {"copies a third of a refresh without waiting", Shows::AfterACopy, 0, 0, 0, 4};
+constexpr DisplayDriver DisplayDrivers[] = {WaitsInItsSwap, WaitsInItsSwapLate, WaitsInTheNextFrame, QueuesOne,
+                                            QueuesTwo,      ShowsAtOnce,        Copies3ms,           Copies5ms,
+                                            CopiesAThird};
+
+// A small generator of the test's own, so that every run of a seed is the same.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state(seed * 2654435761u + 1u) {}
+    // 0 to range, evenly.
+    std::int64_t Upto(std::int64_t range)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return range > 0 ? std::int64_t(state % std::uint32_t(range + 1)) : 0;
+    }
+
+private:
+    std::uint32_t state;
 };
 
 class SimulatedDisplay {
 public:
-    SimulatedDisplay(TestPaceClock& clock, PresentPacer& pacer, const DisplayDriver& driver, int rate)
-        : clock(clock), pacer(pacer), driver(driver), period(1000000 / rate)
+    SimulatedDisplay(TestPaceClock& clock, PresentPacer& pacer, const DisplayDriver& driver, std::int64_t period)
+        : clock(clock), pacer(pacer), driver(driver), period(period)
     {
     }
 
     // The driver or the display's mode changes while the program runs.
-    void Change(const DisplayDriver& to, int rate)
+    void Change(const DisplayDriver& to, std::int64_t toPeriod)
     {
         driver = to;
-        period = 1000000 / rate;
-        shownAt = 0;
+        period = toPeriod;
     }
 
-    // One frame of the given work and its present; the time it reached the screen is kept: the refresh it waited
-    // for, or its swap's end where the driver does not wait.
-    void Frame(std::int64_t work, std::int64_t driverLateness = 0)
+    // One frame of the given work and its present; the time it reached the screen is kept: the refresh that
+    // showed it where the driver waits, its swap's end where it does not.
+    void Frame(std::int64_t work, Noise& noise)
     {
-        if (driver.shows == Shows::BeforeTheNextFrame && clock.Time < shownAt)
-            clock.Time = shownAt + driverLateness;
+        if (driver.shows == Shows::BeforeTheNextFrame && !Shown.empty() && clock.Time < Shown.back())
+            clock.Time = Shown.back() + noise.Upto(driver.lateness);
         clock.Time += work;
         pacer.BeforeSwap();
-        switch (driver.shows) {
-        case Shows::InItsSwap:
-            clock.Time = NextRefresh(clock.Time) + driverLateness;
-            break;
-        case Shows::BeforeTheNextFrame:
-            shownAt = NextRefresh(clock.Time);
-            Shown.push_back(shownAt);
-            break;
-        case Shows::AtOnce:
-            break;
-        case Shows::AfterACopy:
+        if (driver.Waits()) {
+            // Shown at the next refresh that shows no frame before it.
+            std::int64_t at = (clock.Time / period + 1) * period;
+            if (!Shown.empty())
+                at = std::max(at, Shown.back() + period);
+            Shown.push_back(at);
+            // More frames waiting to be shown than the driver lets queue, this one among them: held until the
+            // oldest of them is.
+            const std::size_t waiting = std::size_t(driver.queued) + 1;
+            if (driver.shows == Shows::Queued && Shown.size() >= waiting &&
+                Shown[Shown.size() - waiting] > clock.Time)
+                clock.Time = Shown[Shown.size() - waiting] + noise.Upto(driver.lateness);
+        } else {
             clock.Time += driver.copyMicros + period * driver.copyTwelfths / 12;
-            break;
-        }
-        if (driver.shows != Shows::BeforeTheNextFrame)
             Shown.push_back(clock.Time);
+        }
         pacer.AfterSwap();
-    }
-
-    std::int64_t NextRefresh(std::int64_t time) const { return (time / period + 1) * period; }
-    // The time between two frames shown when nothing holds them but the driver: for one that waits the refreshes
-    // the frame's work spans.
-    std::int64_t NaturalInterval(std::int64_t work) const
-    {
-        return driver.Waits() ? ((work - 1) / period + 1) * period
-                              : work + driver.copyMicros + period * driver.copyTwelfths / 12;
     }
 
     std::vector<std::int64_t> Shown;
@@ -376,222 +424,244 @@ private:
     PresentPacer& pacer;
     DisplayDriver driver;
     std::int64_t period;
-    std::int64_t shownAt = 0;
 };
 
-// The pattern of how a run's frames differ: the work of each frame and how late the driver comes back from a
-// refresh, from a small generator of the test's own so that every run is the same.
+// The work of a run's frames: work plus or minus a share of it, evenly, a new amount each frame.
 struct FrameLoad {
-    const char* name;
     std::int64_t work;
-    std::int64_t workSpread;  // each frame's work is work + 0..workSpread
-    std::int64_t lateness;    // a waiting driver comes back 0..lateness after the refresh
-};
-
-constexpr FrameLoad FrameLoads[] = {
-    {"1 ms of work", 1000, 0, 0},
-    {"work of 1 to 1.4 ms", 1000, 400, 0},
-    {"1 ms of work, jitter of up to 0.1 ms", 1000, 100, 100},
-    {"6 ms of work (more than a refresh at 165 and 240 Hz)", 6000, 0, 0},
-};
-
-// What the frames of one second showed, after a second and a half to judge the driver in.
-struct ShownSecond {
-    int frames = 0;
-    std::int64_t shortest = 0;
-    std::int64_t longest = 0;
-    std::size_t sleeps = 0;  // the pacer's waits in that second
+    int spreadPercent;
 };
 
 class LoadedFrames {
 public:
-    LoadedFrames(SimulatedDisplay& display, const FrameLoad& load) : display(display), load(load) {}
-    void operator()() { display.Frame(load.work + Spread(load.workSpread), Spread(load.lateness)); }
+    LoadedFrames(SimulatedDisplay& display, FrameLoad load, std::uint32_t seed)
+        : display(display), load(load), noise(seed)
+    {
+    }
+    void operator()()
+    {
+        const std::int64_t spread = load.work * load.spreadPercent / 100;
+        display.Frame(load.work - spread + noise.Upto(2 * spread), noise);
+    }
 
 private:
-    std::int64_t Spread(std::int64_t range)
-    {
-        noise = noise * 1103515245u + 12345u;
-        return range > 0 ? std::int64_t((noise >> 8) % std::uint32_t(range + 1)) : 0;
-    }
     SimulatedDisplay& display;
-    const FrameLoad& load;
-    std::uint32_t noise = 12345;
+    FrameLoad load;
+    Noise noise;
 };
 
-ShownSecond JudgeAndMeasure(TestPaceClock& clock, SimulatedDisplay& display, LoadedFrames& frame)
+// What the display showed from a time on: frames a second over the whole stretch and in its fullest second, and
+// the refreshes in it that showed no new frame.
+struct ShownStretch {
+    double framesASecond = 0;
+    int fullestSecond = 0;
+    std::int64_t refreshes = 0;
+    std::int64_t refreshesMissed = 0;
+};
+
+ShownStretch MeasureShown(const std::vector<std::int64_t>& shown, std::int64_t from, std::int64_t period)
 {
-    const std::int64_t start = clock.Time;
-    while (clock.Time < start + 1500000)
-        frame();
-    const std::size_t first = display.Shown.size();
-    const std::size_t sleeps = clock.Sleeps.size();
-    const std::int64_t measured = display.Shown.back();
-    while (display.Shown.back() < measured + 1000000)
-        frame();
-    ShownSecond second;
-    second.frames = int(display.Shown.size() - first) - 1;
-    second.shortest = display.Shown.back();
-    for (std::size_t i = first; i < display.Shown.size(); ++i) {
-        second.shortest = std::min(second.shortest, display.Shown[i] - display.Shown[i - 1]);
-        second.longest = std::max(second.longest, display.Shown[i] - display.Shown[i - 1]);
+    ShownStretch stretch;
+    const auto first = std::lower_bound(shown.begin(), shown.end(), from);
+    if (shown.end() - first < 2)
+        return stretch;
+    const std::int64_t span = shown.back() - *first;
+    stretch.framesASecond = double(shown.end() - first - 1) * 1e6 / double(span);
+    for (std::int64_t second = from; second + 1000000 <= shown.back(); second += 1000000) {
+        const auto a = std::lower_bound(first, shown.end(), second);
+        const auto b = std::lower_bound(a, shown.end(), second + 1000000);
+        stretch.fullestSecond = std::max(stretch.fullestSecond, int(b - a));
     }
-    second.sleeps = clock.Sleeps.size() - sleeps;
-    return second;
+    stretch.refreshes = span / period;
+    for (auto i = first + 1; i != shown.end(); ++i)
+        stretch.refreshesMissed += std::max<std::int64_t>((*i - *(i - 1) + period / 2) / period - 1, 0);
+    return stretch;
 }
 
-// A driver that waits runs at the display's rate whatever rate the pacer was told (the right one, none, or 60
-// while the display has another), its frames one refresh apart and without waits of the pacer's once judged. One
-// that does not wait is held to the rate told (60 when none), or runs at its own rate where that is lower.
-TEST(PresentPacer, AWaitingDriverRunsAtTheDisplaysRateAndOneThatDoesNotAtTheRateTold)
-{
-    PresentWaitsAllowed allowed(true);
-    struct Told {
-        const char* name;
-        int Of(int display) const { return right ? display : rate; }
-        bool right;
-        int rate;
-    } const tolds[] = {{"the rate told right", true, 0}, {"no rate told", false, 0}, {"a stale 60 Hz told", false, 60}};
-    for (const FrameLoad& load : FrameLoads)
-        for (const int rate : {60, 75, 120, 144, 165, 240})
-            for (const Told& told : tolds)
-                for (const DisplayDriver& driver : DisplayDrivers) {
-                    SCOPED_TRACE(testing::Message() << load.name << ", " << rate << " Hz, " << told.name
-                                                    << ", a driver that " << driver.name);
-                    TestPaceClock clock;
-                    PresentPacer pacer(&clock);
-                    pacer.Configure(1, true, told.Of(rate));
-                    SimulatedDisplay display(clock, pacer, driver, rate);
-                    LoadedFrames frame(display, load);
-                    const ShownSecond second = JudgeAndMeasure(clock, display, frame);
-                    const std::int64_t natural = display.NaturalInterval(load.work + load.workSpread);
-                    if (driver.Waits()) {
-                        // One refresh apart, or two where a frame takes longer than one.
-                        EXPECT_NEAR(second.frames, 1000000 / natural, 1) << "frames a second";
-                        EXPECT_GE(second.shortest, natural - load.lateness) << "frames evenly apart";
-                        EXPECT_LE(second.longest, natural + load.lateness) << "frames evenly apart";
-                        EXPECT_EQ(second.sleeps, 0u) << "waits of the pacer's once judged";
-                        EXPECT_FALSE(pacer.Pacing());
-                    } else {
-                        const int toldRate = told.Of(rate) > 0 ? told.Of(rate) : PresentPacer::DefaultRefreshRate;
-                        const std::int64_t toldPeriod = 1000000 / toldRate;
-                        if (natural < toldPeriod) {
-                            EXPECT_NEAR(second.frames, toldRate, 1) << "frames a second";
-                            EXPECT_TRUE(pacer.Pacing());
-                            EXPECT_GE(second.shortest, toldPeriod - load.workSpread) << "frames one told period apart";
-                        } else {
-                            EXPECT_LE(second.frames, toldRate + 1) << "frames a second";
-                            EXPECT_GE(second.frames, 1000000 / natural - 1) << "frames a second";
-                        }
-                    }
-                }
-}
+// The display's refresh, in microseconds, and the rate the X server gives for it (rounded to whole hertz).
+struct DisplayRate {
+    std::int64_t period;
+    int rate;
+};
+constexpr DisplayRate DisplayRates[] = {{1000000 / 60, 60}, {16683, 60},         {16556, 60},
+                                        {1000000 / 75, 75}, {1000000 / 120, 120}, {1000000 / 144, 144},
+                                        {1000000 / 165, 165}, {1000000 / 240, 240}};
 
-// The judgement follows a driver that changes while the program runs, and a display whose mode changes while
-// the rate told stays: a driver left to wait is judged anew once its frames leave the grid of the refresh seen,
-// and a paced one once its swaps grow held.
-TEST(PresentPacer, TheJudgementFollowsADriverOrDisplayThatChanges)
+struct ToldRate {
+    const char* name;
+    bool right;
+    int rate;  // when not right: 0 for none
+    int Of(const DisplayRate& display) const { return right ? display.rate : rate; }
+};
+constexpr ToldRate ToldRates[] = {{"the rate told right", true, 0}, {"no rate told", false, 0},
+                                  {"a stale 60 Hz told", false, 60}};
+
+constexpr std::int64_t JudgingTime = 2000000;
+
+// A change while the program runs: the driver, or the display's mode (and with it the rate told, where the X
+// server's rate is followed), at a time of the run.
+struct RunChange {
+    std::int64_t at;
+    DisplayDriver driver;
+    DisplayRate display;
+    bool toldFollows;
+};
+
+// One run: the driver on the display with the pacer told a rate, for the given time; what the display showed
+// after the first two seconds (or two seconds after the change, and as long as the watch again takes more where
+// the driver came to wait), and with waiting switched off (the driver alone) for the same frames.
+struct PacedRun {
+    ShownStretch paced;
+    ShownStretch alone;
+};
+
+PacedRun RunPaced(const DisplayDriver& driver, const DisplayRate& display, int told, FrameLoad load,
+                  std::uint32_t seed, std::int64_t time, const RunChange* change = nullptr)
 {
-    PresentWaitsAllowed allowed(true);
-    struct Case {
-        const char* name;
-        int told;
-        DisplayDriver before;
-        int rateBefore;
-        DisplayDriver after;
-        int rateAfter;
-    } const cases[] = {
-        {"waits at 120 Hz told 60, then shows at once", 60, WaitsInItsSwap, 120, ShowsAtOnce, 120},
-        {"waits at 144 Hz told 60, then copies 5 ms", 60, WaitsInTheNextFrame, 144, Copies5ms, 144},
-        {"waits at 60 Hz told 60, then the display runs at 144 Hz", 60, WaitsInItsSwap, 60, WaitsInItsSwap, 144},
-        {"waits at 144 Hz told 60, then the display runs at 240 Hz", 60, WaitsInItsSwap, 144, WaitsInItsSwap, 240},
-        {"waits at 144 Hz told 0, then the display runs at 240 Hz", 0, WaitsInTheNextFrame, 144, WaitsInTheNextFrame,
-         240},
-        {"shows at once told 60, then waits at 144 Hz", 60, ShowsAtOnce, 144, WaitsInItsSwap, 144},
-        {"copies 5 ms told 0, then waits at 144 Hz", 0, Copies5ms, 144, WaitsInItsSwap, 144},
-        {"copies 5 ms told 120, then waits at 144 Hz", 120, Copies5ms, 144, WaitsInItsSwap, 144},
-        {"shows at once told 0, then waits at 240 Hz", 0, ShowsAtOnce, 240, WaitsInItsSwap, 240},
-    };
-    const FrameLoad& load = FrameLoads[0];
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    std::int64_t from = JudgingTime;
+    if (change) {
+        from = change->at + JudgingTime;
+        if (change->driver.Waits() && !driver.Waits())
+            from += PresentPacer::WatchAgainSeconds * 1000000;
+    }
+    PacedRun run;
+    for (const bool allowed : {true, false}) {
+        PresentWaitsAllowed waits(allowed);
         TestPaceClock clock;
+        clock.Time = 0;
         PresentPacer pacer(&clock);
-        pacer.Configure(1, true, c.told);
-        SimulatedDisplay display(clock, pacer, c.before, c.rateBefore);
-        LoadedFrames frame(display, load);
-        const ShownSecond before = JudgeAndMeasure(clock, display, frame);
-        EXPECT_EQ(pacer.Pacing(), !c.before.Waits()) << "before the change";
-        EXPECT_GE(before.frames, 59) << "before the change";
-        display.Change(c.after, c.rateAfter);
-        const ShownSecond after = JudgeAndMeasure(clock, display, frame);
-        if (c.after.Waits()) {
-            EXPECT_NEAR(after.frames, c.rateAfter, 1) << "frames a second";
-            EXPECT_EQ(after.shortest, 1000000 / c.rateAfter) << "frames one refresh apart";
-            EXPECT_EQ(after.longest, 1000000 / c.rateAfter) << "frames one refresh apart";
-            EXPECT_EQ(after.sleeps, 0u);
-            EXPECT_FALSE(pacer.Pacing());
-        } else {
-            const int toldRate = c.told > 0 ? c.told : PresentPacer::DefaultRefreshRate;
-            EXPECT_NEAR(after.frames, toldRate, 1) << "frames a second";
-            EXPECT_EQ(after.shortest, 1000000 / toldRate) << "frames one told period apart";
-            EXPECT_TRUE(pacer.Pacing());
+        pacer.Configure(1, true, told);
+        SimulatedDisplay shown(clock, pacer, driver, display.period);
+        LoadedFrames frame(shown, load, seed);
+        bool changed = false;
+        while (clock.Time < time) {
+            if (change && !changed && clock.Time >= change->at) {
+                changed = true;
+                shown.Change(change->driver, change->display.period);
+                if (change->toldFollows)
+                    pacer.FollowRefreshRate(change->display.rate);
+            }
+            frame();
         }
+        (allowed ? run.paced : run.alone) =
+            MeasureShown(shown.Shown, from, change ? change->display.period : display.period);
     }
+    return run;
 }
 
-// Probes that tell nothing are not counted: a scripted driver that shows at once takes up half of each probe's
-// sleep (the first frame after it is that much shorter), half way between a driver that waits and one that does
-// not. After MostProbes of them the rhythm decides: frames evenly apart are left to wait, for
-// UndecidedPresents presents, then judged again; frames that came unevenly apart are paced.
-TEST(PresentPacer, AJudgementTheProbesCannotMakeIsTakenFromTheRhythm)
+// What a run must show. A driver that waits, told the rate right: every refresh the driver fills alone is filled
+// (at most 1 % fewer); told none or a stale one, at least 60 frames a second (or as many as alone). One that does
+// not wait: the told rate (60 when none) within 3 % over the run where it runs faster alone, as fast as alone
+// otherwise, and no second with more than 1.1 times the told rate's frames.
+std::string CheckRun(const DisplayDriver& driver, const DisplayRate& display, const ToldRate& told, const PacedRun& run)
 {
-    PresentWaitsAllowed allowed(true);
+    std::ostringstream fault;
+    const int toldRate = told.Of(display) > 0 ? told.Of(display) : PresentPacer::DefaultRefreshRate;
+    if (driver.Waits()) {
+        if (toldRate >= display.rate) {
+            const std::int64_t missed = run.paced.refreshesMissed - run.alone.refreshesMissed;
+            if (missed * 100 > run.paced.refreshes)
+                fault << missed << " of " << run.paced.refreshes << " refreshes missed that the driver fills alone";
+        } else if (run.paced.framesASecond < std::min(60.0, run.alone.framesASecond) * 0.99)
+            fault << run.paced.framesASecond << " frames a second, " << run.alone.framesASecond << " alone";
+        return fault.str();
+    }
+    const double expected = std::min(double(toldRate), run.alone.framesASecond);
+    if (run.paced.framesASecond > toldRate * 1.03 || run.paced.framesASecond < expected * 0.97)
+        fault << run.paced.framesASecond << " frames a second (" << toldRate << " told, "
+              << run.alone.framesASecond << " alone)";
+    if (run.paced.fullestSecond * 10 > toldRate * 11)
+        fault << (fault.tellp() > 0 ? "; " : "") << run.paced.fullestSecond << " frames in one second";
+    return fault.str();
+}
+
+// Collects the faults of a table's runs and reports how many there were and the first of them.
+class Faults {
+public:
+    void Add(const std::string& run, const std::string& fault)
+    {
+        ++runs;
+        if (fault.empty())
+            return;
+        if (found.size() < 25)
+            found.push_back(run + ": " + fault);
+        ++count;
+    }
+    ~Faults()
+    {
+        std::string all;
+        for (const std::string& f : found)
+            all += f + "\n";
+        EXPECT_EQ(count, 0) << "of " << runs << " runs, the first:\n" << all;
+    }
+
+private:
+    int runs = 0;
+    int count = 0;
+    std::vector<std::string> found;
+};
+
+// The driver kinds x the display's rates x the rates told x work of 1 to 8 ms varying from frame to frame by 10 to
+// 50 % x seeds, each run for a while of the fake clock.
+TEST(PresentPacer, WhatTheDisplayShowsOfEveryDriverRateAndLoad)
+{
+    const FrameLoad loads[] = {{1000, 10}, {1000, 50}, {3000, 30}, {5000, 10},
+                               {5000, 30}, {5000, 50}, {8000, 10}, {8000, 30}, {8000, 50}};
+    Faults faults;
+    for (const DisplayDriver& driver : DisplayDrivers)
+        for (const DisplayRate& display : DisplayRates)
+            for (const ToldRate& told : ToldRates)
+                for (const FrameLoad& load : loads)
+                    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+                        const PacedRun run = RunPaced(driver, display, told.Of(display), load, seed, 12000000);
+                        std::ostringstream name;
+                        name << "a driver that " << driver.name << ", a display of " << display.period << " us ("
+                             << display.rate << " Hz), " << told.name << ", work " << load.work << " us +-"
+                             << load.spreadPercent << " %, seed " << seed;
+                        faults.Add(name.str(), CheckRun(driver, display, told, run));
+                    }
+}
+
+// The pacing follows a driver that changes while the program runs, and a display whose mode changes: a driver
+// that comes to wait is left alone again once it is watched again, one that stops waiting is paced, and a new
+// rate followed is watched anew. Judged as the table above judges, on the stretch after the change.
+TEST(PresentPacer, ThePacingFollowsADriverOrDisplayThatChanges)
+{
+    constexpr DisplayRate At60 = {1000000 / 60, 60};
+    constexpr DisplayRate At144 = {1000000 / 144, 144};
+    constexpr ToldRate Right = ToldRates[0];
+    constexpr ToldRate Stale60 = ToldRates[2];
     struct Case {
         const char* name;
-        std::int64_t works[2];  // the work of the frames a probe starts from, in turn
-        bool paced;
+        DisplayDriver before;
+        DisplayRate displayBefore;
+        DisplayDriver after;
+        DisplayRate displayAfter;
+        ToldRate told;  // after the change; before it the rate told is the display's
     } const cases[] = {
-        {"frames evenly apart", {2000, 2000}, false},
-        {"frames unevenly apart", {2000, 3000}, true},
+        {"waits in its swap, then shows at once", WaitsInItsSwap, At144, ShowsAtOnce, At144, Right},
+        {"waits in the next frame's first call, then copies 5 ms", WaitsInTheNextFrame, At144, Copies5ms, At144, Right},
+        {"shows at once, then waits in its swap", ShowsAtOnce, At144, WaitsInItsSwapLate, At144, Right},
+        {"copies 5 ms, then waits in the next frame's first call", Copies5ms, At60, WaitsInTheNextFrame, At60, Right},
+        {"copies 3 ms, then lets two swaps queue ahead", Copies3ms, At144, QueuesTwo, At144, Right},
+        {"waits at 60 Hz, then the display runs at 144 Hz", WaitsInItsSwap, At60, WaitsInItsSwap, At144, Right},
+        {"waits at 144 Hz, then the display runs at 60 Hz", QueuesOne, At144, QueuesOne, At60, Right},
+        {"shows at once at 60 Hz, then the display runs at 144 Hz", ShowsAtOnce, At60, ShowsAtOnce, At144, Right},
+        {"waits at 60 Hz, then the display runs at 144 Hz told as before", WaitsInTheNextFrame, At60,
+         WaitsInTheNextFrame, At144, Stale60},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestPaceClock clock;
-        PresentPacer pacer(&clock);
-        pacer.Configure(1, true, 60);
-        int next = 0;
-        std::int64_t base = 0;
-        int afterProbe = 0;  // 1 and 2 for the two frames after a probe's sleep
-        auto frame = [&] {
-            std::int64_t work = base;
-            if (afterProbe == 1)
-                work = base - base / 4;
-            if (afterProbe == 0)
-                work = base = c.works[next++ % 2];
-            const unsigned long probes = pacer.Probes();
-            Frame(pacer, clock, work);
-            afterProbe = pacer.Probes() > probes ? 1 : afterProbe == 1 ? 2 : 0;
-        };
-        frame();
-        while (pacer.Probes() < unsigned(PresentPacer::MostProbes) && clock.Time < 10000000)
-            frame();
-        // The two frames after the last probe.
-        frame();
-        frame();
-        EXPECT_EQ(pacer.Probes(), unsigned(PresentPacer::MostProbes));
-        EXPECT_EQ(pacer.Pacing(), c.paced);
-        EXPECT_EQ(pacer.JudgedWaiting(), !c.paced);
-        if (c.paced)
-            continue;
-        const std::size_t sleeps = clock.Sleeps.size();
-        for (int present = 1; present < PresentPacer::UndecidedPresents; ++present)
-            frame();
-        EXPECT_EQ(clock.Sleeps.size(), sleeps) << "left alone while undecided";
-        frame();
-        frame();
-        EXPECT_EQ(pacer.Probes(), unsigned(PresentPacer::MostProbes) + 1) << "judged again";
-    }
+    const FrameLoad loads[] = {{1000, 10}, {3000, 50}, {5000, 30}};
+    Faults faults;
+    for (const Case& c : cases)
+        for (const FrameLoad& load : loads)
+            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+                const RunChange change = {8000000, c.after, c.displayAfter, c.told.right};
+                const PacedRun run =
+                    RunPaced(c.before, c.displayBefore, c.displayBefore.rate, load, seed, 30000000, &change);
+                std::ostringstream name;
+                name << c.name << ", work " << load.work << " us +-" << load.spreadPercent << " %, seed " << seed;
+                faults.Add(name.str(), CheckRun(c.after, c.displayAfter, c.told, run));
+            }
 }
 
 TEST(PresentPacer, TheWaitSwitchHoldsForTheWholeProcessAndSparesTheJudgement)
