@@ -4,7 +4,8 @@
 # stop fails whatever the replay gives, and so does a report in a log whose run exited 0, whatever options the
 # user gave the sanitizers; a timeout or a kill without an input is kept when it passes alone and fails only when
 # it fails again. A run or replay that does not end is ended at its outer limit, with what it started, and fails
-# while the other targets are judged as ever.
+# while the other targets are judged as ever. SIGTERM, SIGINT and SIGHUP (the terminal closed) end the script and
+# the runs under way.
 #
 # Usage: FuzzVerdictTest.sh SCRIPTS/FUZZ WORK-FOLDER. Each stand-in keeps a count of its calls in a file, so one
 # that "fails only under load" fails on its first call and passes on every later one: no timing is involved. The
@@ -430,29 +431,88 @@ for pidfile in "$work"/pids/* "$work/children/stallalone"; do
   fi
 done
 
-# ---- stopped: SIGTERM to the script (as a Ctrl-C is) ends the runs under way and the script ---------------
-new_case stopped
-rm -f "$work"/calls/* "$work"/pids/*
-fake_program stopped always stall
-env "${unset_callers[@]}" BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" \
-  bash "$fuzz" all 300 > "$case_dir/run.log" 2>&1 &
-script_pid=$!
-# Once the stand-in runs (60 s at most, a guard), the script is stopped.
-tries=0
-until [ -s "$work/pids/stopped.1" ] || [ "$tries" -ge 600 ]; do
-  tries=$((tries + 1))
-  sleep 0.1
-done
-kill -TERM "$script_pid"
-status=0
-wait "$script_pid" || status=$?
-[ "$status" -eq 143 ] || fail "stopped: the script ended with $status, expected 143 (SIGTERM)"
-if [ ! -s "$work/pids/stopped.1" ]; then
-  fail "stopped: the stand-in never ran"
-elif ! wait_ended "$(cat "$work/pids/stopped.1")"; then
-  fail "stopped: the run goes on after the script was stopped"
-  kill -KILL "$(cat "$work/pids/stopped.1")" 2> /dev/null
-fi
+# ---- stopped: a signal to the script ends the runs under way and the script, with the signal's status -------
+# The script runs in a process group of its own, as a job of an interactive shell does, and each run in one of
+# its own. SIGTERM goes to the script alone (kill); SIGINT to its group, as Ctrl-C at the terminal sends it;
+# SIGHUP to its group, as the shell hangs up its jobs when the terminal closes, and to the script alone.
+
+# The process group of a process: state, parent and group follow its name in /proc/PID/stat.
+process_group() {
+  local stat fields
+  { read -r stat < "/proc/$1/stat"; } 2> /dev/null || return 1
+  read -r -a fields <<< "${stat##*) }"
+  echo "${fields[2]}"
+}
+
+# Whether every process of a group has ended (gone, or a zombie nobody has reaped yet).
+group_ended() {
+  local file stat fields
+  for file in /proc/[0-9]*/stat; do
+    { read -r stat < "$file"; } 2> /dev/null || continue
+    read -r -a fields <<< "${stat##*) }"
+    [ "${fields[2]}" = "$1" ] && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ] && return 1
+  done
+  return 0
+}
+
+# Waits for the processes of a group to end, for 60 s at most (a guard: signalled processes end at once).
+wait_group_ended() {
+  local tries=0
+  until group_ended "$1"; do
+    tries=$((tries + 1))
+    [ "$tries" -ge 600 ] && return 1
+    sleep 0.1
+  done
+}
+
+# The signal, where it is sent and the script's exit status.
+#  signal  sent to  exit
+stops="
+TERM     script   143
+INT      group    130
+HUP      group    129
+HUP      script   129
+"
+while read -r signal to code; do
+  [ -n "$signal" ] || continue
+  stop="stopped by SIG$signal to the $to"
+  new_case "stopped-$signal-$to"
+  rm -f "$work"/calls/stopped.* "$work"/pids/stopped.*
+  fake_program stopped always stall
+  set -m
+  env "${unset_callers[@]}" BRUMWICK_FUZZ_PROGRAMS="$programs" BRUMWICK_FUZZ_OUT="$case_dir/out" \
+    bash "$fuzz" all 300 > "$case_dir/run.log" 2>&1 &
+  script_pid=$!
+  set +m
+  # Once the stand-in runs (60 s at most, a guard), the script is stopped.
+  tries=0
+  until [ -s "$work/pids/stopped.1" ] || [ "$tries" -ge 600 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  run_group=""
+  [ -s "$work/pids/stopped.1" ] && run_group=$(process_group "$(cat "$work/pids/stopped.1")")
+  if [ "$to" = group ]; then
+    kill "-$signal" -- "-$script_pid"
+  else
+    kill "-$signal" "$script_pid"
+  fi
+  if ! wait_ended "$script_pid"; then
+    fail "$stop: the script goes on"
+    kill -KILL "$script_pid" 2> /dev/null
+  fi
+  status=0
+  wait "$script_pid" || status=$?
+  [ "$status" -eq "$code" ] || fail "$stop: the script ended with $status, expected $code"
+  if [ -z "$run_group" ]; then
+    fail "$stop: the stand-in never ran"
+  elif [ "$run_group" = "$script_pid" ]; then
+    fail "$stop: the run is in the script's own process group"
+  elif ! wait_group_ended "$run_group"; then
+    fail "$stop: the run goes on after the script was stopped"
+    kill -KILL -- "-$run_group" 2> /dev/null
+  fi
+done <<< "$stops"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the script's output is in $work/<case>/run.log"

@@ -5,7 +5,8 @@
 # made with the data set; the game's files there outlive a second update and a clean build; the settings and
 # saves of a game played in build/data before are copied over once, never over a newer save, whatever the
 # folder's name holds; a game folder that cannot be used is named in one line; the real set-up, on stand-ins for
-# the package tools and CMake, installs for the play command only what the game needs. HOME and XDG_DATA_HOME
+# the package tools and CMake, installs for the play command only what the game needs, names packages held back
+# as held and installs from the package lists there are when they cannot be updated. HOME and XDG_DATA_HOME
 # always point into the work folder.
 #
 # Usage: PlayFolderTest.sh SCRIPTS/PLAY SCRIPTS/CHECK-DISPLAY MAKEDATA WORK-FOLDER SCRIPTS/SETUP
@@ -324,7 +325,9 @@ chmod 755 "$folder"
 
 # ---- the real set-up on stand-ins for the package tools and CMake ----------------------------------------------
 # setup_case NAME NOT-INSTALLED...: a tree with the real scripts/setup, on a machine where the packages named
-# are not installed and the user is not root; the stand-ins note their calls in the tree's "calls".
+# are not installed and the user is not root; the stand-ins note their calls in the tree's "calls". The
+# packages named in the tree's "held" are held back (apt-mark hold), installed or not, and apt-get fails at what
+# its "apt-fails" names (update, install).
 setup_case() {
   new_case "$1" stand-in
   shift
@@ -336,7 +339,13 @@ setup_case() {
 root="$(cd "$(dirname "$0")/.." && pwd)"
 shift 2
 for p in "$@"; do
-  grep -qx -- "$p" "$root/not-installed" || echo "$p install ok installed"
+  want=install
+  grep -qsx -- "$p" "$root/held" && want=hold
+  if ! grep -qx -- "$p" "$root/not-installed"; then
+    echo "$p $want ok installed"
+  elif [ "$want" = hold ]; then
+    echo "$p hold ok not-installed"
+  fi
 done
 EOF
   cat > "$tree/bin/id" <<'EOF'
@@ -358,10 +367,23 @@ if [ -e "$root/no-rights" ]; then
 fi
 exec "$@"
 EOF
+  # apt-get installs no package held back that is not installed.
   cat > "$tree/bin/apt-get" <<'EOF'
 #!/usr/bin/env bash
 root="$(cd "$(dirname "$0")/.." && pwd)"
 echo "apt-get $*" >> "$root/calls"
+if grep -qsx -- "$1" "$root/apt-fails"; then
+  echo "E: $1 failed" >&2
+  exit 100
+fi
+if [ "$1" = install ]; then
+  for p in "$@"; do
+    if grep -qsx -- "$p" "$root/held" && grep -qx -- "$p" "$root/not-installed"; then
+      echo "E: Held packages were changed and -y was used without --allow-change-held-packages." >&2
+      exit 100
+    fi
+  done
+fi
 EOF
   cat > "$tree/bin/cmake" <<'EOF'
 #!/usr/bin/env bash
@@ -413,6 +435,50 @@ if ! command -v sudo > /dev/null 2>&1; then
   grep -q "apt-get install libsdl2-dev)" "$base/out.txt" || fail "the package is not named: $(cat "$base/out.txt")"
   grep -q "command not found" "$base/out.txt" && fail "a command was not found: $(cat "$base/out.txt")"
 fi
+
+# Packages held back, and a package list that cannot be updated, with the tests' set-up. For each case: the
+# packages not installed and those held back ("-" for none, "," between them), what fails ("update" and
+# "install" for apt-get, "sudo" where the user may not use it), the exit status, the packages apt-get is asked to
+# install ("-" where it is not called) and what the output says ("|" between the parts).
+while read -r name not_installed held fails code asked says; do
+  IFS=, read -r -a not_installed <<< "${not_installed#-}"
+  IFS=, read -r -a held <<< "${held#-}"
+  IFS=, read -r -a fails <<< "${fails#-}"
+  setup_case "$name" "${not_installed[@]}"
+  printf '%s\n' "${held[@]}" > "$tree/held"
+  printf '%s\n' "${fails[@]}" > "$tree/apt-fails"
+  grep -qx sudo "$tree/apt-fails" && touch "$tree/no-rights"
+  status=0
+  env PATH="$tree/bin:$PATH" bash "$tree/scripts/setup" > "$base/out.txt" 2>&1 || status=$?
+  [ "$status" -eq "$code" ] || fail "exit $status, expected $code: $(cat "$base/out.txt")"
+  installing=$(sed -n 's/^apt-get install //p' "$tree/calls" 2> /dev/null | tr ' ' '\n' | grep -v '^-' | paste -sd ' ')
+  if [ "$asked" = - ]; then
+    grep -qsE '^(sudo|apt-get)' "$tree/calls" && fail "packages were installed: $(cat "$tree/calls")"
+  else
+    [ "$installing" = "${asked//,/ }" ] || fail "apt-get was asked to install '$installing', not '${asked//,/ }'"
+  fi
+  # The build goes on when the packages are in, and only then.
+  if [ "$code" -eq 0 ]; then
+    grep -qs '^cmake --build' "$tree/calls" || fail "it did not go on to build: $(cat "$base/out.txt")"
+  else
+    grep -qs '^cmake' "$tree/calls" && fail "it went on to build: $(cat "$tree/calls")"
+  fi
+  IFS='|' read -r -a parts <<< "$says"
+  for part in "${parts[@]}"; do
+    [ "$part" = - ] || grep -qF -- "$part" "$base/out.txt" || fail "no word that '$part': $(cat "$base/out.txt")"
+  done
+  # A package held back is never named as one to install.
+  for p in "${held[@]}"; do
+    grep -qE "(installing|not installed:|apt-get install).* $p( |\)|$)" "$base/out.txt" &&
+      fail "the held package $p is named as missing: $(cat "$base/out.txt")"
+  done
+done <<'CASES'
+held-and-missing    libsdl2-dev,xvfb  xvfb         -               2  libsdl2-dev  held back (apt-mark hold), so apt-get does not install them: xvfb|apt-mark unhold xvfb)
+held-only           xvfb              xvfb         sudo            2  -            held back (apt-mark hold), so apt-get does not install them: xvfb|apt-mark unhold xvfb)
+held-and-installed  -                 libsdl2-dev  sudo            0  -            -
+update-fails        xvfb,sox          -            update          0  xvfb,sox     sudo apt-get update failed
+nothing-installs    xvfb,sox          -            update,install  2  xvfb,sox     are not installed: xvfb sox|sudo apt-get update failed|apt-get install xvfb sox)
+CASES
 
 # ---- without a display and without the virtual X server: the display check names its packages -----------------
 case_name=display-hint
