@@ -94,8 +94,9 @@ public:
     // Registers a class by name; false when the backend can make no windows or the name is null, empty or
     // already registered.
     bool RegisterClass(const WindowClass& windowClass);
-    // A new hidden window of a registered class with the caption and the rectangle; null when the class is
-    // unknown or the backend fails.
+    // A new hidden window of a registered class with the caption and the rectangle (a backend may keep it within
+    // the screen; the record holds the rectangle it was made with); null when the class is unknown or the
+    // backend fails.
     WindowHandle CreateWindow(const char* className, const char* caption, int left, int top, int width,
                               int height);
     // Shows the window; false for a null or destroyed handle.
@@ -169,8 +170,9 @@ private:
     bool fullScreen = false;
 };
 
-// A real window through SDL2 (an OpenGL-capable borderless window). Registration fails when there is no
-// display to show it on.
+// A real window through SDL2 (an OpenGL-capable borderless window; one that is not full screen is kept within the
+// usable area of its screen, the largest of its shape that fits when it is larger). Registration fails when there
+// is no display to show it on.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem();
 // A window system that shows nothing and records everything, for tests (see platform/null/NullWindow.h).
 std::unique_ptr<WindowSystem> CreateNullWindowSystem();

@@ -1,6 +1,6 @@
-// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, close events (and a window destroyed from outside,
-// and SIGTERM, SIGINT and SIGHUP) turned into WM_CLOSE through the shared event pump, message boxes (a signal ends
-// them too), cursor, display mode.
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, within the screen's usable area, close events (and
+// a window destroyed from outside, and SIGTERM, SIGINT and SIGHUP) turned into WM_CLOSE through the shared event
+// pump, message boxes (a signal ends them too), cursor, display mode.
 #include "platform/sdl/SdlWindow.h"
 
 #include "platform/FileSystem.h"
@@ -9,6 +9,7 @@
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/X11Windows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,37 @@ SDL_Window* SdlWindow::Handle(WindowHandle window)
     return static_cast<SDL_Window*>(window->Native);
 }
 
+namespace {
+
+// Keeps the rectangle of a window within the usable area of the display its top left corner is on: the display
+// without the desktop's panels, where the desktop tells them (on X11 its work area). A window larger than the
+// area becomes the largest of the same shape that fits; one that fits keeps its size. Either is moved onto the
+// area where it lies partly outside it. Nothing changes when the area cannot be had.
+void FitIntoUsableArea(int* left, int* top, int* width, int* height)
+{
+    const SDL_Point corner = {*left, *top};
+    const int display = std::max(SDL_GetPointDisplayIndex(&corner), 0);
+    SDL_Rect area = {};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+        return;
+    if (*width > area.w || *height > area.h) {
+        const long long w = *width;
+        const long long h = *height;
+        // The side that is too long by the larger factor gives the scale; the other is rounded to the nearest.
+        if (w * area.h >= h * area.w) {
+            *height = std::max(1, static_cast<int>((h * area.w + w / 2) / w));
+            *width = area.w;
+        } else {
+            *width = std::max(1, static_cast<int>((w * area.h + h / 2) / h));
+            *height = area.h;
+        }
+    }
+    *left = std::min(std::max(*left, area.x), area.x + area.w - *width);
+    *top = std::min(std::max(*top, area.y), area.y + area.h - *height);
+}
+
+} // namespace
+
 bool SdlWindow::CreateNative(WindowRecord& window)
 {
     if (!videoReady)
@@ -72,13 +104,25 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     if (FullScreen())
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int width = window.Width > 0 ? window.Width : 1;
-    const int height = window.Height > 0 ? window.Height : 1;
+    int left = window.Left;
+    int top = window.Top;
+    int width = window.Width > 0 ? window.Width : 1;
+    int height = window.Height > 0 ? window.Height : 1;
+    // A window larger than the screen would hide its own lower and right parts (the options' Ok among them);
+    // the device's picture keeps its size and is scaled into the window.
+    if (!FullScreen())
+        FitIntoUsableArea(&left, &top, &width, &height);
     const std::string caption = FileSystem::Windows1252ToUtf8(window.Caption);
-    SDL_Window* native = SDL_CreateWindow(caption.c_str(), window.Left, window.Top, width, height, flags);
+    SDL_Window* native = SDL_CreateWindow(caption.c_str(), left, top, width, height, flags);
     if (native == nullptr) {
         std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
         return false;
+    }
+    if (!FullScreen()) {
+        window.Left = left;
+        window.Top = top;
+        window.Width = width;
+        window.Height = height;
     }
     window.Native = native;
     X11Windows::Watch(native);

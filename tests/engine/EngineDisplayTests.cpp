@@ -1,19 +1,30 @@
 // The engine on its real backends (SDL2 window, OpenGL, OpenAL on its null output): start-up with the
-// start-up picture, 120 frames of a level with particles, the picture read back, and the settings written.
-// Needs an X display; scripts/test runs it under Xvfb with Mesa's software OpenGL.
+// start-up picture, 120 frames of a level with particles, the picture read back, and the settings written; the
+// window on a small screen of its own, with and without a window manager and a panel. Needs an X display (or
+// Xvfb); scripts/test runs it under Xvfb with Mesa's software OpenGL.
 #include "engine/Engine.h"
 
+#include "engine/Dialog.h"
+#include "engine/GuiSkin.h"
+#include "engine/Input.h"
 #include "engine/Level.h"
 #include "engine/Particle.h"
 #include "engine/Renderer.h"
+#include "engine/Texture.h"
+#include "engine/Widget.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/sdl/X11Windows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/OtherXClient.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -163,5 +174,257 @@ TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalS
     for (const char* key : {"WindowWidth=320;", "WindowHeight=240;", "ParticleDetail=", "MouseSensitivity="})
         EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
 }
+
+// The desktops a window opens on: a screen of 1024 x 768 on an X server of the test's own, without and with a
+// window manager (openbox), each also with a panel of 40 rows along the top that the desktop tells of (without a
+// manager the work area on the root window, as a desktop tells it; under the manager a dock that keeps its rows
+// free, from which the manager tells the work area).
+struct Desktop {
+    const char* Name;
+    bool Manager;
+    bool Panel;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out)
+{
+    *out << desktop.Name;
+}
+
+const int kScreenWidth = 1024;
+const int kScreenHeight = 768;
+const int kPanelRows = 40;
+
+// The window sizes the settings ask for, as the options' table and a hand-edited "settings.cfg" give them.
+struct Requested {
+    const char* Name;
+    int Width;
+    int Height;
+};
+
+const Requested kRequested[] = {
+    {"fits", 800, 600},           {"as large as the screen", 1024, 768}, {"wider", 1600, 600},
+    {"taller", 640, 1000},        {"both larger", 1600, 1200},           {"both larger, another shape", 1280, 1024},
+};
+
+// The options dialog's Ok and Apply, where it puts them, and the counts of mouse motion that move the cursor by
+// one unit of the picture (250 at the default sensitivity).
+const float kOkX = 0.7f, kOkY = 0.7f, kApplyX = 0.7f, kApplyY = 0.58f;
+const float kCountsPerUnit = 250.0f;
+
+bool Near(std::uint32_t a, std::uint32_t b)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d < -12 || d > 12)
+            return false;
+    }
+    return true;
+}
+
+// SDL's mouse events, as the pointer's moves and the left button make them in the window.
+void PushMouse(SDL_Window* window, int dx, int dy, int button)
+{
+    SDL_Event event = {};
+    if (button == 0) {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(window);
+        event.motion.xrel = dx;
+        event.motion.yrel = dy;
+    } else {
+        event.type = button > 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = SDL_GetWindowID(window);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = button > 0 ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&event);
+}
+
+class LargeWindowTest : public ::testing::TestWithParam<Desktop> {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<PrivateXServer>(kScreenWidth, kScreenHeight);
+        if (!server->Started())
+            GTEST_SKIP() << server->Failure();
+        display = std::make_unique<DisplayFor>(server->Display());
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
+        if (GetParam().Manager) {
+            manager = std::make_unique<WindowManager>();
+            ASSERT_TRUE(manager->Started()) << manager->Failure();
+        }
+        if (GetParam().Panel && GetParam().Manager) {
+            ASSERT_TRUE(OtherXClient::MakeTopPanel(kPanelRows)) << "the manager did not keep the panel's rows";
+        } else if (GetParam().Panel) {
+            ASSERT_TRUE(OtherXClient::SetWorkArea(0, kPanelRows, kScreenWidth, kScreenHeight - kPanelRows));
+        }
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        display.reset();
+        server.reset();
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<DisplayFor> display;
+    std::unique_ptr<WindowManager> manager;
+};
+
+// A window the settings ask for that is larger than the usable area of the screen (without the panel) is the
+// largest of its shape that fits and lies on that area; one that fits keeps its size. The picture is drawn at the
+// size asked for and scaled into the window: what the screen shows at the window's corners and at the places of
+// Ok and Apply is what the picture has there, the cursor moved onto Ok or Apply clicks it and is shown on it, and
+// "settings.cfg" keeps the size asked for.
+TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsShapeThatFits)
+{
+    const Desktop& desktop = GetParam();
+    const int areaX = 0, areaY = desktop.Panel ? kPanelRows : 0;
+    const int areaWidth = kScreenWidth, areaHeight = kScreenHeight - areaY;
+    ImageFiles::WriteFile("textures/white.bmp", ImageFiles::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFFu)));
+
+    for (const Requested& requested : kRequested) {
+        SCOPED_TRACE(std::string(requested.Name) + ", " + std::to_string(requested.Width) + "x" +
+                     std::to_string(requested.Height) + " on " + desktop.Name);
+        const int width = requested.Width, height = requested.Height;
+        {
+            std::ofstream("settings.cfg") << "Language=1;\nFullScreen=FALSE;\nWindowWidth=" << width
+                                          << ";\nWindowHeight=" << height << ";\n";
+        }
+        auto engine = std::make_unique<Engine>();
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
+        ASSERT_NE(engine->Window, nullptr);
+        SDL_Window* native = static_cast<SDL_Window*>(engine->Window->Native);
+
+        // The window on the screen, as the X server has it.
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(OtherXClient::PlaceOnScreen(native, &x, &y, &w, &h)) << "the window was not shown";
+        if (desktop.Manager) {
+            EXPECT_TRUE(WindowManager::Manages(OtherXClient::WindowId(native))) << "the manager left the window alone";
+        }
+        RecordProperty(std::string(requested.Name) + " window", std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                                                     std::to_string(x) + "+" + std::to_string(y));
+        EXPECT_GE(x, areaX);
+        EXPECT_GE(y, areaY);
+        EXPECT_LE(x + w, areaX + areaWidth) << "the window reaches beyond the usable area: " << w << "x" << h << "+"
+                                            << x << "+" << y;
+        EXPECT_LE(y + h, areaY + areaHeight) << "the window reaches beyond the usable area: " << w << "x" << h
+                                             << "+" << x << "+" << y;
+        if (width <= areaWidth && height <= areaHeight) {
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+        } else {
+            EXPECT_TRUE(w == areaWidth || h == areaHeight) << w << "x" << h << " is not the largest that fits";
+            // Of the same shape, within the rounding of one side to a whole pixel.
+            EXPECT_LE(std::abs(w * height - h * width), std::max(width, height) / 2)
+                << w << "x" << h << " is not of the shape of " << width << "x" << height;
+        }
+
+        // The picture keeps the size asked for; the device shows it in the window as the server has it.
+        EXPECT_EQ(engine->Renderer->PresentParameters.BackBufferWidth, static_cast<UINT>(width));
+        EXPECT_EQ(engine->Renderer->PresentParameters.BackBufferHeight, static_cast<UINT>(height));
+        std::vector<DWORD> pixels;
+        UINT backWidth = 0, backHeight = 0;
+        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &backWidth, &backHeight));
+        EXPECT_EQ(backWidth, static_cast<UINT>(width));
+        EXPECT_EQ(backHeight, static_cast<UINT>(height));
+        GlDevice* device = dynamic_cast<GlDevice*>(engine->Renderer->Device);
+        ASSERT_NE(device, nullptr);
+        int shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE(device->ReadWindow(&pixels, &shownWidth, &shownHeight));
+        EXPECT_EQ(shownWidth, w);
+        EXPECT_EQ(shownHeight, h);
+
+        // The cursor moved onto Ok clicks Ok, then onto Apply clicks Apply.
+        GuiSkin skin(engine.get());
+        skin.SetButtonSize(0.25f, 0.1f);
+        Button ok(&skin), apply(&skin);
+        ok.SetId(2);
+        ok.SetPosition(kOkX, kOkY);
+        apply.SetId(102);
+        apply.SetPosition(kApplyX, kApplyY);
+        Dialog dialog(&skin);
+        dialog.AddButton(&ok);
+        dialog.AddButton(&apply);
+        dialog.Update();  // what is pending goes first, so the cursor starts where it is
+        const float startX = dialog.MouseX, startY = dialog.MouseY;
+        PushMouse(native, static_cast<int>(std::lround((kOkX - startX) * kCountsPerUnit)),
+                  -static_cast<int>(std::lround((kOkY - startY) * kCountsPerUnit)), 0);
+        PushMouse(native, 0, 0, 1);
+        dialog.Update();
+        EXPECT_EQ(dialog.ResultId, 2) << "the click at " << dialog.MouseX << "," << dialog.MouseY << " missed Ok";
+        PushMouse(native, 0, 0, -1);
+        dialog.Update();
+        PushMouse(native, 0, -static_cast<int>(std::lround((kApplyY - kOkY) * kCountsPerUnit)), 0);
+        PushMouse(native, 0, 0, 1);
+        dialog.Update();
+        EXPECT_EQ(dialog.ResultId, 102) << "the click at " << dialog.MouseX << "," << dialog.MouseY
+                                        << " missed Apply";
+        PushMouse(native, 0, 0, -1);
+        dialog.Update();
+
+        // A picture with its corners, Ok, Apply and the cursor (over Apply) marked, presented and read from the
+        // screen: each mark is on the screen where the window shows that place of the picture.
+        struct Mark {
+            const char* Name;
+            float X, Y;       // the mark's centre in the picture
+            float HalfWidth;  // and its half sizes
+            float HalfHeight;
+            std::uint32_t Colour;
+        };
+        const Mark marks[] = {
+            {"top left corner", -0.95f, 0.95f, 0.05f, 0.05f, 0xFFFF0000u},
+            {"top right corner", 0.95f, 0.95f, 0.05f, 0.05f, 0xFF00FF00u},
+            {"bottom left corner", -0.95f, -0.95f, 0.05f, 0.05f, 0xFF0000FFu},
+            {"bottom right corner", 0.95f, -0.95f, 0.05f, 0.05f, 0xFFFF00FFu},
+            {"Ok", kOkX, kOkY, 0.125f, 0.05f, 0xFF00FFFFu},
+            {"Apply", kApplyX, kApplyY, 0.125f, 0.05f, 0xFF808000u},
+            {"the cursor", dialog.MouseX, dialog.MouseY, 0.02f, 0.02f, 0xFFFFFF00u},
+        };
+        Texture* white = engine->Renderer->GetTexture("white.bmp", false, true);
+        engine->Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        for (const Mark& mark : marks)
+            engine->Renderer->Draw2DQuad(mark.X - mark.HalfWidth, mark.Y + mark.HalfHeight, mark.X + mark.HalfWidth,
+                                         mark.Y - mark.HalfHeight, white, mark.Colour);
+        engine->Renderer->Present(nullptr);
+        X11Windows::Sync();
+        std::vector<std::uint32_t> screen;
+        int screenWidth = 0, screenHeight = 0;
+        ASSERT_TRUE(OtherXClient::ReadScreen(&screen, &screenWidth, &screenHeight));
+        ASSERT_EQ(screenWidth, kScreenWidth);
+        ASSERT_EQ(screenHeight, kScreenHeight);
+        for (const Mark& mark : marks) {
+            // Ok and Apply are looked at beside the cursor's square, which lies over Apply.
+            const float px = mark.HalfWidth > 0.1f ? mark.X - 0.07f : mark.X;
+            const int sx = x + static_cast<int>((px + 1.0f) * 0.5f * static_cast<float>(w));
+            const int sy = y + static_cast<int>((1.0f - mark.Y) * 0.5f * static_cast<float>(h));
+            const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
+            EXPECT_TRUE(onScreen) << mark.Name << " at " << sx << "," << sy << " is off the screen";
+            if (!onScreen)
+                continue;
+            const std::uint32_t shown = screen[static_cast<std::size_t>(sy * kScreenWidth + sx)];
+            EXPECT_TRUE(Near(shown, mark.Colour)) << mark.Name << " at " << sx << "," << sy << " shows " << std::hex
+                                                  << shown << " instead of " << mark.Colour;
+        }
+        engine->Renderer->ReleaseTexture(white);
+
+        engine.reset();
+        const std::string saved = FileText("settings.cfg");
+        EXPECT_NE(saved.find("WindowWidth=" + std::to_string(width) + ";"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("WindowHeight=" + std::to_string(height) + ";"), std::string::npos) << saved;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LargeWindowTest,
+                         ::testing::Values(Desktop{"a bare screen", false, false},
+                                           Desktop{"a screen with a panel", false, true},
+                                           Desktop{"openbox", true, false},
+                                           Desktop{"openbox with a panel", true, true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.Manager ? "Openbox" : "NoManager") +
+                                    (info.param.Panel ? "WithAPanel" : "");
+                         });
 
 } // namespace

@@ -1,11 +1,13 @@
 // A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
 // (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard of
-// the server itself (keys held through XTest, the key repeat).
+// the server itself (keys held through XTest, the key repeat); the screen as a whole (read back, its work area told,
+// a panel put on it).
 #include "tests/support/OtherXClient.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -360,4 +362,122 @@ bool OtherXClient::ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pi
             *height = static_cast<int>(h);
     }
     return read;
+}
+
+bool OtherXClient::PlaceOnScreen(SDL_Window* window, int* x, int* y, int* width, int* height) {
+    const ::Window id = XWindowOf(window);
+    if (id == 0)
+        return false;
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return false;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreErrors);
+    bool placed = false;
+    for (int i = 0; i < 2000 && !placed; ++i) {
+        XWindowAttributes attributes = {};
+        if (XGetWindowAttributes(other, id, &attributes) != 0 && attributes.map_state == IsViewable) {
+            ::Window child = 0;
+            int left = 0, top = 0;
+            if (XTranslateCoordinates(other, id, DefaultRootWindow(other), 0, 0, &left, &top, &child) != 0) {
+                *x = left;
+                *y = top;
+                *width = attributes.width;
+                *height = attributes.height;
+                placed = true;
+            }
+        }
+        if (!placed)
+            usleep(10000);
+    }
+    XSync(other, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(other);
+    return placed;
+}
+
+bool OtherXClient::ReadScreen(std::vector<std::uint32_t>* pixels, int* width, int* height) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr || pixels == nullptr) {
+        if (other != nullptr)
+            XCloseDisplay(other);
+        return false;
+    }
+    const int w = DisplayWidth(other, DefaultScreen(other));
+    const int h = DisplayHeight(other, DefaultScreen(other));
+    XImage* image = XGetImage(other, DefaultRootWindow(other), 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        pixels->assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                (*pixels)[static_cast<std::size_t>(row * w + column)] =
+                    0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFFu);
+        XDestroyImage(image);
+        *width = w;
+        *height = h;
+    }
+    XCloseDisplay(other);
+    return image != nullptr;
+}
+
+namespace {
+
+// The desktop's work area as the root window tells it (the first desktop's); false when it tells none.
+bool WorkArea(Display* display, long area[4]) {
+    const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool told = XGetWindowProperty(display, DefaultRootWindow(display), workArea, 0, 4, False, XA_CARDINAL,
+                                         &type, &format, &count, &after, &data) == Success &&
+                      type == XA_CARDINAL && format == 32 && count == 4;
+    if (told)
+        for (int i = 0; i < 4; ++i)
+            area[i] = reinterpret_cast<const long*>(data)[i];
+    if (data != nullptr)
+        XFree(data);
+    return told;
+}
+
+} // namespace
+
+bool OtherXClient::SetWorkArea(int x, int y, int width, int height) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    const long area[4] = {x, y, width, height};
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::MakeTopPanel(int rows) {
+    Display* display = Lasting();
+    if (display == nullptr)
+        return false;
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const ::Window panel = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                               static_cast<unsigned>(screenWidth), static_cast<unsigned>(rows), 0, 0,
+                                               0x404040u);
+    const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    // Left, right, top, bottom; then the start and end of each side's stretch.
+    const long strut[12] = {0, 0, rows, 0, 0, 0, 0, 0, 0, screenWidth - 1, 0, 0};
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display, panel);
+    XSync(display, False);
+    for (int i = 0; i < 2000; ++i) {
+        long area[4] = {};
+        if (WorkArea(display, area) && area[1] >= rows &&
+            area[1] + area[3] <= DisplayHeight(display, DefaultScreen(display)))
+            return true;
+        usleep(10000);
+    }
+    return false;
 }

@@ -1,5 +1,6 @@
 // Another program on the same X display, for tests of what the program does when its windows are treated from
-// outside: destroyed under it, read back as the X server shows them, given or robbed of the focus, sent keys.
+// outside: destroyed under it, read back as the X server shows them, given or robbed of the focus, sent keys, or
+// placed on a desktop with panels.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,23 @@ public:
     // The X window's contents as ARGB words (alpha 0xFF), top row first, with its size as the server has it;
     // false when the window is not on X11 or cannot be read.
     static bool ReadWindow(SDL_Window* window, std::vector<std::uint32_t>* pixels, int* width, int* height);
+
+    // Waits for at most about twenty seconds until the SDL window's X window is shown (viewable: under a window
+    // manager, once the manager has placed and mapped it), then gives its place on the screen (root coordinates)
+    // and its size as the server has them; false when it is not on X11, not shown by then or no connection could
+    // be made.
+    static bool PlaceOnScreen(SDL_Window* window, int* x, int* y, int* width, int* height);
+    // The whole screen as the server shows it (the root window with every window on it) as ARGB words (alpha
+    // 0xFF), top row first, with its size; false when it cannot be read.
+    static bool ReadScreen(std::vector<std::uint32_t>* pixels, int* width, int* height);
+    // Says on the root window that the desktop's usable area (its work area, _NET_WORKAREA) is the rectangle, as a
+    // desktop with panels does; false when no connection could be made. It stays while the server runs.
+    static bool SetWorkArea(int x, int y, int width, int height);
+    // A panel of this client's along the top of the screen, rows high, that asks a window manager to keep those
+    // rows free (a dock with a strut, as a desktop's panel is); then waits for at most about twenty seconds until
+    // the work area the manager tells leaves them out. False when no connection could be made or the work area
+    // did not follow. It stays for the rest of the process.
+    static bool MakeTopPanel(int rows);
 
     // The X server of the display (":N") has ended: the connection kept there is dropped without a word to it (a
     // close would be an error on the broken connection), so that a later server on that display gets a new one.

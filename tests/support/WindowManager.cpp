@@ -1,0 +1,160 @@
+// Openbox for a test: run with its session management off and its files in the working folder; it manages the
+// screen once the root window names its check window (_NET_SUPPORTING_WM_CHECK) and a window mapped then is taken in.
+#include "tests/support/WindowManager.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SoundFiles.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// True when a window manager has put its check window on the root window of the display DISPLAY names.
+bool CheckWindowThere(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// True when the window has a WM_STATE, which a manager sets on every window it takes in.
+bool HasState(Display* display, ::Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(display, window, XInternAtom(display, "WM_STATE", False), 0, 2, False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                     type != None;
+    if (data != nullptr)
+        XFree(data);
+    return has;
+}
+
+// True when the manager takes new windows in: a window mapped now gets its WM_STATE within the wait (at most about
+// twenty seconds all told). The check window alone comes before the manager has started taking windows in, and a
+// window mapped then may stay unmanaged (a panel's strut unheeded).
+bool TakesWindowsIn(Display* display, int* waited)
+{
+    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    bool taken = HasState(display, probe);
+    for (; *waited < 2000 && !taken; ++*waited) {
+        ::usleep(10000);
+        // Mapped before the manager took the mapping of windows over (and after it looked at those there were),
+        // it stays unmanaged: mapped again, it is the manager's to map.
+        if (*waited % 50 == 49) {
+            XUnmapWindow(display, probe);
+            XMapWindow(display, probe);
+            XSync(display, False);
+        }
+        taken = HasState(display, probe);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return taken;
+}
+
+} // namespace
+
+WindowManager::WindowManager()
+{
+    const std::string openbox = SoundFiles::FindTool("openbox");
+    if (openbox.empty()) {
+        failure = "openbox is not installed (scripts/setup installs it for the tests)";
+        return;
+    }
+    const std::string home = std::filesystem::current_path().string() + "/wm-home";
+    std::error_code ignored;
+    std::filesystem::create_directories(home, ignored);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Whatever it keeps goes into the test's own folder.
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        const int log = ::open((home + "/openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
+        ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0) {
+        failure = "openbox could not be started";
+        return;
+    }
+    Display* display = nullptr;
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (display == nullptr)
+            display = XOpenDisplay(nullptr);
+        if (display != nullptr && CheckWindowThere(display)) {
+            const bool taking = TakesWindowsIn(display, &waited);
+            XCloseDisplay(display);
+            if (taking) {
+                manager = child;
+                return;
+            }
+            display = nullptr;
+            break;
+        }
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (display != nullptr)
+                XCloseDisplay(display);
+            failure = "openbox ended before it managed the screen (" + ChildProcess::Ending(status) + ")";
+            return;
+        }
+        ::usleep(10000);
+    }
+    if (display != nullptr)
+        XCloseDisplay(display);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    failure = "openbox did not manage the screen within twenty seconds";
+}
+
+bool WindowManager::Manages(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool managed = HasState(display, static_cast<::Window>(window));
+    XCloseDisplay(display);
+    return managed;
+}
+
+WindowManager::~WindowManager()
+{
+    Stop();
+}
+
+void WindowManager::Stop()
+{
+    if (manager > 0) {
+        ::kill(manager, SIGTERM);
+        int status = 0;
+        ChildProcess::WaitForEnd(manager, &status, 20);
+        manager = -1;
+    }
+}
