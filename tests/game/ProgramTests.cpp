@@ -2,7 +2,7 @@
 // set it shows its box, which ends on OK, on SIGTERM, SIGINT and SIGHUP alike, and the program then ends the same
 // way; with the data set, the signals that end it in the main menu write its settings first, it keeps a SIGHUP
 // its parent ignored ignored, and started with its standard descriptors closed it gives none of them to an X
-// connection.
+// connection and has them open before its libraries' initialisers run.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DataSet.h"
 #include "tests/support/FileText.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,6 +33,7 @@ constexpr const char* kBoxCaption = "No game data";
 struct Launch {
     bool standardClosed = false;  // descriptors 0, 1 and 2 closed, as some launchers and service managers start it
     bool hangUpIgnored = false;   // SIGHUP ignored, as under nohup
+    std::string preload;          // a shared library loaded into it before its own (LD_PRELOAD)
 };
 
 // Starts the program in the folder with English texts, real message boxes and the default handling of SIGTERM,
@@ -53,6 +55,14 @@ pid_t StartProgram(const std::string& program, const std::string& folder, const 
         ::unsetenv("BRUMWICK_MESSAGE_BOXES");
         ::setenv("LC_ALL", "C", 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
+        if (!launch.preload.empty()) {
+            ::setenv("LD_PRELOAD", launch.preload.c_str(), 1);
+            // A program built with AddressSanitizer checks that the sanitizer's library comes first; a preloaded
+            // one comes before it.
+            const char* options = std::getenv("ASAN_OPTIONS");
+            const std::string more = std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0";
+            ::setenv("ASAN_OPTIONS", more.c_str(), 1);
+        }
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGHUP, launch.hangUpIgnored ? SIG_IGN : SIG_DFL);
@@ -348,6 +358,33 @@ TEST(ProgramTest, WithTheStandardDescriptorsClosedNoXConnectionTakesThem)
     EXPECT_GT(sockets, 0) << "no X connection among" << seen;
     SCOPED_TRACE("descriptors:" + seen);
     ExpectEndsCleanlyOn(child, SIGTERM, folder, "/dev/null");
+}
+
+// Started with descriptors 0, 1 and 2 closed, the game has them open on /dev/null before the initialisers of its
+// shared libraries run (main's own call comes after all of them): a library loaded with it whose initialiser opens
+// a file finds the three on /dev/null and gets a number above 2. That initialiser then ends the program.
+TEST(ProgramTest, WithTheStandardDescriptorsClosedALibrarysInitialiserFindsThemOpen)
+{
+    const std::string program = TestPaths::BinaryFolder() + "/brumwick";
+    const std::string library = TestPaths::BinaryFolder() + "/tests/libDescriptorAtLoad.so";
+    struct stat info;
+    ASSERT_EQ(::stat(program.c_str(), &info), 0) << program << " is not built";
+    ASSERT_EQ(::stat(library.c_str(), &info), 0) << library << " is not built";
+    ScratchFolder scratch;
+    Launch launch;
+    launch.standardClosed = true;
+    launch.preload = library;
+    const pid_t child = StartProgram(program, scratch.Path(), "", launch);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(child, &status)) << "still up thirty seconds after its start";
+    EXPECT_EQ(ChildProcess::Ending(status), "exit 0") << "the library's initialiser did not run or failed";
+    const std::string found = FileText(scratch.Path() + "/descriptor-at-load.txt");
+    int descriptor = -1;
+    char rest[512] = "";
+    ASSERT_EQ(std::sscanf(found.c_str(), "descriptor %d %511[^\n]", &descriptor, rest), 2) << found;
+    EXPECT_GT(descriptor, 2) << found;
+    EXPECT_STREQ(rest, "0:/dev/null 1:/dev/null 2:/dev/null") << found;
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Tests of the refresh rate read from the X server's RandR: a mode's rate from its timings, the CRTC that shows
-// the window, the rate read on the test's X server against what xrandr says, how often the server is asked, and
-// the rate without X11.
+// the window, the rate read on the test's X server against what xrandr says, how often the server is asked, the
+// GL context's rate (also on a server of its own whose mode changes after SDL started), and the rate without X11.
 #include "platform/gl/GlContext.h"
 #include "platform/sdl/X11Refresh.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TimedXServer.h"
 
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -139,14 +143,6 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // SDL's rate of the window's display (0 where the mode has no timings).
-    int SdlRate() const
-    {
-        SDL_DisplayMode mode = {};
-        const int display = SDL_GetWindowDisplayIndex(Window);
-        return display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    }
-
     SDL_Window* Window = nullptr;
 };
 
@@ -191,16 +187,69 @@ TEST_F(X11RefreshOnTheServer, TheServerIsAskedAtMostOnceASecondPerWindow)
     SDL_DestroyWindow(other);
 }
 
-// The context's rate is the server's where RandR has one, SDL's otherwise (on Xvfb both are 0: unknown).
-TEST_F(X11RefreshOnTheServer, TheContextsRateIsTheServersOrElseSdls)
+// What the server, SDL and the context say of the rate of a window on the display: SDL started there, the
+// window made and the context on it, then change run (a mode set from outside, say), and only then the rates
+// asked, the context's first.
+struct Rates
 {
-    GlContext context;
-    ASSERT_TRUE(context.Create(Window)) << context.FailureText();
-    X11Refresh refresh;
-    const int server = refresh.Rate(Window, 0);
-    EXPECT_EQ(context.RefreshRate(), server > 0 ? server : SdlRate());
-    RecordProperty("ServerRate", server);
-    RecordProperty("SdlRate", SdlRate());
+    int server = -1, sdl = -1, context = -1;
+};
+
+testing::AssertionResult RatesOn(const std::string& display, const std::function<bool()>& change, Rates* rates)
+{
+    DisplayFor on(display);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return testing::AssertionFailure() << "SDL did not start on " << display << ": " << SDL_GetError();
+    testing::AssertionResult result = testing::AssertionSuccess();
+    SDL_Window* window = SDL_CreateWindow("Brumwick", 40, 30, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+    {
+        result = testing::AssertionFailure() << "no window on " << display << ": " << SDL_GetError();
+    }
+    else
+    {
+        GlContext context;
+        if (!context.Create(window))
+            result = testing::AssertionFailure() << "no context on " << display << ": " << context.FailureText();
+        else if (change && !change())
+            result = testing::AssertionFailure() << "the change on " << display << " failed";
+        else
+        {
+            rates->context = context.RefreshRate();
+            rates->server = X11Refresh().Rate(window, 0);
+            // SDL's rate of the window's display (0 where the mode has no timings).
+            SDL_DisplayMode mode = {};
+            const int index = SDL_GetWindowDisplayIndex(window);
+            rates->sdl = index >= 0 && SDL_GetDesktopDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
+        }
+        context.Destroy();
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+}
+
+// The context's rate is the server's where RandR has one, SDL's otherwise. On a server whose modes have timings,
+// with the mode changed after SDL started (SDL keeps the rate of the mode it found), the context gives the new
+// mode's rate; on the tests' Xvfb the mode has no timings, and the server's rate and SDL's are both 0 (unknown).
+TEST(X11Refresh, TheContextsRateIsTheServersOrElseSdls)
+{
+    const char* shared = std::getenv("DISPLAY");
+    ASSERT_TRUE(shared != nullptr && *shared != '\0') << "the tests run on an X server";
+    Rates onShared;
+    ASSERT_TRUE(RatesOn(shared, nullptr, &onShared));
+    EXPECT_EQ(onShared.context, onShared.server > 0 ? onShared.server : onShared.sdl);
+    RecordProperty("ServerRate", onShared.server);
+    RecordProperty("SdlRate", onShared.sdl);
+
+    ScratchFolder folder;
+    TimedXServer timed(folder.Path());
+    ASSERT_TRUE(timed.Started()) << timed.Failure();
+    Rates changed;
+    ASSERT_TRUE(RatesOn(timed.Display(), [&timed] { return timed.ShowMode(TimedXServer::At75); }, &changed));
+    EXPECT_EQ(changed.server, 75);
+    ASSERT_NE(changed.sdl, 75) << "SDL has the new mode's rate: the test cannot tell whose rate the context gives";
+    EXPECT_EQ(changed.context, 75) << "SDL's rate is " << changed.sdl;
 }
 
 // Without X11 nothing is asked and the rate is unknown; so it is without a window.
