@@ -99,7 +99,7 @@ bool BitmapWriter::SaveBytes(const std::string& path, const std::vector<std::uin
         [&bytes](std::FILE* file) {
             return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         },
-        reason);
+        reason, FileSystem::ReadOnlyFiles::ForThisUser);
 }
 
 bool BitmapWriter::SaveBmp24(const std::string& path, const Picture& picture, std::string* reason)

@@ -17,9 +17,11 @@ public:
     // The GRF form of BMP bytes: every byte exclusive-or the shared key.
     static std::vector<std::uint8_t> ToGrf(std::vector<std::uint8_t> bmp);
 
-    // Writes bytes as a file, whole (the data builder writes every file of the set through here): through a temporary file that replaces the old one only once it is written
-    // (FileSystem::WriteReplacing), so a reader sees the old file or the new one. False when it cannot be
-    // written completely; the old file then stays as it was, and reason (when given) says why.
+    // Writes bytes as a file, whole: through a temporary file that replaces the old one only once it is written
+    // (FileSystem::WriteReplacing), so a reader sees the old file or the new one. A file without a write bit is
+    // replaced where this user may write it all the same (root), as writing over it would, and keeps its bits.
+    // False when it cannot be written completely; the old file then stays as it was, and reason (when given)
+    // says why.
     static bool SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
                           std::string* reason = nullptr);
     // Writes the picture's colour as a 24-bit BMP, whole as SaveBytes does; false on a write failure.

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -51,28 +50,15 @@ std::string Join(const std::string& folder, const std::string& relative)
     return folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
-// Writes a file of the set whole through the writer, which says why when it fails; false with "cannot write
-// the file: " and that reason. A file of the set without any write bit (chmod 0444) is replaced all the same
-// by a user who may write any file (root), as that user may write it in place: the replacement refuses a file
-// without a write bit, so it has its owner's bit for that time only, and the file at its name then has the old
-// bits back. Anybody else is refused it, with the reason.
-bool WriteWhole(const std::string& path, const std::function<bool(std::string*)>& write, std::string* reason)
+// Writes a file of the set through the writer, which says why when it fails; false with "cannot write the file: "
+// and that reason.
+bool WriteWhole(const std::function<bool(std::string*)>& write, std::string* reason)
 {
-    struct stat info = {};
-    const bool lifted = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                        (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 &&
-                        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
-                        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
     std::string why;
-    const bool written = write(&why);
-    if (lifted) {
-        // A new file takes the permission bits alone, as every replaced file does; the old one all it had.
-        const mode_t kept = written ? mode_t(S_IRWXU | S_IRWXG | S_IRWXO) : mode_t(07777);
-        (void)::chmod(path.c_str(), info.st_mode & kept);
-    }
-    if (!written)
-        *reason = "cannot write the file: " + why;
-    return written;
+    if (write(&why))
+        return true;
+    *reason = "cannot write the file: " + why;
+    return false;
 }
 
 // The picture of an image entry, drawn once and kept for its alpha map, which the manifest lists right after it.
@@ -106,9 +92,7 @@ bool BuildImage(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "unknown picture recipe " + image->Recipe;
         return false;
     }
-    return WriteWhole(
-        path,
-        [&](std::string* why) {
+    return WriteWhole([&](std::string* why) {
             return entry.Kind == DataKind::AlphaMap ? BitmapWriter::SaveAlpha8(path, picture, why)
                                                     : BitmapWriter::SaveBmp24(path, picture, why);
         },
@@ -123,7 +107,7 @@ bool BuildModel(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "unknown model recipe " + entry.Recipe;
         return false;
     }
-    return WriteWhole(path, [&](std::string* why) { return model.Save(path.c_str(), why); }, reason);
+    return WriteWhole([&](std::string* why) { return model.Save(path.c_str(), why); }, reason);
 }
 
 bool BuildSound(const std::string& path, const DataEntry& entry, std::string* reason)
@@ -138,7 +122,7 @@ bool BuildSound(const std::string& path, const DataEntry& entry, std::string* re
         const auto save = [&](std::string* why) {
             return WaveWriter::Save(path, sound.Samples, sound.Channels, sound.Rate, why);
         };
-        return WriteWhole(path, save, reason);
+        return WriteWhole(save, reason);
     }
     if (!Mp3Encoder::Available()) {
         *reason = "this build has no MP3 encoder (libmp3lame)";
@@ -150,7 +134,7 @@ bool BuildSound(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "MP3 encoding failed";
         return false;
     }
-    return WriteWhole(path, [&](std::string* why) { return BitmapWriter::SaveBytes(path, mp3, why); }, reason);
+    return WriteWhole([&](std::string* why) { return BitmapWriter::SaveBytes(path, mp3, why); }, reason);
 }
 
 bool BuildLevel(const std::string& path, const DataEntry& entry, std::string* reason)
@@ -164,7 +148,7 @@ bool BuildLevel(const std::string& path, const DataEntry& entry, std::string* re
         return false;
     }
     const bool ok =
-        WriteWhole(path, [&](std::string* why) { return LevelWriter::Save(path, ground, data, why); }, reason);
+        WriteWhole([&](std::string* why) { return LevelWriter::Save(path, ground, data, why); }, reason);
     ground.Release();
     return ok;
 }
@@ -231,11 +215,8 @@ bool DataBuilder::WriteStamp(const std::string& folder, const std::string& build
     const std::string path = Join(folder, StampFile);
     const std::vector<std::uint8_t> bytes(builderStamp.begin(), builderStamp.end());
     std::string why;
-    const bool written =
-        WriteWhole(path, [&](std::string* failed) { return BitmapWriter::SaveBytes(path, bytes, failed); }, &why);
-    if (!written && reason != nullptr)
-        *reason = why;
-    return written;
+    return WriteWhole([&](std::string* failed) { return BitmapWriter::SaveBytes(path, bytes, failed); },
+                      reason != nullptr ? reason : &why);
 }
 
 int DataBuilder::RemoveLeftovers(const std::string& folder)
