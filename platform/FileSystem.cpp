@@ -224,11 +224,11 @@ int FindReplacedFile(const std::string& path, OpenFolder& folder, std::string& n
 }
 
 // A read-only file by its mode bits (no write bit at all: these hold for root too, whom open() lets write
-// anything) or by the access rules for this program's user. Gives 0, or the error: EACCES, or what the
-// access check says (EROFS for a file system mounted read-only).
-int ReadOnlyError(int folder, const std::string& name, const struct stat& info)
+// anything), unless only this user's rules count, or by the access rules for this program's user. Gives 0, or
+// the error: EACCES, or what the access check says (EROFS for a file system mounted read-only).
+int ReadOnlyError(int folder, const std::string& name, const struct stat& info, ReadOnlyFiles readOnly)
 {
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (readOnly == ReadOnlyFiles::WithoutWriteBits && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
     return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
@@ -360,7 +360,8 @@ std::FILE* Open(const char* name, const char* mode, const char* base)
     return std::fopen(path.c_str(), mode);
 }
 
-bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* reason)
+bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string* reason,
+                    ReadOnlyFiles readOnly)
 {
     if (path.empty())
         return Refuse(reason, "no file name");
@@ -373,7 +374,7 @@ bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*
     if (exists && !S_ISREG(info.st_mode))
         return Refuse(reason, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file");
     if (exists) {
-        if (const int error = ReadOnlyError(folder.Get(), name, info))
+        if (const int error = ReadOnlyError(folder.Get(), name, info, readOnly))
             return RefuseWithError(reason, error);
     }
 

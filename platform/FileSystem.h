@@ -36,13 +36,18 @@ std::FILE* Open(const char* name, const char* mode, const char* base = nullptr);
 // them (the group alone where only that is allowed: a group the program's user is in), or for a new file the
 // usual bits less the umask. Only when write returns true and the data has reached the disk does it replace
 // the file, and the folder is then synced; otherwise it is removed and the file is left as it was. False when
-// the file was not replaced: a read-only file (no write bit set, or one the program may not write), something
+// the file was not replaced: a read-only file (no write bit set, or one the program may not write; only the
+// latter with ReadOnlyFiles::ForThisUser), something
 // other than a plain file, links that go round or too deep, a write or disk failure; false too when the
 // folder cannot be synced after the replacement (the new file stands then, but may not outlive a crash).
 // When reason is given, a false result puts there why in a few words (mostly the system's text for the
 // failing step's error, such as "Permission denied" for a read-only file); true leaves it alone.
+// Which files WriteReplacing takes as read-only: every file without a write bit, for root too (the game's own
+// files, which a player may mark so to keep them), or only those this user may not write (the data builder's,
+// which root replaces as it would write over them).
+enum class ReadOnlyFiles { WithoutWriteBits, ForThisUser };
 bool WriteReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
-                    std::string* reason = nullptr);
+                    std::string* reason = nullptr, ReadOnlyFiles readOnly = ReadOnlyFiles::WithoutWriteBits);
 
 // True when candidate is a name WriteReplacing may give its temporary file for a file of the name given (the
 // name alone, without its folder): what a writer stopped midway, killed or by a crash, leaves beside the file.

@@ -91,22 +91,25 @@ std::vector<std::uint8_t> BitmapWriter::ToGrf(std::vector<std::uint8_t> bmp)
     return bmp;
 }
 
-bool BitmapWriter::SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+bool BitmapWriter::SaveBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason)
 {
     // No bytes are no write: an empty vector's data may be null, which fwrite must not be given.
-    return FileSystem::WriteReplacing(path, [&bytes](std::FILE* file) {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    });
+    return FileSystem::WriteReplacing(
+        path,
+        [&bytes](std::FILE* file) {
+            return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        },
+        reason, FileSystem::ReadOnlyFiles::ForThisUser);
 }
 
-bool BitmapWriter::SaveBmp24(const std::string& path, const Picture& picture)
+bool BitmapWriter::SaveBmp24(const std::string& path, const Picture& picture, std::string* reason)
 {
-    return SaveBytes(path, EncodeBmp24(picture));
+    return SaveBytes(path, EncodeBmp24(picture), reason);
 }
 
-bool BitmapWriter::SaveAlpha8(const std::string& path, const Picture& picture)
+bool BitmapWriter::SaveAlpha8(const std::string& path, const Picture& picture, std::string* reason)
 {
-    return SaveBytes(path, EncodeBmp8(picture.Width, picture.Height, picture.AlphaBytes()));
+    return SaveBytes(path, EncodeBmp8(picture.Width, picture.Height, picture.AlphaBytes()), reason);
 }
 
 bool BitmapWriter::SaveGrf(const std::string& path, const Picture& picture)

@@ -50,6 +50,17 @@ std::string Join(const std::string& folder, const std::string& relative)
     return folder.back() == '/' ? folder + relative : folder + "/" + relative;
 }
 
+// Writes a file of the set through the writer, which says why when it fails; false with "cannot write the file: "
+// and that reason.
+bool WriteWhole(const std::function<bool(std::string*)>& write, std::string* reason)
+{
+    std::string why;
+    if (write(&why))
+        return true;
+    *reason = "cannot write the file: " + why;
+    return false;
+}
+
 // The picture of an image entry, drawn once and kept for its alpha map, which the manifest lists right after it.
 const Picture& PictureOf(const DataEntry& image, bool* known)
 {
@@ -81,11 +92,11 @@ bool BuildImage(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "unknown picture recipe " + image->Recipe;
         return false;
     }
-    const bool ok = entry.Kind == DataKind::AlphaMap ? BitmapWriter::SaveAlpha8(path, picture)
-                                                     : BitmapWriter::SaveBmp24(path, picture);
-    if (!ok)
-        *reason = "cannot write the file";
-    return ok;
+    return WriteWhole([&](std::string* why) {
+            return entry.Kind == DataKind::AlphaMap ? BitmapWriter::SaveAlpha8(path, picture, why)
+                                                    : BitmapWriter::SaveBmp24(path, picture, why);
+        },
+        reason);
 }
 
 bool BuildModel(const std::string& path, const DataEntry& entry, std::string* reason)
@@ -96,11 +107,7 @@ bool BuildModel(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "unknown model recipe " + entry.Recipe;
         return false;
     }
-    if (!model.Save(path.c_str())) {
-        *reason = "cannot write the file";
-        return false;
-    }
-    return true;
+    return WriteWhole([&](std::string* why) { return model.Save(path.c_str(), why); }, reason);
 }
 
 bool BuildSound(const std::string& path, const DataEntry& entry, std::string* reason)
@@ -112,11 +119,10 @@ bool BuildSound(const std::string& path, const DataEntry& entry, std::string* re
         return false;
     }
     if (entry.Kind == DataKind::Sound) {
-        if (!WaveWriter::Save(path, sound.Samples, sound.Channels, sound.Rate)) {
-            *reason = "cannot write the file";
-            return false;
-        }
-        return true;
+        const auto save = [&](std::string* why) {
+            return WaveWriter::Save(path, sound.Samples, sound.Channels, sound.Rate, why);
+        };
+        return WriteWhole(save, reason);
     }
     if (!Mp3Encoder::Available()) {
         *reason = "this build has no MP3 encoder (libmp3lame)";
@@ -128,11 +134,7 @@ bool BuildSound(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "MP3 encoding failed";
         return false;
     }
-    if (!BitmapWriter::SaveBytes(path, mp3)) {
-        *reason = "cannot write the file";
-        return false;
-    }
-    return true;
+    return WriteWhole([&](std::string* why) { return BitmapWriter::SaveBytes(path, mp3, why); }, reason);
 }
 
 bool BuildLevel(const std::string& path, const DataEntry& entry, std::string* reason)
@@ -145,10 +147,9 @@ bool BuildLevel(const std::string& path, const DataEntry& entry, std::string* re
         *reason = "unknown mission " + entry.Recipe;
         return false;
     }
-    const bool ok = LevelWriter::Save(path, ground, data);
+    const bool ok =
+        WriteWhole([&](std::string* why) { return LevelWriter::Save(path, ground, data, why); }, reason);
     ground.Release();
-    if (!ok)
-        *reason = "cannot write the file";
     return ok;
 }
 
@@ -209,10 +210,13 @@ bool DataBuilder::UpToDate(const std::string& folder, const std::string& builder
     return true;
 }
 
-bool DataBuilder::WriteStamp(const std::string& folder, const std::string& builderStamp)
+bool DataBuilder::WriteStamp(const std::string& folder, const std::string& builderStamp, std::string* reason)
 {
-    return BitmapWriter::SaveBytes(Join(folder, StampFile),
-                                   std::vector<std::uint8_t>(builderStamp.begin(), builderStamp.end()));
+    const std::string path = Join(folder, StampFile);
+    const std::vector<std::uint8_t> bytes(builderStamp.begin(), builderStamp.end());
+    std::string why;
+    return WriteWhole([&](std::string* failed) { return BitmapWriter::SaveBytes(path, bytes, failed); },
+                      reason != nullptr ? reason : &why);
 }
 
 int DataBuilder::RemoveLeftovers(const std::string& folder)

@@ -28,8 +28,9 @@ public:
     // True when the folder holds every manifest file and its stamp file names this builder (the stamp given).
     static bool UpToDate(const std::string& folder, const std::string& builderStamp);
     // Records that this builder wrote the whole set into the folder, in a file written whole as the set's files
-    // are; false when the file cannot be written.
-    static bool WriteStamp(const std::string& folder, const std::string& builderStamp);
+    // are; false when the file cannot be written (reason, when given, says why).
+    static bool WriteStamp(const std::string& folder, const std::string& builderStamp,
+                           std::string* reason = nullptr);
     // Removes what a build stopped midway (killed, or the machine down) left beside the set's files and the
     // stamp: their temporary files (FileSystem::IsTemporaryNameOf), nothing else. Only while no other build
     // writes into the folder. The number of files removed.

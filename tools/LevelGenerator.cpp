@@ -191,6 +191,26 @@ MissionPlan Plan(int mission)
     return p;
 }
 
+// A flat place as the terrain makes it: its height is the ground's at its centre, no higher than cap (exactly
+// the cap when exact is set).
+struct Flattening {
+    FlatPlace Place;
+    float Cap;
+    bool Exact;
+};
+
+// The start point first, then the sites, then the scripted points.
+std::vector<Flattening> Flattenings(const MissionPlan& plan)
+{
+    std::vector<Flattening> all;
+    all.push_back({{plan.StartX, plan.StartZ, 18.0f}, std::max(0.5f, plan.StartY - 2.5f), true});
+    for (const Site& s : plan.Sites)
+        all.push_back({{s.X, s.Z, s.Kind == SiteKind::Henge ? 10.0f : 22.0f}, 5.0f, false});
+    for (const auto& pt : plan.Points)
+        all.push_back({{pt.first, pt.second, 8.0f}, 5.5f, false});
+    return all;
+}
+
 float SmoothStep(float e0, float e1, float x)
 {
     const float t = std::max(0.0f, std::min(1.0f, (x - e0) / (e1 - e0)));
@@ -203,6 +223,7 @@ public:
         : noise_(std::uint32_t(1000 + mission)), n_(LevelGenerator::GridSize)
     {
         heights_.assign(std::size_t(n_) * std::size_t(n_), 0.0f);
+        flat_.assign(heights_.size(), 0.0f);
         const float rough = plan.Volcanic ? 1.4f : 1.0f;
         for (int z = 0; z < n_; ++z)
             for (int x = 0; x < n_; ++x) {
@@ -221,11 +242,8 @@ public:
                 }
                 heights_[Index(x, z)] = h;
             }
-        Flatten(plan.StartX, plan.StartZ, 18.0f, std::max(0.5f, plan.StartY - 2.5f), true);
-        for (const Site& s : plan.Sites)
-            Flatten(s.X, s.Z, s.Kind == SiteKind::Henge ? 10.0f : 22.0f, 5.0f, false);
-        for (const auto& pt : plan.Points)
-            Flatten(pt.first, pt.second, 8.0f, 5.5f, false);
+        for (const Flattening& f : Flattenings(plan))
+            Flatten(f.Place.X, f.Place.Z, f.Place.Radius, f.Cap, f.Exact);
         for (float& h : heights_)
             h = std::max(0.3f, std::min(25.0f, h));
     }
@@ -258,27 +276,35 @@ public:
 private:
     std::size_t Index(int x, int z) const { return std::size_t(x) + std::size_t(z) * std::size_t(n_); }
 
-    // Pulls the ground within radius towards a flat height: the site's own height, no higher than cap (exactly
-    // the cap when exact is set), blending out over 20 more units.
+    // Makes the ground within radius flat at the site's own height, no higher than cap (exactly the cap when
+    // exact is set), and blends the land around into it over BlendWidth more units, so that the flat ground
+    // slopes into the land on every side: higher ground is pulled down to it, lower ground up. Lower ground is
+    // raised only as far as earlier places leave it to the land (not on their flat ground, partly in their
+    // rings), so a place is never raised by a later one: it keeps its height, the start point too.
     void Flatten(float cx, float cz, float radius, float cap, bool exact)
     {
         const float target = exact ? cap : std::min(cap, At(int(cx), int(cz)));
-        const int r = int(radius + 21.0f);
+        const int r = int(radius + LevelGenerator::BlendWidth + 1.0f);
         for (int z = int(cz) - r; z <= int(cz) + r; ++z)
             for (int x = int(cx) - r; x <= int(cx) + r; ++x) {
                 if (x < 0 || z < 0 || x >= n_ || z >= n_)
                     continue;
                 const float d = std::hypot(float(x) - cx, float(z) - cz);
-                const float w = 1.0f - SmoothStep(radius, radius + 20.0f, d);
+                const float w = 1.0f - SmoothStep(radius, radius + LevelGenerator::BlendWidth, d);
+                if (w <= 0.0f)
+                    continue;
                 float& h = heights_[Index(x, z)];
-                if (w > 0.0f && (exact || h > target || w >= 1.0f))
-                    h = h * (1.0f - w) + target * w;
+                float& flat = flat_[Index(x, z)];
+                const float pull = h > target ? w : w * (1.0f - flat);
+                h = h * (1.0f - pull) + target * pull;
+                flat = std::max(flat, w);
             }
     }
 
     NoiseField noise_;
     int n_;
     std::vector<float> heights_;
+    std::vector<float> flat_; // how much the places flattened so far hold of each vertex (their largest weight)
 };
 
 class Placer {
@@ -532,6 +558,16 @@ void LevelGenerator::StartPoint(int mission, float* x, float* y, float* z)
     *x = p.StartX;
     *y = p.StartY;
     *z = p.StartZ;
+}
+
+std::vector<FlatPlace> LevelGenerator::FlatPlaces(int mission)
+{
+    std::vector<FlatPlace> places;
+    if (mission < 1 || mission > 5)
+        return places;
+    for (const Flattening& f : Flattenings(Plan(mission)))
+        places.push_back(f.Place);
+    return places;
 }
 
 bool LevelGenerator::Build(int mission, Ground& ground, LevelFileData* data)

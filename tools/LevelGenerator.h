@@ -4,7 +4,15 @@
 
 #include "tools/LevelWriter.h"
 
+#include <vector>
+
 class Ground;
+
+// A place of a mission level whose ground is made flat: the ground within Radius of (X, Z) is made one height,
+// and the land around blends into it over LevelGenerator::BlendWidth more units.
+struct FlatPlace {
+    float X, Z, Radius;
+};
 
 class LevelGenerator {
 public:
@@ -17,4 +25,10 @@ public:
 
     // The start point of the mission (the point the mission script uses), for tests.
     static void StartPoint(int mission, float* x, float* y, float* z);
+
+    // How far the flat ground of a place blends into the land around it.
+    static constexpr float BlendWidth = 20.0f;
+    // The flat places of mission 1..5 (the start point, the sites, the scripted points), in the order they are
+    // made, for tests; none for another number.
+    static std::vector<FlatPlace> FlatPlaces(int mission);
 };

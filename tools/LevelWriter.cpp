@@ -99,9 +99,11 @@ bool WriteBody(std::FILE* file, Ground& ground, const LevelFileData& data)
 
 } // namespace
 
-bool LevelWriter::Save(const std::string& path, Ground& ground, const LevelFileData& data)
+bool LevelWriter::Save(const std::string& path, Ground& ground, const LevelFileData& data, std::string* reason)
 {
-    return FileSystem::WriteReplacing(path, [&](std::FILE* file) { return WriteBody(file, ground, data); });
+    return FileSystem::WriteReplacing(
+        path, [&](std::FILE* file) { return WriteBody(file, ground, data); }, reason,
+        FileSystem::ReadOnlyFiles::ForThisUser);
 }
 
 bool LevelWriter::Read(const std::string& path, LevelFileData* data, TerrainBlockInfo* terrain)

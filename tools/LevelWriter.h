@@ -48,9 +48,11 @@ public:
 
     // Writes the level file: zero header, the ground's terrain block (Ground::Save), fog, sky names, the object
     // count and every record in full (its reserved bytes zero), whole: through a temporary file that replaces
-    // the old one only once it is written (FileSystem::WriteReplacing). False when the file cannot be written or
-    // the ground refuses to save; the old file then stays as it was.
-    static bool Save(const std::string& path, Ground& ground, const LevelFileData& data);
+    // the old one only once it is written (FileSystem::WriteReplacing); a file without a write bit is replaced
+    // where this user may write it (root), as SaveBytes does. False when the file cannot be written or the ground
+    // refuses to save; the old file then stays as it was, and reason (when given) says why.
+    static bool Save(const std::string& path, Ground& ground, const LevelFileData& data,
+                     std::string* reason = nullptr);
 
     // Reads a level file back: the terrain block's sizes (the block itself is skipped), fog, sky names and the
     // records; a last record that ends after its health field is accepted. False, with what was read so far,

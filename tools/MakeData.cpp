@@ -89,7 +89,8 @@ int main(int argc, char** argv)
         std::printf(", %d failed", int(report.Failed.size()));
     std::printf("\n");
     // Only a whole set from this builder is taken as up to date next time.
-    if (report.Failed.empty() && !stamp.empty() && !DataBuilder::WriteStamp(".", stamp))
-        std::fprintf(stderr, "makedata: cannot write %s\n", DataBuilder::StampFile);
+    std::string why;
+    if (report.Failed.empty() && !stamp.empty() && !DataBuilder::WriteStamp(".", stamp, &why))
+        std::fprintf(stderr, "makedata: %s: %s\n", DataBuilder::StampFile, why.c_str());
     return report.Failed.empty() ? 0 : 1;
 }

@@ -161,14 +161,19 @@ std::vector<unsigned char> ModelWriter::Encode(ModelWriterLayout* layout) const
     return out.Bytes;
 }
 
-bool ModelWriter::Save(const char* path) const
+bool ModelWriter::Save(const char* path, std::string* reason) const
 {
-    return SaveBytes(Encode(), path);
+    return SaveBytes(Encode(), path, reason);
 }
 
-bool ModelWriter::SaveBytes(const std::vector<unsigned char>& bytes, const char* path)
+bool ModelWriter::SaveBytes(const std::vector<unsigned char>& bytes, const char* path, std::string* reason)
 {
-    return path != nullptr && BitmapWriter::SaveBytes(path, bytes);
+    if (path == nullptr) {
+        if (reason != nullptr)
+            *reason = "no file name";
+        return false;
+    }
+    return BitmapWriter::SaveBytes(path, bytes, reason);
 }
 
 bool ModelWriter::PatchU32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value)

@@ -116,11 +116,12 @@ public:
     std::vector<unsigned char> Encode(ModelWriterLayout* layout = nullptr) const;
 
     // Writes the file, whole, as SaveBytes does; false when it cannot be written completely.
-    bool Save(const char* path) const;
+    bool Save(const char* path, std::string* reason = nullptr) const;
 
     // Writes bytes as a file, whole, as BitmapWriter::SaveBytes does (a reader sees the old file or the new one);
-    // false when it cannot be written completely, the old file then staying as it was.
-    static bool SaveBytes(const std::vector<unsigned char>& bytes, const char* path);
+    // false when it cannot be written completely, the old file then staying as it was (reason, when given, says
+    // why).
+    static bool SaveBytes(const std::vector<unsigned char>& bytes, const char* path, std::string* reason = nullptr);
 
     // Patches a little-endian 32-bit value at the offset; false when it does not fit in the bytes.
     static bool PatchU32(std::vector<unsigned char>& bytes, std::size_t offset, std::uint32_t value);

@@ -68,7 +68,8 @@ std::vector<std::uint8_t> WaveWriter::Encode(const std::vector<float>& samples, 
     return out;
 }
 
-bool WaveWriter::Save(const std::string& path, const std::vector<float>& samples, int channels, int rate)
+bool WaveWriter::Save(const std::string& path, const std::vector<float>& samples, int channels, int rate,
+                      std::string* reason)
 {
-    return BitmapWriter::SaveBytes(path, Encode(samples, channels, rate));
+    return BitmapWriter::SaveBytes(path, Encode(samples, channels, rate), reason);
 }

@@ -11,8 +11,9 @@ public:
     // The bytes of a 16-bit PCM file; samples are in -1..1 (clamped), interleaved when channels is 2.
     static std::vector<std::uint8_t> Encode(const std::vector<float>& samples, int channels, int rate);
     // Writes the file, whole, as BitmapWriter::SaveBytes does; false when it cannot be written completely, the
-    // old file then staying as it was.
-    static bool Save(const std::string& path, const std::vector<float>& samples, int channels, int rate);
+    // old file then staying as it was (reason, when given, says why).
+    static bool Save(const std::string& path, const std::vector<float>& samples, int channels, int rate,
+                     std::string* reason = nullptr);
     // 16-bit samples of the floats (clamped), as the encoders take them.
     static std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples);
 };

@@ -356,6 +356,28 @@ TEST(FileSystemReplacing, ReadOnlyFilesAndOtherThingsAreLeftAsTheyAre)
     EXPECT_EQ(Listing("kept"), expected);
 }
 
+// Taken as read-only only where this user may not write them (the data builder's files), a file without a write
+// bit is replaced when root runs the program, as writing over it would, and keeps its bits.
+TEST(FileSystemReplacing, WithThisUsersRulesRootReplacesAFileWithoutAWriteBit)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file without a write bit";
+    ::mkdir("root", 0755);
+    for (mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0000)}) {
+        const std::string path = "root/mission" + std::to_string(mode) + ".lvl";
+        WriteText(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::string reason;
+        EXPECT_TRUE(FileSystem::WriteReplacing(
+            path, [](std::FILE* file) { return std::fputs("new", file) >= 0; }, &reason,
+            FileSystem::ReadOnlyFiles::ForThisUser))
+            << Octal(mode) << ": " << reason;
+        EXPECT_EQ(ModeBits(path), Octal(mode));
+        EXPECT_EQ(ReadText(path), "new") << Octal(mode);
+    }
+    EXPECT_EQ(Listing("root").size(), 3u) << "no temporary file left";
+}
+
 // A link standing at the name the temporary file had (name + ".tmp"), planted before the save: the data goes
 // neither into what it points at nor does the link take the file's place.
 TEST(FileSystemReplacing, ALinkPlantedAtTheOldTemporaryNameIsNotWrittenThrough)

@@ -360,6 +360,35 @@ TEST(DataBuilderTest, WritesEveryEntryAndTheSameBytesEveryTime)
     }
 }
 
+// A file of each kind that cannot be written (a folder stands at its name) is listed with the reason the
+// system gives, and so is a stamp that cannot be written.
+TEST(DataBuilderTest, AFileThatCannotBeWrittenIsListedWithTheReason)
+{
+    ScratchFolder folder;
+    std::set<std::string> names;
+    std::set<DataKind> kinds;
+    for (const DataEntry& e : DataManifest::Entries())
+        if (kinds.insert(e.Kind).second) {
+            names.insert(e.Name);
+            ASSERT_TRUE(std::filesystem::create_directories("set/" + DataManifest::RelativePath(e))) << e.Name;
+        }
+    const DataBuildReport report =
+        DataBuilder::Build("set", [&](const DataEntry& e) { return names.count(e.Name) != 0; });
+    EXPECT_EQ(report.Written, 0);
+    std::set<std::string> failed(report.Failed.begin(), report.Failed.end());
+    for (const DataEntry& e : DataManifest::Entries()) {
+        if (names.count(e.Name) != 0) {
+            EXPECT_EQ(failed.count(DataManifest::RelativePath(e) + ": cannot write the file: Is a directory"), 1u)
+                << e.Name << " is not listed with the reason; the report:\n"
+                << ::testing::PrintToString(report.Failed);
+        }
+    }
+    ASSERT_TRUE(std::filesystem::create_directory(std::string("set/") + DataBuilder::StampFile));
+    std::string reason;
+    EXPECT_FALSE(DataBuilder::WriteStamp("set", "a builder\n", &reason));
+    EXPECT_EQ(reason, "cannot write the file: Is a directory");
+}
+
 TEST(DataBuilderTest, ASetIsUpToDateOnlyWhenWholeAndStampedByTheSameBuilder)
 {
     ScratchFolder folder;

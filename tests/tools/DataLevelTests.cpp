@@ -164,3 +164,88 @@ TEST(DataLevels, TheChickenStallsCounterLiesBelowTheChickens)
     EXPECT_GT(counterTop, 0.5f) << "the stall has a counter";
     EXPECT_LT(counterTop, 0.8f);
 }
+
+namespace {
+
+// The largest height step between neighbouring vertices of the ground within the distance of (x, z), and where.
+float LargestStepWithin(const Ground& ground, float x, float z, float distance, int* atX, int* atZ)
+{
+    float largest = 0.0f;
+    const int r = int(distance) + 1;
+    for (int vz = std::max(0, int(z) - r); vz <= std::min(ground.Depth - 2, int(z) + r); ++vz)
+        for (int vx = std::max(0, int(x) - r); vx <= std::min(ground.Width - 2, int(x) + r); ++vx) {
+            if (std::hypot(float(vx) - x, float(vz) - z) > distance)
+                continue;
+            const float h = ground.Heights[ground.GridIndex(vx, vz)];
+            const float step = std::max(std::fabs(ground.Heights[ground.GridIndex(vx + 1, vz)] - h),
+                                        std::fabs(ground.Heights[ground.GridIndex(vx, vz + 1)] - h));
+            if (step > largest) {
+                largest = step;
+                *atX = vx;
+                *atZ = vz;
+            }
+        }
+    return largest;
+}
+
+// The highest ground vertex within the distance of (x, z), or (square) within the distance along both axes.
+float HighestWithin(const Ground& ground, float x, float z, float distance, bool square)
+{
+    float highest = 0.0f;
+    const int r = int(distance) + 1;
+    for (int vz = std::max(0, int(z) - r); vz <= std::min(ground.Depth - 1, int(z) + r); ++vz)
+        for (int vx = std::max(0, int(x) - r); vx <= std::min(ground.Width - 1, int(x) + r); ++vx) {
+            const float dx = std::fabs(float(vx) - x), dz = std::fabs(float(vz) - z);
+            if (square ? std::max(dx, dz) <= distance : std::hypot(dx, dz) <= distance)
+                highest = std::max(highest, ground.Heights[ground.GridIndex(vx, vz)]);
+        }
+    return highest;
+}
+
+std::string Where(int mission, const FlatPlace& place)
+{
+    return "mission " + std::to_string(mission) + ", the place at " + std::to_string(int(place.X)) + ", " +
+           std::to_string(int(place.Z));
+}
+
+} // namespace
+
+// Every flat place of the data set's levels (the start point, the villages, farms and the other sites, the
+// scripted points) slopes into the land around it: where its flat ground meets the blending ring no step
+// between neighbouring vertices is steeper than the land's own hills between the places (up to about 1 a
+// unit), and nowhere out through the ring is there a step of a wall's height (a walled plateau's sides are 2 to
+// 3 high). The ground stays below where the missions put things: a flat place below 7, the lowest height a
+// mission puts a character at, the ground where the player starts 2.5 below the start point (or at 0.5), and
+// the square of 20 around each place, where a group is put at 10, below 10.
+TEST(DataLevels, EveryFlatPlaceSlopesIntoTheLandAroundIt)
+{
+    const float edge = 3.0f;       // how far into the ring the flat ground's edge is looked at
+    const float edgeStep = 1.0f;   // the largest step there
+    const float wallStep = 2.5f;   // the largest step anywhere out through the ring
+    for (int mission = 1; mission <= 5; ++mission) {
+        Ground ground(nullptr);
+        LevelFileData data;
+        ASSERT_TRUE(LevelGenerator::Build(mission, ground, &data));
+        float startX = 0.0f, startY = 0.0f, startZ = 0.0f;
+        LevelGenerator::StartPoint(mission, &startX, &startY, &startZ);
+        const std::vector<FlatPlace> places = LevelGenerator::FlatPlaces(mission);
+        ASSERT_FALSE(places.empty());
+        for (const FlatPlace& place : places) {
+            SCOPED_TRACE(Where(mission, place));
+            int x = 0, z = 0;
+            const float atEdge = LargestStepWithin(ground, place.X, place.Z, place.Radius + edge, &x, &z);
+            EXPECT_LE(atEdge, edgeStep) << "a step at the flat ground's edge, at " << x << ", " << z;
+            const float inRing =
+                LargestStepWithin(ground, place.X, place.Z, place.Radius + LevelGenerator::BlendWidth, &x, &z);
+            EXPECT_LE(inRing, wallStep) << "a wall in the ring, at " << x << ", " << z;
+            if (place.X == startX && place.Z == startZ) {
+                // The start marker stands there, below a player coming down onto the start point.
+                EXPECT_LE(ground.HeightAt(place.X, place.Z), std::max(0.5f, startY - 2.5f));
+            } else {
+                EXPECT_LT(HighestWithin(ground, place.X, place.Z, place.Radius, false), 7.0f);
+            }
+            EXPECT_LT(HighestWithin(ground, place.X, place.Z, 10.0f, true), 10.0f);
+        }
+        ground.Release();
+    }
+}

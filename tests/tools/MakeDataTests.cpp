@@ -354,3 +354,100 @@ TEST(MakeData, AFolderThatCannotBeWrittenIntoIsNamedOnce)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     ::chmod(folder.c_str(), 0755);
 }
+
+// A file of the set made read-only (chmod 0444) is written again by root, as root may write any file: the
+// update succeeds, the file holds the new set's bytes and is read-only still, and the stamp is there again, so
+// the next update finds the set up to date (scripts/play stops on an update that fails).
+TEST(MakeData, RootReplacesAReadOnlyFileOfTheSet)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a read-only file";
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path() + "/player";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    ASSERT_NO_FATAL_FAILURE(MakeTheSet(folder, output));
+    // One file of each kind, read-only and holding an older builder's bytes.
+    std::map<std::string, std::string> made;
+    std::map<DataKind, bool> seen;
+    for (const DataEntry& entry : DataManifest::Entries()) {
+        if (seen[entry.Kind])
+            continue;
+        seen[entry.Kind] = true;
+        const std::string name = DataManifest::RelativePath(entry);
+        made[name] = FileText(folder + "/" + name);
+        Write(folder + "/" + name, "the old " + name + "\n");
+        ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0444), 0) << name;
+    }
+    Write(folder + "/" + DataBuilder::StampFile, "an older builder\n");
+
+    EXPECT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
+    for (const auto& file : made) {
+        struct stat info = {};
+        ASSERT_EQ(::stat((folder + "/" + file.first).c_str(), &info), 0) << file.first;
+        EXPECT_TRUE(FileText(folder + "/" + file.first) == file.second) << file.first << " was not written again";
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0444)) << file.first;
+    }
+    EXPECT_TRUE(TemporaryFilesBelow(folder).empty()) << TemporaryFilesBelow(folder).front();
+    ASSERT_EQ(RunMakeData("--update", folder, output), 0) << FileText(output);
+    EXPECT_NE(FileText(output).find("up to date"), std::string::npos) << FileText(output);
+}
+
+// A file of the set that cannot be written is named in a line of its own with the reason, the rest of the set
+// is written, and the set is not taken as whole (no stamp).
+TEST(MakeData, AFileOfTheSetThatCannotBeWrittenIsNamedWithTheReason)
+{
+    struct Case {
+        const char* Name;
+        const char* File;    // the file of the set in the way
+        bool Folder;         // a folder stands at its name (else the file is read-only)
+        RunAs As;            // who runs the builder
+        const char* Reason;  // what the line says after the file's name
+    };
+    const Case cases[] = {
+        {"a folder at the file's name", "mission02.lvl", true, RunAs::TestUser,
+         "cannot write the file: Is a directory"},
+        {"a read-only file of a user who is not root", "mission01.lvl", false, RunAs::Unprivileged,
+         "cannot write the file: Permission denied"},
+        {"a read-only texture of a user who is not root", "TEXTURES/font.bmp", false, RunAs::Unprivileged,
+         "cannot write the file: Permission denied"},
+    };
+    ScratchFolder scratch;
+    const std::string made = scratch.Path() + "/made";
+    const std::string output = scratch.Path() + "/makedata.txt";
+    ASSERT_NO_FATAL_FAILURE(MakeTheSet(made, output));
+    for (const Case& c : cases) {
+        const std::string folder = scratch.Path() + "/player";
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(made, folder, std::filesystem::copy_options::recursive);
+        const std::string path = folder + "/" + c.File;
+        const std::string old = std::string("the old ") + c.File + "\n";
+        if (c.Folder) {
+            ASSERT_TRUE(std::filesystem::remove(path)) << c.Name;
+            ASSERT_TRUE(std::filesystem::create_directory(path)) << c.Name;
+        } else {
+            Write(path, old);
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0) << c.Name;
+        }
+        Write(folder + "/" + DataBuilder::StampFile, "an older builder\n");
+        // Root runs the builder as "nobody" then, in a folder that is nobody's.
+        if (c.As == RunAs::Unprivileged && ::geteuid() == 0) {
+            ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0) << c.Name;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << c.Name << " " << entry.path();
+        }
+
+        EXPECT_EQ(RunMakeData("--update", folder, output, c.As), 1) << c.Name << "\n" << FileText(output);
+        const std::string said = FileText(output);
+        EXPECT_NE(said.find("makedata: " + std::string(c.File) + ": " + c.Reason + "\n"), std::string::npos)
+            << c.Name << "\n" << said;
+        EXPECT_EQ(Count(said, "cannot write"), 1) << c.Name << "\n" << said;
+        EXPECT_NE(said.find(std::to_string(DataManifest::Entries().size() - 1) + " files written"),
+                  std::string::npos)
+            << c.Name << "\n" << said;
+        if (!c.Folder) {
+            EXPECT_EQ(FileText(path), old) << c.Name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + DataBuilder::StampFile)) << c.Name;
+        EXPECT_TRUE(TemporaryFilesBelow(folder).empty()) << c.Name << ": " << TemporaryFilesBelow(folder).front();
+    }
+}
