@@ -238,10 +238,11 @@ process_ended() {
   [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = X ]
 }
 
-# Waits for a process to end, for 60 s at most (a guard: a signalled process ends at once).
-wait_ended() {
+# Waits until the command succeeds (a process or a group has ended), for 60 s at most (a guard: signalled
+# processes end at once): wait_until COMMAND ARGUMENTS...
+wait_until() {
   local tries=0
-  until process_ended "$1"; do
+  until "$@"; do
     tries=$((tries + 1))
     [ "$tries" -ge 600 ] && return 1
     sleep 0.1
@@ -425,7 +426,7 @@ details=$(sed -n '/^--- deaf: /,/^---/p' "$case_dir/run.log")
 for pidfile in "$work"/pids/* "$work/children/stallalone"; do
   if [ ! -f "$pidfile" ]; then
     fail "stalls: $pidfile was not written"
-  elif ! wait_ended "$(cat "$pidfile")"; then
+  elif ! wait_until process_ended "$(cat "$pidfile")"; then
     fail "stalls: process $(cat "$pidfile") ($(basename "$pidfile")) is still running"
     kill -KILL "$(cat "$pidfile")" 2> /dev/null
   fi
@@ -453,16 +454,6 @@ group_ended() {
     [ "${fields[2]}" = "$1" ] && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ] && return 1
   done
   return 0
-}
-
-# Waits for the processes of a group to end, for 60 s at most (a guard: signalled processes end at once).
-wait_group_ended() {
-  local tries=0
-  until group_ended "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -ge 600 ] && return 1
-    sleep 0.1
-  done
 }
 
 # The signal, where it is sent and the script's exit status.
@@ -497,7 +488,7 @@ while read -r signal to code; do
   else
     kill "-$signal" "$script_pid"
   fi
-  if ! wait_ended "$script_pid"; then
+  if ! wait_until process_ended "$script_pid"; then
     fail "$stop: the script goes on"
     kill -KILL "$script_pid" 2> /dev/null
   fi
@@ -508,7 +499,7 @@ while read -r signal to code; do
     fail "$stop: the stand-in never ran"
   elif [ "$run_group" = "$script_pid" ]; then
     fail "$stop: the run is in the script's own process group"
-  elif ! wait_group_ended "$run_group"; then
+  elif ! wait_until group_ended "$run_group"; then
     fail "$stop: the run goes on after the script was stopped"
     kill -KILL -- "-$run_group" 2> /dev/null
   fi

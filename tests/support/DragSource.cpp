@@ -1,6 +1,7 @@
 // A drag source on an X connection of its own: the drag's client messages, sent to the window under the drag
 // and naming the source's window, as the drag-and-drop protocol has them (version 5).
 #include "tests/support/DragSource.h"
+#include "tests/support/XProperty.h"
 
 #include <X11/Xlib.h>
 
@@ -31,17 +32,7 @@ bool DragSource::TakesDrops(unsigned long target)
 {
     if (display == nullptr || target == 0)
         return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, target, XInternAtom(display, "XdndAware", False), 0, 1, False,
-                                         AnyPropertyType, &type, &format, &items, &left, &data) == Success;
-    const bool takes = read && format == 32 && items == 1 && data != nullptr;
-    if (data != nullptr)
-        XFree(data);
-    return takes;
+    return ReadXProperty(display, target, "XdndAware", AnyPropertyType, 1).size() == 1;
 }
 
 bool DragSource::Send(unsigned long target, const char* message, long second, long third, long fourth, long fifth)

@@ -3,6 +3,7 @@
 // the server itself (keys held through XTest, the key repeat); the screen as a whole (read back, its work area told,
 // a panel put on it).
 #include "tests/support/OtherXClient.h"
+#include "tests/support/XProperty.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -13,6 +14,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -424,20 +426,11 @@ namespace {
 
 // The desktop's work area as the root window tells it (the first desktop's); false when it tells none.
 bool WorkArea(Display* display, long area[4]) {
-    const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool told = XGetWindowProperty(display, DefaultRootWindow(display), workArea, 0, 4, False, XA_CARDINAL,
-                                         &type, &format, &count, &after, &data) == Success &&
-                      type == XA_CARDINAL && format == 32 && count == 4;
-    if (told)
-        for (int i = 0; i < 4; ++i)
-            area[i] = reinterpret_cast<const long*>(data)[i];
-    if (data != nullptr)
-        XFree(data);
-    return told;
+    const std::vector<long> told = ReadXProperty(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL, 4);
+    if (told.size() != 4)
+        return false;
+    std::copy(told.begin(), told.end(), area);
+    return true;
 }
 
 } // namespace

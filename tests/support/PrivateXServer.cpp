@@ -1,5 +1,5 @@
-// A private Xvfb: started with -displayfd, which writes the display number it took once it takes clients, and
-// killed at the end.
+// A private X server (Xvfb, or another of a test's choosing): started with -displayfd, which writes the display
+// number it took once it takes clients, and killed at the end.
 #include "tests/support/PrivateXServer.h"
 
 #include "tests/support/ChildProcess.h"
@@ -13,9 +13,21 @@
 #include <unistd.h>
 
 PrivateXServer::PrivateXServer(int width, int height) {
-    const std::string xvfb = SoundFiles::FindTool("Xvfb");
-    if (xvfb.empty()) {
-        failure = "Xvfb is not installed";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    Start("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "Xvfb is not installed",
+          "Xvfb did not say its display");
+}
+
+PrivateXServer::PrivateXServer(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& missing, const std::string& unsaid) {
+    Start(program, arguments, missing, unsaid);
+}
+
+void PrivateXServer::Start(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& missing, const std::string& unsaid) {
+    const std::string path = SoundFiles::FindTool(program.c_str());
+    if (path.empty()) {
+        failure = missing;
         return;
     }
     int fds[2];
@@ -23,16 +35,20 @@ PrivateXServer::PrivateXServer(int width, int height) {
         failure = "no pipe";
         return;
     }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // What the child runs, made before the fork.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd.c_str()};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        const int quiet = ::open("/dev/null", O_WRONLY);
+        const int quiet = ::open("/dev/null", O_RDWR);
+        ::dup2(quiet, 0);
         ::dup2(quiet, 1);
         ::dup2(quiet, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                "-noreset", static_cast<char*>(nullptr));
+        ::execv(path.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -44,7 +60,7 @@ PrivateXServer::PrivateXServer(int width, int height) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        failure = "Xvfb did not say its display";
+        failure = unsaid;
         return;
     }
     server = child;

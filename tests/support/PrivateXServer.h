@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class PrivateXServer {
 public:
@@ -25,7 +26,17 @@ public:
     // OtherXClient is dropped, so that a later server on the display gets a new one).
     void Stop();
 
+protected:
+    // Starts the X server program found on PATH with the arguments (and -displayfd), its output on /dev/null, and
+    // waits until it takes clients; the failure then says missing when it is not installed, unsaid when it did
+    // not say its display.
+    PrivateXServer(const std::string& program, const std::vector<std::string>& arguments, const std::string& missing,
+                   const std::string& unsaid);
+
 private:
+    void Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& missing,
+               const std::string& unsaid);
+
     pid_t server = -1;
     std::string display;
     std::string failure;

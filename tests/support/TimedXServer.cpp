@@ -1,17 +1,11 @@
 // Xorg with its dummy driver as a private server: a configuration of its own (no input devices, the two modes),
-// started with -displayfd, which writes the display number it took once it takes clients, and killed at the end.
+// started and ended as every private server is.
 #include "tests/support/TimedXServer.h"
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/OtherXClient.h"
 #include "tests/support/SoundFiles.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,60 +43,20 @@ EndSection
 
 } // namespace
 
-TimedXServer::TimedXServer(const std::string& folder) {
-    const std::string xorg = SoundFiles::FindTool("Xorg");
-    if (xorg.empty()) {
-        failure = "Xorg is not installed (xserver-xorg-video-dummy brings it, with its dummy driver)";
-        return;
-    }
+std::vector<std::string> TimedXServer::Configured(const std::string& folder) {
     const std::string configuration = folder + "/xorg.conf";
     const std::string snippets = folder + "/xorg.conf.d";
-    const std::string log = folder + "/xorg.log";
     std::ofstream(configuration, std::ios::binary) << kConfiguration;
     ::mkdir(snippets.c_str(), 0755);
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        failure = "no pipe";
-        return;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const int quiet = ::open("/dev/null", O_RDWR);
-        ::dup2(quiet, 0);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execl(xorg.c_str(), "Xorg", "-displayfd", fd.c_str(), "-config", configuration.c_str(), "-configdir",
-                snippets.c_str(), "-logfile", log.c_str(), "-nolisten", "tcp", "-noreset", "-novtswitch",
-                "-sharevts", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    // The number and a newline, within a minute.
-    const std::string number = ChildProcess::ReadUntil(fds[0], "\n", 60);
-    ::close(fds[0]);
-    if (child < 0 || number.find('\n') == std::string::npos) {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        failure = "Xorg did not say its display (is its dummy driver, xserver-xorg-video-dummy, installed?); its "
-                  "log: " + log;
-        return;
-    }
-    server = child;
-    display = ":" + number.substr(0, number.find('\n'));
+    return {"-config", configuration, "-configdir", snippets, "-logfile", folder + "/xorg.log",
+            "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"};
 }
 
-TimedXServer::~TimedXServer() {
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-        OtherXClient::ServerEnded(display);
-    }
-}
+TimedXServer::TimedXServer(const std::string& folder)
+    : PrivateXServer("Xorg", Configured(folder), "Xorg is not installed (xserver-xorg-video-dummy brings it, with its dummy driver)",
+                     "Xorg did not say its display (is its dummy driver, xserver-xorg-video-dummy, installed?); its "
+                     "log: " + folder + "/xorg.log") {}
 
 bool TimedXServer::ShowMode(const std::string& mode) const {
-    return Started() && SoundFiles::RunQuietly("xrandr -display " + display + " --output DUMMY0 --mode " + mode);
+    return Started() && SoundFiles::RunQuietly("xrandr -display " + Display() + " --output DUMMY0 --mode " + mode);
 }

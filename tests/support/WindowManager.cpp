@@ -4,6 +4,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SoundFiles.h"
+#include "tests/support/XProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,32 +21,13 @@ namespace {
 // True when a window manager has put its check window on the root window of the display DISPLAY names.
 bool CheckWindowThere(Display* display)
 {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
-    if (data != nullptr)
-        XFree(data);
-    return found;
+    return ReadXProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1;
 }
 
 // True when the window has a WM_STATE, which a manager sets on every window it takes in.
 bool HasState(Display* display, ::Window window)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(display, window, XInternAtom(display, "WM_STATE", False), 0, 2, False,
-                                        AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-                     type != None;
-    if (data != nullptr)
-        XFree(data);
-    return has;
+    return !ReadXProperty(display, window, "WM_STATE", AnyPropertyType, 2).empty();
 }
 
 // True when the manager takes new windows in: a window mapped now gets its WM_STATE within the wait (at most about
