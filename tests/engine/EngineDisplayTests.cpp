@@ -13,6 +13,7 @@
 #include "engine/Texture.h"
 #include "engine/Widget.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlDirect3D.h"
 #include "platform/sdl/X11Windows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
@@ -144,7 +145,7 @@ TEST_F(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
 // run as the close button does: the loop stops, and the engine's release logs and saves the settings.
 TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShutdown)
 {
-    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=320;\nWindowHeight=240;\n"; }
+    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=640;\nWindowHeight=480;\n"; }
 
     int frames = 0;
     {
@@ -171,7 +172,63 @@ TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalS
     EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Releasing Direct3D\n"), std::string::npos) << log;
     const std::string saved = FileText("settings.cfg");
-    for (const char* key : {"WindowWidth=320;", "WindowHeight=240;", "ParticleDetail=", "MouseSensitivity="})
+    for (const char* key : {"WindowWidth=640;", "WindowHeight=480;", "ParticleDetail=", "MouseSensitivity="})
+        EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
+}
+
+// The real backends with an OpenGL driver whose largest texture is 2048 a side (as on older hardware).
+class SmallTextureBackends : public PlatformBackends {
+public:
+    WindowSystem& Windows() override { return Real->Windows(); }
+    void InstallGraphics() override
+    {
+        Real->InstallGraphics();
+        Direct3D* installed = Direct3DCreate9(D3D_SDK_VERSION);
+        GlDirect3D* gl = dynamic_cast<GlDirect3D*>(installed);
+        if (gl != nullptr) {
+            GlFeatureLimits limits;
+            limits.MaxTextureSize = 2048;
+            gl->SetFeatureLimits(limits);
+        }
+        if (installed != nullptr)
+            installed->Release();
+    }
+    InputSystem* CreateInputSystem() override { return Real->CreateInputSystem(); }
+    AudioBackend* Audio() override { return Real->Audio(); }
+
+private:
+    std::unique_ptr<PlatformBackends> Real = CreateRealBackends();
+};
+
+// A picture larger than the device's largest back buffer (its largest texture on OpenGL) is drawn at 800 x 600,
+// with a line in the log, instead of ending the game; "settings.cfg" then keeps 800 x 600.
+TEST_F(EngineDisplayTest, APictureLargerThanTheDeviceDrawsIsDrawnAt800x600)
+{
+    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=3840;\nWindowHeight=2160;\n"; }
+    {
+        SmallTextureBackends backends;
+        auto engine = std::make_unique<Engine>(&backends);
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on a device that draws 2048 a side";
+        EXPECT_EQ(engine->Renderer->Width, 800);
+        EXPECT_EQ(engine->Renderer->Height, 600);
+        std::vector<DWORD> pixels;
+        UINT width = 0, height = 0;
+        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &width, &height));
+        EXPECT_EQ(width, 800u);
+        EXPECT_EQ(height, 600u);
+        auto* level = new ParticleLevel(engine.get());
+        engine->World = level;
+        engine->Reset();
+        engine->FrameLoop();
+        EXPECT_EQ(level->Frames, 120);
+    }
+    const std::string log = FileText("log.txt");
+    EXPECT_NE(log.find("Window size 3840x2160 is larger than the graphics device can draw (2048x2048), using "
+                       "800x600\n"),
+              std::string::npos)
+        << log;
+    const std::string saved = FileText("settings.cfg");
+    for (const char* key : {"WindowWidth=800;", "WindowHeight=600;"})
         EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
 }
 
@@ -199,11 +256,13 @@ struct Requested {
     const char* Name;
     int Width;
     int Height;
+    bool Thin = false;  // of its shape the window would be thinner than 320 x 240 on the screen
 };
 
 const Requested kRequested[] = {
     {"fits", 800, 600},           {"as large as the screen", 1024, 768}, {"wider", 1600, 600},
     {"taller", 640, 1000},        {"both larger", 1600, 1200},           {"both larger, another shape", 1280, 1024},
+    {"far wider", 8192, 480, true}, {"far taller", 640, 8192, true},
 };
 
 // The options dialog's Ok and Apply, where it puts them, and the counts of mouse motion that move the cursor by
@@ -384,8 +443,9 @@ void ExpectTheSettingsKept(int width, int height, bool fullScreen)
 }
 
 // A window the settings ask for that is larger than the usable area of the screen (without the panel) is the
-// largest of its shape that fits and lies on that area; one that fits keeps its size. The picture is drawn at the
-// size asked for and scaled into the window, and "settings.cfg" keeps the size asked for.
+// largest of its shape that fits and lies on that area, though never thinner than 320 x 240; one that fits keeps
+// its size. The picture is drawn at the size asked for and scaled into the window, and "settings.cfg" keeps the
+// size asked for.
 TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsShapeThatFits)
 {
     const Desktop& desktop = GetParam();
@@ -423,6 +483,10 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
         if (width <= areaWidth && height <= areaHeight) {
             EXPECT_EQ(w, width);
             EXPECT_EQ(h, height);
+        } else if (requested.Thin) {
+            // Held at 320 x 240 on its thin side, the other side as long as the area.
+            EXPECT_EQ(w, width > height ? areaWidth : 320) << w << "x" << h << " is not held at 320 x 240";
+            EXPECT_EQ(h, width > height ? 240 : areaHeight) << w << "x" << h << " is not held at 320 x 240";
         } else {
             EXPECT_TRUE(w == areaWidth || h == areaHeight) << w << "x" << h << " is not the largest that fits";
             // Of the same shape, within the rounding of one side to a whole pixel.
