@@ -66,8 +66,8 @@ SDL_Window* SdlWindow::Handle(WindowHandle window)
 
 namespace {
 
-// The smallest window a fitted one is made: a window of the picture's shape that would be thinner than this on a
-// side is held at it there (where the area allows), with the picture scaled into it.
+// How thin a fitted window may get: one of the picture's shape that would be thinner on a side is held at this
+// there (where the area allows), the picture stretched into it.
 const int kMinFittedWidth = 320;
 const int kMinFittedHeight = 240;
 
