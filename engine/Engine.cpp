@@ -27,7 +27,21 @@ const int kFirstRunWidth = 800;
 const int kFirstRunHeight = 600;
 const int kFirstRunBitDepth = 32;
 const int kFirstRunParticleDetail = 100;
-const int kMaxWindowSide = 16384;
+
+// The picture sizes "settings.cfg" may ask for. At least the options' smallest, 640 x 480: the menus' and the
+// HUD's text is drawn at 2 to 2.5 % of the picture's height, about ten rows there. At most 8192 a side (a larger
+// back buffer is refused by much of the hardware that runs OpenGL 2.1) and 4096 x 4096 pixels in all (4K and 5K
+// screens fit): a back buffer of 128 MB with its depth, nearly nine times the options' largest to fill.
+const int kMinPictureWidth = 640;
+const int kMinPictureHeight = 480;
+const int kMaxPictureSide = 8192;
+const long long kMaxPicturePixels = 4096LL * 4096LL;
+
+bool PictureSizeAllowed(int width, int height)
+{
+    return width >= kMinPictureWidth && height >= kMinPictureHeight && width <= kMaxPictureSide &&
+           height <= kMaxPictureSide && static_cast<long long>(width) * height <= kMaxPicturePixels;
+}
 
 // The engine whose window procedure handles the messages of its window.
 Engine* windowOwner = nullptr;
@@ -158,8 +172,7 @@ bool Engine::Init()
     Settings->GetInt("WindowWidth", &Renderer->Width, kFirstRunWidth);
     Settings->GetInt("WindowHeight", &Renderer->Height, kFirstRunHeight);
     Settings->GetInt("BitDepth", &Renderer->BitDepth, kFirstRunBitDepth);
-    if (Renderer->Width < 1 || Renderer->Width > kMaxWindowSide || Renderer->Height < 1 ||
-        Renderer->Height > kMaxWindowSide) {
+    if (!PictureSizeAllowed(Renderer->Width, Renderer->Height)) {
         Log("Bad window size in settings.cfg, using 800x600\n");
         Renderer->Width = kFirstRunWidth;
         Renderer->Height = kFirstRunHeight;

@@ -31,6 +31,11 @@ static_assert(sizeof(QuadVertex) == 24, "quad vertices are 24 bytes");
 
 const DWORD kQuadFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// The picture drawn instead of one the device cannot make (a back buffer side beyond its largest texture): the
+// size every device draws, a first run's.
+const int kFallbackWidth = 800;
+const int kFallbackHeight = 600;
+
 // The renderer's matrices as the device takes them: both are 16 floats, row by row.
 D3DMATRIX* AsD3D(Matrix& m)
 {
@@ -222,6 +227,28 @@ bool Renderer::Init(HWND window, Settings* settings)
 
     HRESULT result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                             D3DCREATE_HARDWARE_VERTEXPROCESSING, &PresentParameters, &Device);
+    // Only the device knows the largest back buffer it makes (on OpenGL its largest texture): a picture beyond
+    // it is drawn at 800 x 600 instead, which "settings.cfg" then keeps.
+    D3DCAPS9 caps = {};
+    if (FAILED(result) && SUCCEEDED(Direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps)) &&
+        (PresentParameters.BackBufferWidth > caps.MaxTextureWidth ||
+         PresentParameters.BackBufferHeight > caps.MaxTextureHeight)) {
+        Log("\nWindow size ");
+        LogInt(Width);
+        Log("x");
+        LogInt(Height);
+        Log(" is larger than the graphics device can draw (");
+        LogInt(static_cast<int>(caps.MaxTextureWidth));
+        Log("x");
+        LogInt(static_cast<int>(caps.MaxTextureHeight));
+        Log("), using 800x600\n");
+        Width = kFallbackWidth;
+        Height = kFallbackHeight;
+        PresentParameters.BackBufferWidth = UINT(Width);
+        PresentParameters.BackBufferHeight = UINT(Height);
+        result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &PresentParameters, &Device);
+    }
     if (FAILED(result)) {
         Device = nullptr;
         Log("\nDirect3D CreateDevice Error! \n");

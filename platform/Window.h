@@ -171,8 +171,8 @@ private:
 };
 
 // A real window through SDL2 (an OpenGL-capable borderless window; one that is not full screen is kept within the
-// usable area of its screen, the largest of its shape that fits when it is larger). Registration fails when there
-// is no display to show it on.
+// usable area of its screen, the largest of its shape that fits when it is larger, and a full-screen one covers
+// its whole screen). Registration fails when there is no display to show it on.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem();
 // A window system that shows nothing and records everything, for tests (see platform/null/NullWindow.h).
 std::unique_ptr<WindowSystem> CreateNullWindowSystem();

@@ -87,6 +87,8 @@ void GlDevice::ApplyLimits(const GlFeatureLimits& limits, GlApi* api)
         api->HasVertexProgram = api->HasFragmentProgram = false;
     if (limits.KeepDxt5)
         api->DecodeDxt5 = false;
+    if (limits.MaxTextureSize > 0)
+        api->MaxTextureSize = std::min(api->MaxTextureSize, limits.MaxTextureSize);
 }
 
 D3DCAPS9 GlDevice::CapsFor(const GlApi& api)

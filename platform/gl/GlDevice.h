@@ -26,6 +26,7 @@ struct GlFeatureLimits
     bool NoS3tc = false;         // DXT5 textures decoded and uploaded as A8R8G8B8
     bool NoPrograms = false;     // no ARB programs: shader versions 0.0, shader creation fails
     bool KeepDxt5 = false;       // DXT5 textures given to OpenGL compressed also where they would be decoded
+    int MaxTextureSize = 0;      // above 0: the largest texture side (in the caps, for the back buffer) at most this
 };
 
 // The device draws into an off-screen framebuffer that holds the picture top row first (as Direct3D's

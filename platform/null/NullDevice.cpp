@@ -168,6 +168,10 @@ HRESULT NullDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD be
         return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL || FailCreateDevice)
         return D3DERR_NOTAVAILABLE;
+    // A back buffer beyond the largest texture is refused, as the OpenGL device refuses it.
+    if (parameters->BackBufferWidth > Profile.Caps.MaxTextureWidth ||
+        parameters->BackBufferHeight > Profile.Caps.MaxTextureHeight)
+        return D3DERR_NOTAVAILABLE;
     if (parameters->BackBufferWidth == 0)
         parameters->BackBufferWidth = Profile.DisplayMode.Width;
     if (parameters->BackBufferHeight == 0)

@@ -59,8 +59,9 @@ private:
     int LostPresentsLeft = 0;
 };
 
-// The null factory: reports its profile and makes NullDevices. It keeps a reference to every device it made,
-// so tests can look at a device after the engine has released it.
+// The null factory: reports its profile and makes NullDevices (none with a back buffer beyond the profile's
+// largest texture). It keeps a reference to every device it made, so tests can look at a device after the
+// engine has released it.
 class NullDirect3D : public Direct3D {
 public:
     explicit NullDirect3D(const NullProfile& profile = NullProfile::Default());

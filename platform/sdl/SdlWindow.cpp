@@ -66,31 +66,56 @@ SDL_Window* SdlWindow::Handle(WindowHandle window)
 
 namespace {
 
+// How thin a fitted window may get: one of the picture's shape that would be thinner on a side is held at this
+// there (where the area allows), the picture stretched into it.
+const int kMinFittedWidth = 320;
+const int kMinFittedHeight = 240;
+
+// The display the point is on; the first one when it is on none.
+int DisplayAt(int x, int y)
+{
+    const SDL_Point corner = {x, y};
+    return std::max(SDL_GetPointDisplayIndex(&corner), 0);
+}
+
 // Keeps the rectangle of a window within the usable area of the display its top left corner is on: the display
 // without the desktop's panels, where the desktop tells them (on X11 its work area). A window larger than the
-// area becomes the largest of the same shape that fits; one that fits keeps its size. Either is moved onto the
-// area where it lies partly outside it. Nothing changes when the area cannot be had.
+// area becomes the largest of the same shape that fits, though never thinner than 320 x 240 where the area is
+// larger; one that fits keeps its size. Either is moved onto the area where it lies partly outside it. Nothing
+// changes when the area cannot be had.
 void FitIntoUsableArea(int* left, int* top, int* width, int* height)
 {
-    const SDL_Point corner = {*left, *top};
-    const int display = std::max(SDL_GetPointDisplayIndex(&corner), 0);
     SDL_Rect area = {};
-    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+    if (SDL_GetDisplayUsableBounds(DisplayAt(*left, *top), &area) != 0 || area.w <= 0 || area.h <= 0)
         return;
     if (*width > area.w || *height > area.h) {
         const long long w = *width;
         const long long h = *height;
         // The side that is too long by the larger factor gives the scale; the other is rounded to the nearest.
         if (w * area.h >= h * area.w) {
-            *height = std::max(1, static_cast<int>((h * area.w + w / 2) / w));
+            *height = std::max(std::min(kMinFittedHeight, area.h), static_cast<int>((h * area.w + w / 2) / w));
             *width = area.w;
         } else {
-            *width = std::max(1, static_cast<int>((w * area.h + h / 2) / h));
+            *width = std::max(std::min(kMinFittedWidth, area.w), static_cast<int>((w * area.h + h / 2) / h));
             *height = area.h;
         }
     }
     *left = std::min(std::max(*left, area.x), area.x + area.w - *width);
     *top = std::min(std::max(*top, area.y), area.y + area.h - *height);
+}
+
+// A full-screen window covers the whole display its top left corner is on, whatever size it was asked for: the
+// desktop's mode is never changed, so that is the size the screen has. Nothing changes when the display's
+// bounds cannot be had.
+void CoverDisplay(int* left, int* top, int* width, int* height)
+{
+    SDL_Rect bounds = {};
+    if (SDL_GetDisplayBounds(DisplayAt(*left, *top), &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        return;
+    *left = bounds.x;
+    *top = bounds.y;
+    *width = bounds.w;
+    *height = bounds.h;
 }
 
 } // namespace
@@ -109,8 +134,11 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     int width = window.Width > 0 ? window.Width : 1;
     int height = window.Height > 0 ? window.Height : 1;
     // A window larger than the screen would hide its own lower and right parts (the options' Ok among them);
-    // the device's picture keeps its size and is scaled into the window.
-    if (!FullScreen())
+    // the device's picture keeps its size and is scaled into the window. Without a window manager nobody else
+    // makes a full-screen window the screen's size.
+    if (FullScreen())
+        CoverDisplay(&left, &top, &width, &height);
+    else
         FitIntoUsableArea(&left, &top, &width, &height);
     const std::string caption = FileSystem::Windows1252ToUtf8(window.Caption);
     SDL_Window* native = SDL_CreateWindow(caption.c_str(), left, top, width, height, flags);
@@ -118,12 +146,10 @@ bool SdlWindow::CreateNative(WindowRecord& window)
         std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
         return false;
     }
-    if (!FullScreen()) {
-        window.Left = left;
-        window.Top = top;
-        window.Width = width;
-        window.Height = height;
-    }
+    window.Left = left;
+    window.Top = top;
+    window.Width = width;
+    window.Height = height;
     window.Native = native;
     X11Windows::Watch(native);
     return true;

@@ -13,6 +13,7 @@
 #include "engine/Texture.h"
 #include "engine/Widget.h"
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlDirect3D.h"
 #include "platform/sdl/X11Windows.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ImageFiles.h"
@@ -144,7 +145,7 @@ TEST_F(EngineDisplayTest, RunsFramesOnTheRealBackendsAndSavesTheSettings)
 // run as the close button does: the loop stops, and the engine's release logs and saves the settings.
 TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalShutdown)
 {
-    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=320;\nWindowHeight=240;\n"; }
+    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=640;\nWindowHeight=480;\n"; }
 
     int frames = 0;
     {
@@ -171,7 +172,63 @@ TEST_F(EngineDisplayTest, AWindowDestroyedFromOutsideEndsTheRunThroughTheNormalS
     EXPECT_NE(log.find("Engine Release!\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Releasing Direct3D\n"), std::string::npos) << log;
     const std::string saved = FileText("settings.cfg");
-    for (const char* key : {"WindowWidth=320;", "WindowHeight=240;", "ParticleDetail=", "MouseSensitivity="})
+    for (const char* key : {"WindowWidth=640;", "WindowHeight=480;", "ParticleDetail=", "MouseSensitivity="})
+        EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
+}
+
+// The real backends with an OpenGL driver whose largest texture is 2048 a side (as on older hardware).
+class SmallTextureBackends : public PlatformBackends {
+public:
+    WindowSystem& Windows() override { return Real->Windows(); }
+    void InstallGraphics() override
+    {
+        Real->InstallGraphics();
+        Direct3D* installed = Direct3DCreate9(D3D_SDK_VERSION);
+        GlDirect3D* gl = dynamic_cast<GlDirect3D*>(installed);
+        if (gl != nullptr) {
+            GlFeatureLimits limits;
+            limits.MaxTextureSize = 2048;
+            gl->SetFeatureLimits(limits);
+        }
+        if (installed != nullptr)
+            installed->Release();
+    }
+    InputSystem* CreateInputSystem() override { return Real->CreateInputSystem(); }
+    AudioBackend* Audio() override { return Real->Audio(); }
+
+private:
+    std::unique_ptr<PlatformBackends> Real = CreateRealBackends();
+};
+
+// A picture larger than the device's largest back buffer (its largest texture on OpenGL) is drawn at 800 x 600,
+// with a line in the log, instead of ending the game; "settings.cfg" then keeps 800 x 600.
+TEST_F(EngineDisplayTest, APictureLargerThanTheDeviceDrawsIsDrawnAt800x600)
+{
+    { std::ofstream("settings.cfg") << "Language=1;\nWindowWidth=3840;\nWindowHeight=2160;\n"; }
+    {
+        SmallTextureBackends backends;
+        auto engine = std::make_unique<Engine>(&backends);
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on a device that draws 2048 a side";
+        EXPECT_EQ(engine->Renderer->Width, 800);
+        EXPECT_EQ(engine->Renderer->Height, 600);
+        std::vector<DWORD> pixels;
+        UINT width = 0, height = 0;
+        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &width, &height));
+        EXPECT_EQ(width, 800u);
+        EXPECT_EQ(height, 600u);
+        auto* level = new ParticleLevel(engine.get());
+        engine->World = level;
+        engine->Reset();
+        engine->FrameLoop();
+        EXPECT_EQ(level->Frames, 120);
+    }
+    const std::string log = FileText("log.txt");
+    EXPECT_NE(log.find("Window size 3840x2160 is larger than the graphics device can draw (2048x2048), using "
+                       "800x600\n"),
+              std::string::npos)
+        << log;
+    const std::string saved = FileText("settings.cfg");
+    for (const char* key : {"WindowWidth=800;", "WindowHeight=600;"})
         EXPECT_NE(saved.find(key), std::string::npos) << key << " missing from\n" << saved;
 }
 
@@ -199,16 +256,20 @@ struct Requested {
     const char* Name;
     int Width;
     int Height;
+    bool Thin = false;  // of its shape the window would be thinner than 320 x 240 on the screen
 };
 
 const Requested kRequested[] = {
     {"fits", 800, 600},           {"as large as the screen", 1024, 768}, {"wider", 1600, 600},
     {"taller", 640, 1000},        {"both larger", 1600, 1200},           {"both larger, another shape", 1280, 1024},
+    {"far wider", 8192, 480, true}, {"far taller", 640, 8192, true},
 };
 
 // The options dialog's Ok and Apply, where it puts them, and the counts of mouse motion that move the cursor by
 // one unit of the picture (250 at the default sensitivity).
 const float kOkX = 0.7f, kOkY = 0.7f, kApplyX = 0.7f, kApplyY = 0.58f;
+// The main menu's Exit: the place its pointer test takes for it.
+const float kExitX = 0.0f, kExitY = -0.45f, kExitHalfWidth = 0.3f, kExitHalfHeight = 0.1f;
 const float kCountsPerUnit = 250.0f;
 
 bool Near(std::uint32_t a, std::uint32_t b)
@@ -273,11 +334,118 @@ protected:
     std::unique_ptr<WindowManager> manager;
 };
 
+// What the player sees of a picture of the size asked for shown in the window at x, y, w x h on the screen: the
+// device keeps the picture at that size and shows it in the whole window as the server has it; what the screen
+// shows at the picture's corners and at the places of the options' Ok and Apply and the main menu's Exit is what
+// the picture has there, and the cursor moved onto Ok, Apply or Exit clicks it and is shown on it.
+void ExpectThePictureScaledIntoTheWindow(Engine& engine, int width, int height, int x, int y, int w, int h)
+{
+    SDL_Window* native = static_cast<SDL_Window*>(engine.Window->Native);
+    EXPECT_EQ(engine.Renderer->PresentParameters.BackBufferWidth, static_cast<UINT>(width));
+    EXPECT_EQ(engine.Renderer->PresentParameters.BackBufferHeight, static_cast<UINT>(height));
+    std::vector<DWORD> pixels;
+    UINT backWidth = 0, backHeight = 0;
+    ASSERT_TRUE(ReadBackBuffer(engine, &pixels, &backWidth, &backHeight));
+    EXPECT_EQ(backWidth, static_cast<UINT>(width));
+    EXPECT_EQ(backHeight, static_cast<UINT>(height));
+    GlDevice* device = dynamic_cast<GlDevice*>(engine.Renderer->Device);
+    ASSERT_NE(device, nullptr);
+    int shownWidth = 0, shownHeight = 0;
+    ASSERT_TRUE(device->ReadWindow(&pixels, &shownWidth, &shownHeight));
+    EXPECT_EQ(shownWidth, w);
+    EXPECT_EQ(shownHeight, h);
+
+    // The cursor moved onto Ok clicks Ok, then onto Apply clicks Apply, then onto Exit clicks Exit.
+    GuiSkin skin(&engine);
+    skin.SetButtonSize(0.25f, 0.1f);
+    Button ok(&skin), apply(&skin), exit(&skin);
+    ok.SetId(2);
+    ok.SetPosition(kOkX, kOkY);
+    apply.SetId(102);
+    apply.SetPosition(kApplyX, kApplyY);
+    exit.SetId(4);
+    exit.SetPosition(kExitX, kExitY);
+    exit.SetSize(2.0f * kExitHalfWidth, 2.0f * kExitHalfHeight);
+    Dialog dialog(&skin);
+    dialog.AddButton(&ok);
+    dialog.AddButton(&apply);
+    dialog.AddButton(&exit);
+    dialog.Update();  // what is pending goes first, so the cursor starts where it is
+    const float startX = dialog.MouseX, startY = dialog.MouseY;
+    const auto click = [&](float fromX, float fromY, float toX, float toY, int id, const char* name) {
+        PushMouse(native, static_cast<int>(std::lround((toX - fromX) * kCountsPerUnit)),
+                  -static_cast<int>(std::lround((toY - fromY) * kCountsPerUnit)), 0);
+        PushMouse(native, 0, 0, 1);
+        dialog.Update();
+        EXPECT_EQ(dialog.ResultId, id) << "the click at " << dialog.MouseX << "," << dialog.MouseY << " missed "
+                                       << name;
+        PushMouse(native, 0, 0, -1);
+        dialog.Update();
+    };
+    click(startX, startY, kExitX, kExitY, 4, "Exit");
+    click(kExitX, kExitY, kOkX, kOkY, 2, "Ok");
+    click(kOkX, kOkY, kApplyX, kApplyY, 102, "Apply");
+
+    // A picture with its corners, Ok, Apply, Exit and the cursor (over Apply) marked, presented and read from the
+    // screen: each mark is on the screen where the window shows that place of the picture.
+    struct Mark {
+        const char* Name;
+        float X, Y;       // the mark's centre in the picture
+        float HalfWidth;  // and its half sizes
+        float HalfHeight;
+        std::uint32_t Colour;
+    };
+    const Mark marks[] = {
+        {"top left corner", -0.95f, 0.95f, 0.05f, 0.05f, 0xFFFF0000u},
+        {"top right corner", 0.95f, 0.95f, 0.05f, 0.05f, 0xFF00FF00u},
+        {"bottom left corner", -0.95f, -0.95f, 0.05f, 0.05f, 0xFF0000FFu},
+        {"bottom right corner", 0.95f, -0.95f, 0.05f, 0.05f, 0xFFFF00FFu},
+        {"Ok", kOkX, kOkY, 0.125f, 0.05f, 0xFF00FFFFu},
+        {"Apply", kApplyX, kApplyY, 0.125f, 0.05f, 0xFF808000u},
+        {"Exit", kExitX, kExitY, kExitHalfWidth, kExitHalfHeight, 0xFF008080u},
+        {"the cursor", dialog.MouseX, dialog.MouseY, 0.02f, 0.02f, 0xFFFFFF00u},
+    };
+    Texture* white = engine.Renderer->GetTexture("white.bmp", false, true);
+    engine.Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    for (const Mark& mark : marks)
+        engine.Renderer->Draw2DQuad(mark.X - mark.HalfWidth, mark.Y + mark.HalfHeight, mark.X + mark.HalfWidth,
+                                    mark.Y - mark.HalfHeight, white, mark.Colour);
+    engine.Renderer->Present(nullptr);
+    X11Windows::Sync();
+    std::vector<std::uint32_t> screen;
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(OtherXClient::ReadScreen(&screen, &screenWidth, &screenHeight));
+    ASSERT_EQ(screenWidth, kScreenWidth);
+    ASSERT_EQ(screenHeight, kScreenHeight);
+    for (const Mark& mark : marks) {
+        // Ok and Apply are looked at beside the cursor's square, which lies over Apply.
+        const float px = mark.HalfWidth > 0.1f ? mark.X - 0.07f : mark.X;
+        const int sx = x + static_cast<int>((px + 1.0f) * 0.5f * static_cast<float>(w));
+        const int sy = y + static_cast<int>((1.0f - mark.Y) * 0.5f * static_cast<float>(h));
+        const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
+        EXPECT_TRUE(onScreen) << mark.Name << " at " << sx << "," << sy << " is off the screen";
+        if (!onScreen)
+            continue;
+        const std::uint32_t shown = screen[static_cast<std::size_t>(sy * kScreenWidth + sx)];
+        EXPECT_TRUE(Near(shown, mark.Colour)) << mark.Name << " at " << sx << "," << sy << " shows " << std::hex
+                                              << shown << " instead of " << mark.Colour;
+    }
+    engine.Renderer->ReleaseTexture(white);
+}
+
+// "settings.cfg" after the engine's end keeps the size asked for, and full screen as it was.
+void ExpectTheSettingsKept(int width, int height, bool fullScreen)
+{
+    const std::string saved = FileText("settings.cfg");
+    EXPECT_NE(saved.find("WindowWidth=" + std::to_string(width) + ";"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("WindowHeight=" + std::to_string(height) + ";"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(fullScreen ? "FullScreen=TRUE;" : "FullScreen=FALSE;"), std::string::npos) << saved;
+}
+
 // A window the settings ask for that is larger than the usable area of the screen (without the panel) is the
-// largest of its shape that fits and lies on that area; one that fits keeps its size. The picture is drawn at the
-// size asked for and scaled into the window: what the screen shows at the window's corners and at the places of
-// Ok and Apply is what the picture has there, the cursor moved onto Ok or Apply clicks it and is shown on it, and
-// "settings.cfg" keeps the size asked for.
+// largest of its shape that fits and lies on that area, though never thinner than 320 x 240; one that fits keeps
+// its size. The picture is drawn at the size asked for and scaled into the window, and "settings.cfg" keeps the
+// size asked for.
 TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsShapeThatFits)
 {
     const Desktop& desktop = GetParam();
@@ -315,6 +483,10 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
         if (width <= areaWidth && height <= areaHeight) {
             EXPECT_EQ(w, width);
             EXPECT_EQ(h, height);
+        } else if (requested.Thin) {
+            // Held at 320 x 240 on its thin side, the other side as long as the area.
+            EXPECT_EQ(w, width > height ? areaWidth : 320) << w << "x" << h << " is not held at 320 x 240";
+            EXPECT_EQ(h, width > height ? 240 : areaHeight) << w << "x" << h << " is not held at 320 x 240";
         } else {
             EXPECT_TRUE(w == areaWidth || h == areaHeight) << w << "x" << h << " is not the largest that fits";
             // Of the same shape, within the rounding of one side to a whole pixel.
@@ -322,98 +494,51 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
                 << w << "x" << h << " is not of the shape of " << width << "x" << height;
         }
 
-        // The picture keeps the size asked for; the device shows it in the window as the server has it.
-        EXPECT_EQ(engine->Renderer->PresentParameters.BackBufferWidth, static_cast<UINT>(width));
-        EXPECT_EQ(engine->Renderer->PresentParameters.BackBufferHeight, static_cast<UINT>(height));
-        std::vector<DWORD> pixels;
-        UINT backWidth = 0, backHeight = 0;
-        ASSERT_TRUE(ReadBackBuffer(*engine, &pixels, &backWidth, &backHeight));
-        EXPECT_EQ(backWidth, static_cast<UINT>(width));
-        EXPECT_EQ(backHeight, static_cast<UINT>(height));
-        GlDevice* device = dynamic_cast<GlDevice*>(engine->Renderer->Device);
-        ASSERT_NE(device, nullptr);
-        int shownWidth = 0, shownHeight = 0;
-        ASSERT_TRUE(device->ReadWindow(&pixels, &shownWidth, &shownHeight));
-        EXPECT_EQ(shownWidth, w);
-        EXPECT_EQ(shownHeight, h);
-
-        // The cursor moved onto Ok clicks Ok, then onto Apply clicks Apply.
-        GuiSkin skin(engine.get());
-        skin.SetButtonSize(0.25f, 0.1f);
-        Button ok(&skin), apply(&skin);
-        ok.SetId(2);
-        ok.SetPosition(kOkX, kOkY);
-        apply.SetId(102);
-        apply.SetPosition(kApplyX, kApplyY);
-        Dialog dialog(&skin);
-        dialog.AddButton(&ok);
-        dialog.AddButton(&apply);
-        dialog.Update();  // what is pending goes first, so the cursor starts where it is
-        const float startX = dialog.MouseX, startY = dialog.MouseY;
-        PushMouse(native, static_cast<int>(std::lround((kOkX - startX) * kCountsPerUnit)),
-                  -static_cast<int>(std::lround((kOkY - startY) * kCountsPerUnit)), 0);
-        PushMouse(native, 0, 0, 1);
-        dialog.Update();
-        EXPECT_EQ(dialog.ResultId, 2) << "the click at " << dialog.MouseX << "," << dialog.MouseY << " missed Ok";
-        PushMouse(native, 0, 0, -1);
-        dialog.Update();
-        PushMouse(native, 0, -static_cast<int>(std::lround((kApplyY - kOkY) * kCountsPerUnit)), 0);
-        PushMouse(native, 0, 0, 1);
-        dialog.Update();
-        EXPECT_EQ(dialog.ResultId, 102) << "the click at " << dialog.MouseX << "," << dialog.MouseY
-                                        << " missed Apply";
-        PushMouse(native, 0, 0, -1);
-        dialog.Update();
-
-        // A picture with its corners, Ok, Apply and the cursor (over Apply) marked, presented and read from the
-        // screen: each mark is on the screen where the window shows that place of the picture.
-        struct Mark {
-            const char* Name;
-            float X, Y;       // the mark's centre in the picture
-            float HalfWidth;  // and its half sizes
-            float HalfHeight;
-            std::uint32_t Colour;
-        };
-        const Mark marks[] = {
-            {"top left corner", -0.95f, 0.95f, 0.05f, 0.05f, 0xFFFF0000u},
-            {"top right corner", 0.95f, 0.95f, 0.05f, 0.05f, 0xFF00FF00u},
-            {"bottom left corner", -0.95f, -0.95f, 0.05f, 0.05f, 0xFF0000FFu},
-            {"bottom right corner", 0.95f, -0.95f, 0.05f, 0.05f, 0xFFFF00FFu},
-            {"Ok", kOkX, kOkY, 0.125f, 0.05f, 0xFF00FFFFu},
-            {"Apply", kApplyX, kApplyY, 0.125f, 0.05f, 0xFF808000u},
-            {"the cursor", dialog.MouseX, dialog.MouseY, 0.02f, 0.02f, 0xFFFFFF00u},
-        };
-        Texture* white = engine->Renderer->GetTexture("white.bmp", false, true);
-        engine->Renderer->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-        for (const Mark& mark : marks)
-            engine->Renderer->Draw2DQuad(mark.X - mark.HalfWidth, mark.Y + mark.HalfHeight, mark.X + mark.HalfWidth,
-                                         mark.Y - mark.HalfHeight, white, mark.Colour);
-        engine->Renderer->Present(nullptr);
-        X11Windows::Sync();
-        std::vector<std::uint32_t> screen;
-        int screenWidth = 0, screenHeight = 0;
-        ASSERT_TRUE(OtherXClient::ReadScreen(&screen, &screenWidth, &screenHeight));
-        ASSERT_EQ(screenWidth, kScreenWidth);
-        ASSERT_EQ(screenHeight, kScreenHeight);
-        for (const Mark& mark : marks) {
-            // Ok and Apply are looked at beside the cursor's square, which lies over Apply.
-            const float px = mark.HalfWidth > 0.1f ? mark.X - 0.07f : mark.X;
-            const int sx = x + static_cast<int>((px + 1.0f) * 0.5f * static_cast<float>(w));
-            const int sy = y + static_cast<int>((1.0f - mark.Y) * 0.5f * static_cast<float>(h));
-            const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
-            EXPECT_TRUE(onScreen) << mark.Name << " at " << sx << "," << sy << " is off the screen";
-            if (!onScreen)
-                continue;
-            const std::uint32_t shown = screen[static_cast<std::size_t>(sy * kScreenWidth + sx)];
-            EXPECT_TRUE(Near(shown, mark.Colour)) << mark.Name << " at " << sx << "," << sy << " shows " << std::hex
-                                                  << shown << " instead of " << mark.Colour;
-        }
-        engine->Renderer->ReleaseTexture(white);
-
+        ExpectThePictureScaledIntoTheWindow(*engine, width, height, x, y, w, h);
         engine.reset();
-        const std::string saved = FileText("settings.cfg");
-        EXPECT_NE(saved.find("WindowWidth=" + std::to_string(width) + ";"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("WindowHeight=" + std::to_string(height) + ";"), std::string::npos) << saved;
+        ExpectTheSettingsKept(width, height, false);
+    }
+}
+
+// Full screen is a window of the whole screen at its corner, whatever size the settings ask for and with or
+// without a window manager or a panel (the desktop's video mode is never changed): the picture is drawn at the
+// size asked for and scaled into it, and "settings.cfg" keeps that size and full screen.
+TEST_P(LargeWindowTest, FullScreenIsAWindowOfTheWholeScreenWithThePictureScaledIntoIt)
+{
+    const Desktop& desktop = GetParam();
+    ImageFiles::WriteFile("textures/white.bmp", ImageFiles::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFFu)));
+    const Requested sizes[] = {
+        {"larger than the screen", 1600, 1200}, {"the screen's size", 1024, 768},
+        {"smaller than the screen", 800, 600},  {"smaller, another shape", 1280, 720},
+    };
+    for (const Requested& requested : sizes) {
+        SCOPED_TRACE(std::string(requested.Name) + ", full screen at " + std::to_string(requested.Width) + "x" +
+                     std::to_string(requested.Height) + " on " + desktop.Name);
+        const int width = requested.Width, height = requested.Height;
+        {
+            std::ofstream("settings.cfg") << "Language=1;\nFullScreen=TRUE;\nWindowWidth=" << width
+                                          << ";\nWindowHeight=" << height << ";\n";
+        }
+        auto engine = std::make_unique<Engine>();
+        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
+        ASSERT_NE(engine->Window, nullptr);
+        SDL_Window* native = static_cast<SDL_Window*>(engine->Window->Native);
+
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(OtherXClient::PlaceOnScreen(native, &x, &y, &w, &h)) << "the window was not shown";
+        RecordProperty(std::string(requested.Name) + " full screen", std::to_string(w) + "x" + std::to_string(h) +
+                                                                         "+" + std::to_string(x) + "+" +
+                                                                         std::to_string(y));
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        EXPECT_EQ(w, kScreenWidth) << "the full-screen window is " << w << "x" << h << "+" << x << "+" << y;
+        EXPECT_EQ(h, kScreenHeight) << "the full-screen window is " << w << "x" << h << "+" << x << "+" << y;
+        EXPECT_EQ(engine->Renderer->Width, width);
+        EXPECT_EQ(engine->Renderer->Height, height);
+
+        ExpectThePictureScaledIntoTheWindow(*engine, width, height, x, y, w, h);
+        engine.reset();
+        ExpectTheSettingsKept(width, height, true);
     }
 }
 

@@ -196,6 +196,80 @@ TEST_F(EngineTest, BadValuesInTheFileAreMended)
     EXPECT_NE(Find(LogText(), "Bad window size"), std::string::npos);
 }
 
+// The picture's size from "settings.cfg": one the game can show and the device can draw is taken and written
+// back as it was; one too small to read, too large to draw at a usable cost (a side beyond 8192, more pixels than
+// 4096 x 4096) or that is no size at all gives 800 x 600 with the one line "Bad window size"; one beyond the
+// device's largest back buffer (here a device whose largest texture is 2048 or 8192 a side) gives 800 x 600 with a
+// line that says so. The replacement is what the device is made with and what is written back.
+TEST_F(EngineTest, APictureSizeTheGameCannotShowOrTheDeviceCannotDrawIsReplacedWithALogLine)
+{
+    const char* const bad = "Bad window size in settings.cfg, using 800x600\n";
+    struct Case {
+        int width, height;
+        DWORD deviceLimit;  // the device's largest texture side
+        int usedWidth, usedHeight;
+        const char* line;   // the log line, or null for none
+    };
+    const Case cases[] = {
+        {16000, 10, 8192, 800, 600, bad},
+        {16384, 16384, 16384, 800, 600, bad},
+        {10, 10, 8192, 800, 600, bad},
+        {0, 0, 8192, 800, 600, bad},
+        {-640, 480, 8192, 800, 600, bad},
+        {1024, 768, 8192, 1024, 768, nullptr},
+        {1600, 1200, 2048, 1600, 1200, nullptr},
+        {1920, 1080, 8192, 1920, 1080, nullptr},
+        {640, 480, 8192, 640, 480, nullptr},      // the smallest
+        {639, 480, 8192, 800, 600, bad},
+        {640, 479, 8192, 800, 600, bad},
+        {640, 1000, 8192, 640, 1000, nullptr},
+        {3840, 2160, 8192, 3840, 2160, nullptr},
+        {4096, 4096, 8192, 4096, 4096, nullptr},  // the most pixels
+        {4097, 4096, 8192, 800, 600, bad},
+        {4096, 4097, 8192, 800, 600, bad},
+        {8192, 2048, 8192, 8192, 2048, nullptr},  // the longest side
+        {8193, 480, 16384, 800, 600, bad},
+        {640, 8193, 16384, 800, 600, bad},
+        {2048, 1536, 2048, 2048, 1536, nullptr},  // as large as the device draws
+        {2049, 1536, 2048, 800, 600, "Window size 2049x1536 is larger than the graphics device can draw (2048x2048), "
+                                     "using 800x600\n"},
+        {3840, 2160, 2048, 800, 600, "Window size 3840x2160 is larger than the graphics device can draw (2048x2048), "
+                                     "using 800x600\n"},
+        {8192, 2048, 4096, 800, 600, "Window size 8192x2048 is larger than the graphics device can draw (4096x4096), "
+                                     "using 800x600\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string asked = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(asked + " on a device of " + std::to_string(c.deviceLimit) + " a side");
+        WriteFile("settings.cfg", "WindowWidth=" + std::to_string(c.width) + ";\nWindowHeight=" +
+                                      std::to_string(c.height) + ";\n");
+        backends.Graphics().Profile.Caps.MaxTextureWidth = c.deviceLimit;
+        backends.Graphics().Profile.Caps.MaxTextureHeight = c.deviceLimit;
+        LogRestart();
+        engine.reset();
+        Engine& e = Start();
+        EXPECT_EQ(e.Renderer->Width, c.usedWidth);
+        EXPECT_EQ(e.Renderer->Height, c.usedHeight);
+        ASSERT_NE(e.Renderer->Device, nullptr);
+        ASSERT_NE(backends.Device(), nullptr);
+        EXPECT_EQ(backends.Device()->PresentParameters().BackBufferWidth, static_cast<UINT>(c.usedWidth));
+        EXPECT_EQ(backends.Device()->PresentParameters().BackBufferHeight, static_cast<UINT>(c.usedHeight));
+        const std::string log = LogText();
+        if (c.line != nullptr) {
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
+        const bool replaced = log.find("Bad window size") != std::string::npos;
+        EXPECT_EQ(replaced, c.line == bad) << log;
+        const bool beyondTheDevice = log.find("than the graphics device can draw") != std::string::npos;
+        EXPECT_EQ(beyondTheDevice, c.line != nullptr && c.line != bad) << log;
+        engine.reset();
+        const std::string saved = FileText("settings.cfg");
+        const std::string written = "WindowWidth=" + std::to_string(c.usedWidth) + ";\nWindowHeight=" +
+                                    std::to_string(c.usedHeight) + ";\n";
+        EXPECT_EQ(saved.compare(0, written.size(), written), 0) << saved;
+    }
+}
+
 TEST_F(EngineTest, ValuesNoOneCouldMeanAreHeldOrGiveTheDefaultLanguageAndTheMouseSensitivityIsTakenAsItIs)
 {
     // A language the tables do not have gives the user's own language, and the particle detail is held at its

@@ -274,6 +274,17 @@ TEST_F(SdlWindowTest, FullScreenIsADesktopSizedWindow)
     WindowHandle window = MakeWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_NE(SDL_GetWindowFlags(windows->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    // Of the display's size at its corner, whatever size was asked for (320 x 240), and so in the record.
+    SDL_Rect display = {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    int width = 0, height = 0;
+    ASSERT_TRUE(X11Windows::RealSize(windows->Handle(), &width, &height));
+    EXPECT_EQ(width, display.w);
+    EXPECT_EQ(height, display.h);
+    EXPECT_EQ(window->Left, display.x);
+    EXPECT_EQ(window->Top, display.y);
+    EXPECT_EQ(window->Width, display.w);
+    EXPECT_EQ(window->Height, display.h);
     mode.PelsWidth = 0;
     EXPECT_EQ(windows->ChangeDisplaySettings(&mode, CDS_FULLSCREEN), DISP_CHANGE_FAILED);
 }
