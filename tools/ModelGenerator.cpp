@@ -196,6 +196,24 @@ public:
             }
     }
 
+    // A three-sided prism along the placement's forward axis from -halfDepth to halfDepth: each end is the
+    // triangle with its base from -halfWidth to halfWidth on the placement's origin and its apex at height.
+    void Prism(const Placement& at, float halfWidth, float height, float halfDepth)
+    {
+        Begin(at.Apply({0, height / 3, 0}), {halfWidth, height * 0.5f, halfDepth});
+        V3 c[6];
+        for (int end = 0; end < 2; ++end) {
+            const float z = end ? halfDepth : -halfDepth;
+            c[end * 3] = at.Apply({-halfWidth, 0, z});
+            c[end * 3 + 1] = at.Apply({halfWidth, 0, z});
+            c[end * 3 + 2] = at.Apply({0, height, z});
+        }
+        Tri(c[0], c[1], c[2]);
+        Tri(c[3], c[4], c[5]);
+        for (int i = 0; i < 3; ++i)
+            QuadFace(c[i], c[(i + 1) % 3], c[3 + (i + 1) % 3], c[3 + i]);
+    }
+
     // A flat quad seen from both sides (wings, sails, paper), corners in order around it.
     void Sheet(const Placement& at, V3 a, V3 b, V3 c, V3 d)
     {
@@ -332,6 +350,8 @@ void Figure(MeshBuilder& m, const FigureLook& look)
     const int armr = m.Bone("armr", body, {h * 0.14f, h * 0.62f, 0});
     m.Use(look.Robe, body).Cylinder(At({0, h * 0.05f, 0}), h * 0.22f, h * 0.1f, h * 0.62f, 8);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.8f, 0}), {h * 0.11f, h * 0.12f, h * 0.11f}, 8, 5);
+    // The neck joins the head to the robe: it starts inside the robe's top and ends inside the head.
+    m.Use(look.Skin, head).Cylinder(At({0, h * 0.64f, 0}), h * 0.05f, h * 0.05f, h * 0.08f, 6);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.79f, h * 0.11f}), {h * 0.025f, h * 0.03f, h * 0.04f}, 5, 3);
     m.Use(Swatch::Black, head)
         .Sphere(At({-h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
@@ -790,7 +810,8 @@ void House(MeshBuilder& m, float w, float d, float h, int wall, int roof, int ch
     const float len = std::hypot(rise, w * 0.5f);
     m.Use(roof).Box(At({-w * 0.25f, h + rise * 0.5f, 0}, 0, 0, slope), {len * 0.55f, 0.08f, d * 0.55f});
     m.Use(roof).Box(At({w * 0.25f, h + rise * 0.5f, 0}, 0, 0, -slope), {len * 0.55f, 0.08f, d * 0.55f});
-    m.Use(wall).Cylinder(At({0, h, d * 0.5f - 0.05f}, 0, 0, 0), 0, 0, 0, 3, false);
+    // The gables: the wall closes the space under the roof from the wall tops to the ridge line.
+    m.Use(wall).Prism(At({0, h, 0}), w * 0.5f, rise, d * 0.5f);
     m.Use(Swatch::DarkWood).Box(At({0, h * 0.28f, d * 0.5f + 0.02f}), {w * 0.1f, h * 0.28f, 0.04f});
     m.Use(Swatch::LightBlue).Box(At({-w * 0.3f, h * 0.6f, d * 0.5f + 0.02f}), {w * 0.08f, h * 0.1f, 0.03f});
     m.Use(Swatch::LightBlue).Box(At({w * 0.3f, h * 0.6f, d * 0.5f + 0.02f}), {w * 0.08f, h * 0.1f, 0.03f});
