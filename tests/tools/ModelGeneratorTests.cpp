@@ -241,9 +241,12 @@ TEST_F(GeneratedModels, BuildingsAreClosedFromEverySide)
     }
 }
 
-TEST_F(GeneratedModels, RobedFiguresAreOnePieceFromEverySide)
+TEST_F(GeneratedModels, FiguresAndJoinedPartsAreOnePieceFromEverySide)
 {
-    for (const char* file : {"zozi.3do", "witch.3do", "bigwitch.3do", "mage.3do", "kobold.3do", "fee.3do"}) {
+    // The robed figures (the avatar, witches, master witches, the master mage, leprechauns, the faery), the
+    // dragon with its wings, the sheep with its legs and ears, the mill's wings and the goblin's key.
+    for (const char* file : {"zozi.3do", "witch.3do", "bigwitch.3do", "mage.3do", "kobold.3do", "fee.3do",
+                             "drache1.3do", "sheep.3do", "millwings.3do", "gkey.3do"}) {
         const std::vector<Triangle> faces = OpaqueTrianglesAtRest(file);
         ASSERT_FALSE(faces.empty()) << file;
         for (const Side& side : Sides) {
