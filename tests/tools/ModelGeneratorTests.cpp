@@ -1,5 +1,5 @@
 // The generated models as the engine loads them from the data set, seen at rest from the four sides: the
-// outline of a building has no see-through hole inside it, and a robed figure is one piece.
+// outline of a building has no see-through hole inside it, and robed figures and joined parts are one piece.
 #include "engine/Material.h"
 #include "engine/Model.h"
 #include "engine/ModelInstance.h"
@@ -83,8 +83,8 @@ const Side Sides[] = {{"front", {0, 0, 1}, {1, 0, 0}},
                       {"right", {1, 0, 0}, {0, 0, -1}}};
 
 // The outline seen from a side, orthographically, on a grid of square cells 1/800 of the outline's height
-// with a free border around it: a cell is covered where a face the renderer draws from that side (one facing
-// the viewer) touches it.
+// with a free border around it: a cell is covered where a face the renderer draws from that side touches it
+// (one facing the viewer; the others are culled).
 class Outline {
 public:
     Outline(const std::vector<Triangle>& faces, const Side& side)
