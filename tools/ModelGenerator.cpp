@@ -196,6 +196,24 @@ public:
             }
     }
 
+    // A three-sided prism along the placement's forward axis from -halfDepth to halfDepth: each end is the
+    // triangle with its base from -halfWidth to halfWidth on the placement's origin and its apex at height.
+    void Prism(const Placement& at, float halfWidth, float height, float halfDepth)
+    {
+        Begin(at.Apply({0, height / 3, 0}), {halfWidth, height * 0.5f, halfDepth});
+        V3 c[6];
+        for (int end = 0; end < 2; ++end) {
+            const float z = end ? halfDepth : -halfDepth;
+            c[end * 3] = at.Apply({-halfWidth, 0, z});
+            c[end * 3 + 1] = at.Apply({halfWidth, 0, z});
+            c[end * 3 + 2] = at.Apply({0, height, z});
+        }
+        Tri(c[0], c[1], c[2]);
+        Tri(c[3], c[4], c[5]);
+        for (int i = 0; i < 3; ++i)
+            QuadFace(c[i], c[(i + 1) % 3], c[3 + (i + 1) % 3], c[3 + i]);
+    }
+
     // A flat quad seen from both sides (wings, sails, paper), corners in order around it.
     void Sheet(const Placement& at, V3 a, V3 b, V3 c, V3 d)
     {
@@ -332,6 +350,8 @@ void Figure(MeshBuilder& m, const FigureLook& look)
     const int armr = m.Bone("armr", body, {h * 0.14f, h * 0.62f, 0});
     m.Use(look.Robe, body).Cylinder(At({0, h * 0.05f, 0}), h * 0.22f, h * 0.1f, h * 0.62f, 8);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.8f, 0}), {h * 0.11f, h * 0.12f, h * 0.11f}, 8, 5);
+    // The neck joins the head to the robe: it starts inside the robe's top and ends inside the head.
+    m.Use(look.Skin, head).Cylinder(At({0, h * 0.64f, 0}), h * 0.05f, h * 0.05f, h * 0.08f, 6);
     m.Use(look.Skin, head).Sphere(At({0, h * 0.79f, h * 0.11f}), {h * 0.025f, h * 0.03f, h * 0.04f}, 5, 3);
     m.Use(Swatch::Black, head)
         .Sphere(At({-h * 0.045f, h * 0.83f, h * 0.095f}), {h * 0.018f, h * 0.018f, h * 0.018f}, 4, 3);
@@ -493,7 +513,7 @@ void Rotor(MeshBuilder& m)
 
 void GoblinKey(MeshBuilder& m)
 {
-    m.Use(Swatch::Gold).Cylinder(At({0, 0, 0}, 0, -90), 0.02f, 0.02f, 0.12f, 4);
+    m.Use(Swatch::Gold).Cylinder(At({0, 0, 0}, 0, -90), 0.02f, 0.02f, 0.13f, 4);
     m.Use(Swatch::Gold).Box(At({0, 0, -0.14f}), {0.12f, 0.05f, 0.015f});
 }
 
@@ -562,8 +582,9 @@ void Dragon(MeshBuilder& m)
     m.Use(Swatch::Bone, head).Cylinder(At({-0.8f, 10.5f, 14}, 0, -60), 0.3f, 0, 2.0f, 4);
     m.Use(Swatch::Bone, head).Cylinder(At({0.8f, 10.5f, 14}, 0, -60), 0.3f, 0, 2.0f, 4);
     m.Use(Swatch::Red, tail).Cylinder(At({0, 6, -6}, 0, -95), 1.6f, 0.1f, 12, 8);
-    m.Use(Swatch::DarkCloth, wingl).Sheet(At({0, 0, 0}), {-3, 8, 4}, {-16, 10, 2}, {-13, 8, -6}, {-3, 8, -4});
-    m.Use(Swatch::DarkCloth, wingr).Sheet(At({0, 0, 0}), {3, 8, 4}, {16, 10, 2}, {13, 8, -6}, {3, 8, -4});
+    // The wings' roots lie inside the body, also while they beat.
+    m.Use(Swatch::DarkCloth, wingl).Sheet(At({0, 0, 0}), {-1.5f, 7, 4}, {-16, 10, 2}, {-13, 8, -6}, {-1.5f, 7, -4});
+    m.Use(Swatch::DarkCloth, wingr).Sheet(At({0, 0, 0}), {1.5f, 7, 4}, {16, 10, 2}, {13, 8, -6}, {1.5f, 7, -4});
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0) ? -2.0f : 2.0f, z = (i < 2) ? 4.0f : -4.0f;
         m.Use(Swatch::Red, body).Cylinder(At({x, 0.5f, z}), 0.7f, 0.9f, 3.5f, 6);
@@ -587,7 +608,7 @@ void Quadruped(MeshBuilder& m, bool sheep)
         const float x = (i % 2 == 0) ? -0.2f : 0.2f, z = (i < 2) ? 0.3f : -0.3f;
         legs[i] = m.Bone("leg" + std::to_string(i + 1), body, {x * s, 0.4f * s, z * s});
         m.Use(sheep ? Swatch::Black : Swatch::DarkWood, legs[i])
-            .Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, (sheep ? 0.3f : 0.42f) * s, 5);
+            .Cylinder(At({x * s, 0, z * s}), 0.06f * s, 0.07f * s, (sheep ? 0.4f : 0.52f) * s, 5);
     }
     if (sheep) {
         for (int i = 0; i < 6; ++i)
@@ -596,9 +617,9 @@ void Quadruped(MeshBuilder& m, bool sheep)
                         {0.22f * s, 0.2f * s, 0.22f * s}, 7, 4);
         m.Use(Swatch::Black, head).Sphere(At({0, 0.62f * s, 0.5f * s}), {0.11f * s, 0.12f * s, 0.17f * s}, 6, 4);
         m.Use(Swatch::Black, head)
-            .Box(At({-0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, 30), {0.07f * s, 0.02f * s, 0.04f * s});
+            .Box(At({-0.13f * s, 0.66f * s, 0.52f * s}, 0, 0, 30), {0.07f * s, 0.02f * s, 0.04f * s});
         m.Use(Swatch::Black, head)
-            .Box(At({0.14f * s, 0.76f * s, 0.52f * s}, 0, 0, -30), {0.07f * s, 0.02f * s, 0.04f * s});
+            .Box(At({0.13f * s, 0.66f * s, 0.52f * s}, 0, 0, -30), {0.07f * s, 0.02f * s, 0.04f * s});
     } else {
         m.Use(Swatch::Brown, body).Sphere(At({0, 0.6f * s, 0}), {0.28f * s, 0.26f * s, 0.48f * s}, 8, 5);
         m.Use(Swatch::Brown, head).Sphere(At({0, 0.62f * s, 0.55f * s}), {0.16f * s, 0.16f * s, 0.2f * s}, 7, 4);
@@ -790,7 +811,8 @@ void House(MeshBuilder& m, float w, float d, float h, int wall, int roof, int ch
     const float len = std::hypot(rise, w * 0.5f);
     m.Use(roof).Box(At({-w * 0.25f, h + rise * 0.5f, 0}, 0, 0, slope), {len * 0.55f, 0.08f, d * 0.55f});
     m.Use(roof).Box(At({w * 0.25f, h + rise * 0.5f, 0}, 0, 0, -slope), {len * 0.55f, 0.08f, d * 0.55f});
-    m.Use(wall).Cylinder(At({0, h, d * 0.5f - 0.05f}, 0, 0, 0), 0, 0, 0, 3, false);
+    // The gables: the wall closes the space under the roof from the wall tops to the ridge line.
+    m.Use(wall).Prism(At({0, h, 0}), w * 0.5f, rise, d * 0.5f);
     m.Use(Swatch::DarkWood).Box(At({0, h * 0.28f, d * 0.5f + 0.02f}), {w * 0.1f, h * 0.28f, 0.04f});
     m.Use(Swatch::LightBlue).Box(At({-w * 0.3f, h * 0.6f, d * 0.5f + 0.02f}), {w * 0.08f, h * 0.1f, 0.03f});
     m.Use(Swatch::LightBlue).Box(At({w * 0.3f, h * 0.6f, d * 0.5f + 0.02f}), {w * 0.08f, h * 0.1f, 0.03f});
@@ -821,7 +843,7 @@ void MillWings(MeshBuilder& m)
     for (int i = 0; i < 4; ++i) {
         const Placement arm = At({0, 0, 0.1f}, 0, 0, float(i) * 90.0f);
         m.Use(Swatch::DarkWood).Box(At(arm.Apply({0, 2.0f, 0}), 0, 0, float(i) * 90.0f), {0.06f, 2.0f, 0.06f});
-        m.Use(Swatch::Cloth).Sheet(arm, {0.08f, 0.5f, 0}, {0.9f, 0.5f, 0}, {0.9f, 3.8f, 0}, {0.08f, 3.8f, 0});
+        m.Use(Swatch::Cloth).Sheet(arm, {0.05f, 0.5f, 0}, {0.9f, 0.5f, 0}, {0.9f, 3.8f, 0}, {0.05f, 3.8f, 0});
     }
 }
 
@@ -876,9 +898,10 @@ void FirePlace(MeshBuilder& m)
     m.Bone("fire01", 0, {0, 0.5f, 0});
 }
 
-// The counter top is at 0.75: the chickens put out 0.8 above the stall stand on it. Counter, roof and each
-// post have a bone of their own, so the boxes the player's flight slides along leave the space under the
-// roof open and a chicken on the counter can be reached from the side.
+// The counter top is at 0.75: the chickens put out 0.8 above the stall stand on it. The roof stands on four
+// posts from the ground beside the counter's ends. Counter, roof and each post have a bone of their own, so
+// the boxes the player's flight slides along leave the space under the roof open and a chicken on the
+// counter can be reached from the side.
 void ChickenStall(MeshBuilder& m)
 {
     m.Use(Swatch::Wood, m.Bone("theke", 0, {0, 0, 0})).Box(At({0, 0.375f, 0}), {1.2f, 0.375f, 0.6f});
@@ -888,7 +911,7 @@ void ChickenStall(MeshBuilder& m)
     for (int i = 0; i < 4; ++i) {
         const V3 post = {i % 2 ? 1.2f : -1.2f, 1.475f, i < 2 ? 0.7f : -0.7f};
         m.Use(Swatch::DarkWood, m.Bone("pfosten" + std::to_string(i + 1), 0, post))
-            .Box(At(post), {0.06f, 0.725f, 0.06f});
+            .Box(At({post.x, 1.1f, post.z}), {0.06f, 1.1f, 0.06f});
     }
 }
 
