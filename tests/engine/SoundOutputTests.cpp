@@ -274,8 +274,10 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
         const double seconds = double(capture.Frames()) / capture.Rate;
         if (loops() > int(seconds / 0.5) + 1)
             return "the music looped " + std::to_string(loops()) + " times in " + std::to_string(seconds) + " s";
-        return heardAgain ? "" : "the looped music is silent (" +
-                                     std::to_string(capture.SecondsOfSound(afterLoops, 0.01)) + " s heard after the loops)";
+        if (!heardAgain)
+            return "the looped music is silent (" + std::to_string(capture.SecondsOfSound(afterLoops, 0.01)) +
+                   " s heard after the loops)";
+        return "";
     });
     EXPECT_EQ(message, "");
 }

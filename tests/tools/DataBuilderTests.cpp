@@ -1024,11 +1024,12 @@ TEST(WaveWriterTest, SamplesOutsideTheRangeAreClampedToItsEnds)
         std::int16_t pcm;
     };
     const Case cases[] = {
-        {1.0f, 32767},       {std::nextafter(1.0f, 2.0f), 32767}, {1.5f, 32767},   {2.0f, 32767},
-        {1e9f, 32767},       {infinity, 32767},                   {-1.0f, -32767}, {std::nextafter(-1.0f, -2.0f), -32767},
-        {-1.5f, -32767},     {-2.0f, -32767},                     {-1e9f, -32767}, {-infinity, -32767},
+        {1.0f, 32767},   {std::nextafter(1.0f, 2.0f), 32767},   {1.5f, 32767},  {2.0f, 32767},  {1e9f, 32767},
+        {infinity, 32767},
+        {-1.0f, -32767}, {std::nextafter(-1.0f, -2.0f), -32767}, {-1.5f, -32767}, {-2.0f, -32767}, {-1e9f, -32767},
+        {-infinity, -32767},
         {std::nanf(""), -32767},   // no sample at all takes the lower end
-        {0.0f, 0},           {0.5f, 16384},                       {-0.25f, -8192},
+        {0.0f, 0},       {0.5f, 16384},                           {-0.25f, -8192},
     };
     std::vector<float> samples;
     for (const Case& c : cases)
