@@ -271,8 +271,15 @@ bool WaitUntil(const std::function<bool()>& done)
 bool WaitForSound(const std::string& path, std::size_t first, double seconds, double rms,
                   const std::function<void()>& update)
 {
+    // The capture is read again only after each tenth of a second of output, so that the looks cost the mixer
+    // little however long it grows.
+    std::uint64_t looked = 0;
     return WaitUntil([&] {
         update();
+        const std::uint64_t bytes = CaptureBytes(path);
+        if (bytes < looked + 8820)
+            return false;
+        looked = bytes;
         Capture capture;
         return ReadCapture(path, &capture) && capture.SecondsOfSound(first, rms) >= seconds;
     });
