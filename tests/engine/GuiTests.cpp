@@ -366,6 +366,48 @@ TEST_F(GuiTest, CheckBoxTogglesOncePerClickAlsoOnItsLabel)
     EXPECT_TRUE(box.Checked);
 }
 
+// The same held press frame after frame, as a caller that keeps updating the dialog gives it: the box toggles
+// on the first frame only, and the press dragged onto a button does not click it.
+TEST_F(GuiTest, CheckBoxHeldOverManyUpdatesTogglesOnce)
+{
+    GuiSkin& s = MakeSkin();
+    Dialog dialog(&s);
+    CheckBox box(&s);
+    box.SetId(109);
+    box.SetPosition(-0.5f, 0.0f);
+    Button button(&s);
+    button.SetId(20);
+    button.SetPosition(0.5f, 0.0f);
+    dialog.AddCheckBox(&box);
+    dialog.AddButton(&button);
+
+    MoveTo(-0.5f, 0.0f).ButtonDown(0);
+    for (int frame = 0; frame < 5; ++frame) {
+        if (frame > 0)
+            Script().Frame();
+        dialog.Update();
+        EXPECT_TRUE(box.Checked) << "frame " << frame;
+        EXPECT_EQ(dialog.ResultId, 109) << "frame " << frame;
+    }
+    MoveTo(0.5f, 0.0f);  // still held
+    dialog.Update();
+    EXPECT_EQ(button.PressTime, 0u);
+    EXPECT_EQ(dialog.ResultId, 109);
+
+    // Released and pressed again on the box: the second toggle, again only once.
+    MoveTo(-0.5f, 0.0f).ButtonUp(0);
+    dialog.Update();
+    EXPECT_TRUE(box.Checked);
+    Script().Frame().ButtonDown(0);
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0)
+            Script().Frame();
+        dialog.Update();
+        EXPECT_FALSE(box.Checked) << "second press, frame " << frame;
+    }
+    EXPECT_EQ(Script().FramesLeft(), 0);
+}
+
 TEST_F(GuiTest, OverlappingControlsClickTheFirstAndDescribeTheLast)
 {
     GuiSkin& s = MakeSkin();

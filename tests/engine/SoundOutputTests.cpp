@@ -262,11 +262,10 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
         auto loops = [] { return SoundFiles::CountOf(LogText(), "MP3 Ende \n"); };
         if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return loops() >= 2; }))
             return "the music did not loop twice, it looped " + std::to_string(loops());
-        const std::uint64_t afterLoops = SoundFiles::CaptureBytes(capturePath);
-        SoundFiles::WaitUntil([&] {
-            sound.UpdateMusic();
-            return SoundFiles::CaptureBytes(capturePath) >= afterLoops + 88200 / 4;
-        });
+        // Heard again after the loops, not only the first time.
+        const std::size_t afterLoops = static_cast<std::size_t>(SoundFiles::CaptureBytes(capturePath) / 4);
+        const bool heardAgain =
+            SoundFiles::WaitForSound(capturePath, afterLoops, 0.2, 0.01, [&] { sound.UpdateMusic(); });
         sound.Release();
         SoundFiles::Capture capture;
         if (!SoundFiles::ReadCapture(capturePath, &capture))
@@ -275,12 +274,10 @@ TEST(SoundOutput, AnMp3MadeByLamePlaysAndLoops)
         const double seconds = double(capture.Frames()) / capture.Rate;
         if (loops() > int(seconds / 0.5) + 1)
             return "the music looped " + std::to_string(loops()) + " times in " + std::to_string(seconds) + " s";
-        // Heard again after the loops, not only the first time.
-        const std::size_t from = static_cast<std::size_t>(afterLoops / 4);
-        if (from >= capture.Frames())
-            return "nothing was played after the loops";
-        double late = capture.Rms(from, capture.Frames() - from);
-        return late > 0.01 ? "" : "the looped music is silent (rms " + std::to_string(late) + ")";
+        if (!heardAgain)
+            return "the looped music is silent (" + std::to_string(capture.SecondsOfSound(afterLoops, 0.01)) +
+                   " s heard after the loops)";
+        return "";
     });
     EXPECT_EQ(message, "");
 }
@@ -415,11 +412,9 @@ TEST(SoundOutput, GeneratedMusicPlaysAndLoops)
             auto loops = [] { return SoundFiles::CountOf(LogText(), "MP3 Ende \n"); };
             if (!SoundFiles::WaitUntil([&] { sound.UpdateMusic(); return loops() >= 1; }))
                 return "the music did not loop";
-            const std::uint64_t afterLoop = SoundFiles::CaptureBytes(capturePath);
-            SoundFiles::WaitUntil([&] {
-                sound.UpdateMusic();
-                return SoundFiles::CaptureBytes(capturePath) >= afterLoop + 88200 / 2;
-            });
+            const std::size_t afterLoop = static_cast<std::size_t>(SoundFiles::CaptureBytes(capturePath) / 4);
+            const bool heardAgain =
+                SoundFiles::WaitForSound(capturePath, afterLoop, 0.2, 0.001, [&] { sound.UpdateMusic(); });
             std::int64_t position = -1;
             sound.Graph->GetCurrentPosition(&position);
             std::string log = LogText();
@@ -431,9 +426,8 @@ TEST(SoundOutput, GeneratedMusicPlaysAndLoops)
             SoundFiles::Capture capture;
             if (!SoundFiles::ReadCapture(capturePath, &capture))
                 return "no capture written";
-            const std::size_t from = static_cast<std::size_t>(afterLoop / 4);
-            double late = from < capture.Frames() ? capture.Rms(from, capture.Frames() - from) : 0.0;
-            return late > 0.001 ? "" : "the music after the loop is silent (rms " + std::to_string(late) + ")";
+            return heardAgain ? "" : "the music after the loop is silent (" +
+                                         std::to_string(capture.SecondsOfSound(afterLoop, 0.001)) + " s heard)";
         });
         EXPECT_EQ(message, "") << c.Name;
     }
@@ -482,16 +476,21 @@ TEST(SoundOutput, AnMp3WithADamagedFrameHeaderPlays)
                 return "the music is refused: " + LogText();
             if (std::fabs(sound.MusicDuration / 1e7 - 2.0) > 0.2)
                 return "the duration " + std::to_string(sound.MusicDuration) + " is not about 2 s";
-            SoundFiles::WaitUntil([&] {
-                sound.UpdateMusic();
-                return SoundFiles::CaptureBytes(capturePath) >= 88200;
-            });
+            // Played once to its end (not looped again), however slowly it is fed: the capture then holds all of
+            // it, with whatever silence a busy machine put between its parts.
+            if (!SoundFiles::WaitUntil([&] {
+                    std::int64_t position = 0;
+                    return sound.Graph->GetCurrentPosition(&position) && position >= sound.MusicDuration;
+                }))
+                return "the music never reached its end";
             sound.Release();
             SoundFiles::Capture capture;
             if (!SoundFiles::ReadCapture(capturePath, &capture))
                 return "no capture written";
-            double rms = capture.Rms(0, capture.Frames());
-            return rms > 0.01 ? "" : "the music is silent (rms " + std::to_string(rms) + ")";
+            const double heard = capture.SecondsOfSound(0, 0.01);
+            if (heard == 0.0)
+                return "the music is silent (rms " + std::to_string(capture.Rms(0, capture.Frames())) + ")";
+            return heard > 1.5 ? "" : "only " + std::to_string(heard) + " s of the 2 s of music are heard";
         });
         EXPECT_EQ(message, "") << c.Name;
     }

@@ -232,6 +232,48 @@ TEST_F(HudTest, GaugesFillFromTheRightEndWithRoundedUpPercentages) {
     }
 }
 
+// Each gauge row of the whole HUD shows its own value with its own picture: health full, mana empty and
+// experience half way, so a value or a picture on the wrong row shows.
+TEST_F(HudTest, GaugesShowHealthManaAndExperienceEachOnItsOwnRow) {
+    player->Health = player->MaxHealth;
+    player->MaxMana = 200.0f;
+    player->Mana = 0.0f;
+    player->PointsPerLevel = 1800;
+    player->Experience = 900;
+    App().DrawHud();
+    struct Row {
+        const char* name;
+        const Texture* bar;
+        float y;
+        float fraction;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"health", App().Bar04Texture, -0.8f, 1.0f, "100%"},
+        {"mana", App().Bar02Texture, -0.85f, 0.0f, "0%"},
+        {"experience", App().Bar01Texture, -0.9f, 0.5f, "50%"},
+    };
+    for (const Row& row : rows) {
+        const auto bars = DrawsOf(row.bar);
+        ASSERT_EQ(bars.size(), 1u) << row.name;
+        const DrawRecord* bar = bars[0];
+        EXPECT_NEAR(bar->VertexFloat(0, 4), row.y + 0.0162f, 1e-5f) << row.name;
+        EXPECT_NEAR(bar->VertexFloat(2, 4), row.y - 0.0162f, 1e-5f) << row.name;
+        EXPECT_NEAR(bar->VertexFloat(0, 0), 0.9712f - row.fraction * 0.2952f, 1e-5f) << row.name;
+        EXPECT_NEAR(bar->VertexFloat(2, 16), row.fraction, 1e-6f) << row.name;
+        const DrawnText* text = FindText(row.text);
+        ASSERT_NE(text, nullptr) << row.name << ": " << row.text;
+        EXPECT_NEAR(text->y + 0.015f, row.y, 1e-5f) << row.name << ": " << row.text;   // centred on the row
+    }
+    std::vector<float> frames;
+    for (const DrawRecord* frame : DrawsOf(App().GaugeFrameTexture))
+        frames.push_back(CentreY(frame));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR(frames[0], -0.8f, 1e-5f);
+    EXPECT_NEAR(frames[1], -0.85f, 1e-5f);
+    EXPECT_NEAR(frames[2], -0.9f, 1e-5f);
+}
+
 TEST_F(HudTest, SpellSelectorGreysTheSelectedSpellWithoutManaAndTheArcByLevel) {
     player->SelectedSpell = 2;
     player->Spells[2]->ManaCost = 50.0f;

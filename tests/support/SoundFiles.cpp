@@ -168,6 +168,18 @@ double Capture::Rms(std::size_t first, std::size_t count, int channel) const
     return n > 0 ? std::sqrt(sum / n) : 0.0;
 }
 
+double Capture::SecondsOfSound(std::size_t first, double rms) const
+{
+    const std::size_t window = Rate / 50;
+    if (window == 0)
+        return 0.0;
+    std::size_t loud = 0;
+    for (std::size_t at = first; at + window <= Frames(); at += window)
+        if (Rms(at, window) > rms)
+            ++loud;
+    return double(loud * window) / Rate;
+}
+
 std::string UseWaveOutput(const std::string& folder)
 {
     MakeFolder(folder);
@@ -254,6 +266,23 @@ bool WaitUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool WaitForSound(const std::string& path, std::size_t first, double seconds, double rms,
+                  const std::function<void()>& update)
+{
+    // The capture is read again only after each tenth of a second of output, so that the looks cost the mixer
+    // little however long it grows.
+    std::uint64_t looked = 0;
+    return WaitUntil([&] {
+        update();
+        const std::uint64_t bytes = CaptureBytes(path);
+        if (bytes < looked + 8820)
+            return false;
+        looked = bytes;
+        Capture capture;
+        return ReadCapture(path, &capture) && capture.SecondsOfSound(first, rms) >= seconds;
+    });
 }
 
 bool WaitForOutput(const std::string& path, double seconds)

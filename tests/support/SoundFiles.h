@@ -53,6 +53,10 @@ struct Capture {
     std::size_t Frames() const { return Channels > 0 ? Samples.size() / Channels : 0; }
     // Root mean square of one channel (or all, channel -1) over the frames [first, first + count).
     double Rms(std::size_t first, std::size_t count, int channel = -1) const;
+    // Seconds of sound from frame `first` on: the 20 ms windows louder (root mean square) than `rms`, wherever
+    // they lie. A busy machine leaves stretches of silence in a capture (the "wave" driver makes up for the time
+    // it lost in one burst, faster than a stream is fed), so this counts what was heard, not when.
+    double SecondsOfSound(std::size_t first, double rms) const;
 };
 
 // Writes an OpenAL Soft configuration into folder that sends all output to folder/capture.wav and points
@@ -71,6 +75,11 @@ bool WaitForOutput(const std::string& path, double seconds);
 // Polls `done` every few milliseconds until it is true (true) or a minute has passed (false): for waiting on
 // what a mixing thread does, however slow the machine.
 bool WaitUntil(const std::function<bool()>& done);
+// Calls `update` every few milliseconds until the capture holds `seconds` of sound (Capture::SecondsOfSound
+// with `rms`) from frame `first` on: true, or false when that takes longer than a minute. This waits for the
+// sound itself, not for a length of output, which on a busy machine may be silence.
+bool WaitForSound(const std::string& path, std::size_t first, double seconds, double rms,
+                  const std::function<void()>& update);
 
 // Runs the body in a child process (so OpenAL reads its settings afresh) and returns "" when it passed, or
 // the body's message. The body returns "" for success.

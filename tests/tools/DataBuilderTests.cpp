@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -1011,6 +1012,37 @@ TEST(BitmapWriterTest, BmpAndGrfOfAPaddedPictureReadBackPixelForPixel)
             EXPECT_EQ(grf.Pixels[i], want | 0xFF000000u) << x << "," << y;
             EXPECT_EQ(alpha.Pixels[i] & 0xFF, want >> 24) << x << "," << y;
         }
+}
+
+// Samples beyond -1..1 (a mix that adds up past full scale) end at the nearest end of the 16-bit range instead
+// of wrapping round to the other side; the ends themselves and the samples inside are scaled by 32767.
+TEST(WaveWriterTest, SamplesOutsideTheRangeAreClampedToItsEnds)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        float sample;
+        std::int16_t pcm;
+    };
+    const Case cases[] = {
+        {1.0f, 32767},   {std::nextafter(1.0f, 2.0f), 32767},   {1.5f, 32767},  {2.0f, 32767},  {1e9f, 32767},
+        {infinity, 32767},
+        {-1.0f, -32767}, {std::nextafter(-1.0f, -2.0f), -32767}, {-1.5f, -32767}, {-2.0f, -32767}, {-1e9f, -32767},
+        {-infinity, -32767},
+        {std::nanf(""), -32767},   // no sample at all takes the lower end
+        {0.0f, 0},       {0.5f, 16384},                           {-0.25f, -8192},
+    };
+    std::vector<float> samples;
+    for (const Case& c : cases)
+        samples.push_back(c.sample);
+    const std::vector<std::int16_t> pcm = WaveWriter::ToPcm16(samples);
+    ASSERT_EQ(pcm.size(), samples.size());
+    const std::vector<std::uint8_t> file = WaveWriter::Encode(samples, 1, 22050);
+    ASSERT_EQ(file.size(), 44 + 2 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(pcm[i], cases[i].pcm) << "sample " << cases[i].sample;
+        const std::int16_t written = std::int16_t(file[44 + 2 * i] | file[45 + 2 * i] << 8);
+        EXPECT_EQ(written, cases[i].pcm) << "sample " << cases[i].sample << " in the file";
+    }
 }
 
 TEST(ModelGeneratorTest, FacesPointAwayFromThePartsTheyCloseAndBonesAreOrdered)

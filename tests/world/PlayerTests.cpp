@@ -346,11 +346,16 @@ TEST_F(PlayerTest, RevivalPutsThePlayerBackAtTheStartWithFullHealthAndMana) {
     EXPECT_FLOAT_EQ(Hero->Thrust.Length(), 0.0f);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"The master revives you!"});
 
+    // Dead again with no lives left, and dropped by the level as before: only the lives keep it dead.
     Hero->Lives = 0;
     Hero->Health = 0.0f;
+    Level->Update();
+    ASSERT_EQ(Level->ObjectCount, 0);
+    TakeMessages();
     Hero->Revive();
     EXPECT_FLOAT_EQ(Hero->Health, 0.0f);
     EXPECT_EQ(Hero->Lives, 0);
+    EXPECT_EQ(Level->ObjectCount, 0);
     EXPECT_EQ(App().MessageCount, 0);
 }
 
