@@ -36,7 +36,7 @@ public:
 // the told rate. The interval 0 never waits. A present that comes later than its deadline does not wait, and the
 // schedule is kept up to CreditPeriods behind it: the frames after it that come sooner than the period make up
 // the time, so the waits on the short frames of a game whose frames take about a period, some shorter and some
-// longer, are made up by its long ones rather than making it slower than it runs alone. A present later than
+// longer, are made up by its long ones and cost it little of the rate it runs at alone. A present later than
 // that moves the schedule to CreditPeriods behind it, so a late frame is followed by at most CreditPeriods frames
 // without a wait. While a driver that took the interval is watched the schedule is kept too, without waits and
 // never ahead of the present, so one paced again keeps what its late frames left to make up.
