@@ -53,6 +53,7 @@ void PresentPacer::Configure(int interval, bool driverTookIt, int refreshRate)
     PeriodLength = std::int64_t(std::max(Interval, 1)) * 1000000 / Rate;
     StartWatching();
     HaveLastEnd = false;
+    HaveDeadline = false;
 }
 
 void PresentPacer::FollowRefreshRate(int refreshRate)
@@ -65,7 +66,6 @@ void PresentPacer::StartWatching()
 {
     Paced = false;
     Excess = 0;
-    HaveDeadline = false;
 }
 
 bool PresentPacer::Pacing() const
@@ -90,11 +90,10 @@ void PresentPacer::Judge(std::int64_t now)
     Excess = std::max<std::int64_t>(Excess + soonest - (now - LastEnd), 0);
     if (Excess >= ExcessToPace * PeriodLength)
     {
-        // Paced from this present on: it waits until a period after the swap before.
+        // Paced from this present on, on the schedule kept while it was watched: it waits until a period after
+        // the swap before at the latest.
         Paced = true;
         WatchAgainAt = now + std::int64_t(WatchAgainSeconds) * 1000000;
-        Deadline = LastEnd;
-        HaveDeadline = true;
     }
 }
 
@@ -103,17 +102,23 @@ void PresentPacer::AfterSwap()
     const std::int64_t now = Clock->Now();
     if (Interval > 0 && !DriverRefused)
         Judge(now);
+    // The schedule is never further behind a present than the credit.
+    const std::int64_t furthestBehind = now - CreditPeriods * PeriodLength;
     if (Pacing())
     {
-        std::int64_t target = HaveDeadline ? Deadline + PeriodLength : now;
+        const std::int64_t target = HaveDeadline ? Deadline + PeriodLength : now;
         if (target > now)
         {
             Clock->SleepUntil(target);
             ++WaitCount;
         }
-        else if (now - target >= LateToStartAnew * PeriodLength)
-            target = now;
-        Deadline = target;
+        Deadline = std::max(target, furthestBehind);
+        HaveDeadline = true;
+    }
+    else if (Interval > 0 && !DriverRefused)
+    {
+        // Watched: the schedule is kept without a wait, a present sooner than it taken as its deadline.
+        Deadline = HaveDeadline ? std::clamp(Deadline + PeriodLength, furthestBehind, now) : now;
         HaveDeadline = true;
     }
     else

@@ -33,9 +33,13 @@ public:
 // one that does not wait shows about ExcessToPace frames more than the rate then.
 //
 // Where the rate is not known (then 60 Hz) or stale and lower than the display's, a driver that waits is held to
-// the told rate. The interval 0 never waits. A present that comes later than its deadline does not wait; one less
-// than LateToStartAnew periods late keeps the schedule, so the frames after it make up the time, and one later
-// than that starts the schedule anew, so late frames are not followed by a burst.
+// the told rate. The interval 0 never waits. A present that comes later than its deadline does not wait, and the
+// schedule is kept up to CreditPeriods behind it: the frames after it that come sooner than the period make up
+// the time, so the waits on the short frames of a game whose frames take about a period, some shorter and some
+// longer, are made up by its long ones and cost it little of the rate it runs at alone. A present later than
+// that moves the schedule to CreditPeriods behind it, so a late frame is followed by at most CreditPeriods frames
+// without a wait. While a driver that took the interval is watched the schedule is kept too, without waits and
+// never ahead of the present, so one paced again keeps what its late frames left to make up.
 class PresentPacer
 {
 public:
@@ -47,8 +51,11 @@ public:
     static constexpr int PeriodTolerance = 50;  // 1/50 of a period
     // How long a paced driver that took the interval is paced before it is watched unpaced again.
     static constexpr int WatchAgainSeconds = 10;
-    // Periods a present may come after its deadline and keep the schedule; later, the schedule starts anew.
-    static constexpr int LateToStartAnew = 2;
+    // The periods the schedule is kept behind a late present at most, and so the frames that may follow it
+    // without a wait: enough that the time waited on the short frames of a game whose frames take about a
+    // period is made up by its long ones, few enough that no second shows more than the rate and
+    // CreditPeriods + 1 frames (1.15 times the rate at 60 Hz).
+    static constexpr int CreditPeriods = 8;
     // The refresh rate assumed when the display's cannot be known.
     static constexpr int DefaultRefreshRate = 60;
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,21 +83,26 @@ TEST(PresentPacer, DeadlinesLieOneRefreshApartAtTheDisplaysRate)
     }
 }
 
-// A late present does not wait. One less than LateToStartAnew periods late keeps the schedule, so the frames
-// after it make up the time; one later starts the schedule anew, and the frames it missed are not made up.
-TEST(PresentPacer, ALateFrameDoesNotWaitAndIsNotMadeUpByABurst)
+// A late present does not wait. The schedule is kept up to CreditPeriods behind it, so the short frames after it
+// make up the refreshes it missed, that far and no further: one later than that is followed by CreditPeriods
+// frames without a wait, and the next wait is a period after it.
+TEST(PresentPacer, ALateFrameDoesNotWaitAndIsMadeUpAsFarAsTheCredit)
 {
     PresentWaitsAllowed allowed(true);
+    constexpr int credit = PresentPacer::CreditPeriods;
     struct Case {
         const char* name;
         std::int64_t frame;  // the late frame's work
+        int unwaited;        // the frames after it that do not wait
         int nextDeadline;    // the next wait's deadline in periods after the last one before, or 0: a period
                              // after the late present
     } const cases[] = {
-        {"a frame of one and a half refreshes", Period60 * 3 / 2, 2},
-        {"a frame of two and a half refreshes", Period60 * 5 / 2, 3},
-        {"a frame of three refreshes", 3 * Period60, 0},
-        {"a frame of ten refreshes", 10 * Period60, 0},
+        {"a frame of one and a half refreshes", Period60 * 3 / 2, 0, 2},
+        {"a frame of two and a half refreshes", Period60 * 5 / 2, 1, 3},
+        {"a frame of three refreshes", 3 * Period60, 2, 4},
+        {"a frame of as many refreshes as the credit and a half", Period60 * (2 * credit + 1) / 2, credit - 1,
+         credit + 1},
+        {"a frame of ten refreshes more than the credit", (credit + 10) * Period60, credit, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +116,12 @@ TEST(PresentPacer, ALateFrameDoesNotWaitAndIsNotMadeUpByABurst)
         Frame(pacer, clock, c.frame);
         EXPECT_EQ(clock.Sleeps.size(), 1u) << "no wait after the late frame";
         const std::int64_t late = clock.Time;
-        for (int frame = 0; frame < 5 && clock.Sleeps.size() < 2; ++frame)
+        int unwaited = 0;
+        while (clock.Sleeps.size() < 2 && unwaited <= credit) {
             Frame(pacer, clock, 1000);
+            unwaited += clock.Sleeps.size() < 2 ? 1 : 0;
+        }
+        EXPECT_EQ(unwaited, c.unwaited);
         ASSERT_EQ(clock.Sleeps.size(), 2u);
         EXPECT_EQ(clock.Sleeps.back(), c.nextDeadline > 0 ? scheduled + c.nextDeadline * Period60 : late + Period60);
     }
@@ -229,8 +240,8 @@ constexpr Driver Drivers[] = {
 };
 
 // Only a driver that waits is left to wait: one that does not is paced to the refresh however long its swap
-// takes, since its frames come faster than the refresh allows. A late frame does not wait, is not made up by
-// a burst and changes neither judgement.
+// takes, since its frames come faster than the refresh allows. A late frame does not wait, the frames after it
+// make up no more than the refreshes it missed, and it changes neither judgement.
 TEST(PresentPacer, OnlyADriverThatWaitsIsLeftToWaitHoweverLongItsSwapsTake)
 {
     PresentWaitsAllowed allowed(true);
@@ -256,19 +267,23 @@ TEST(PresentPacer, OnlyADriverThatWaitsIsLeftToWaitHoweverLongItsSwapsTake)
             EXPECT_EQ(apart, 30) << "frames one period apart";
             EXPECT_EQ(pacer.Waits() - waits, driver.waits ? 0u : 30u);
 
-            // A frame of three refreshes: no wait after it, and the next deadline one period after it.
+            // A frame of three refreshes: no wait after it, and the short frames after it make up the refreshes
+            // it missed, no more: the next wait is on the schedule kept, as many periods after the last deadline
+            // before as frames came since.
             const std::size_t sleeps = clock.Sleeps.size();
+            const std::int64_t scheduled = sleeps > 0 ? clock.Sleeps.back() : 0;
             DriverFrame(pacer, clock, driver, 3 * period);
             EXPECT_EQ(clock.Sleeps.size(), sleeps);
-            const std::int64_t late = clock.Time;
-            for (int frame = 0; frame < 5; ++frame)
+            int frames = 1;
+            while (clock.Sleeps.size() == sleeps && frames <= PresentPacer::CreditPeriods + 1) {
                 DriverFrame(pacer, clock, driver, 1000);
+                ++frames;
+            }
             EXPECT_EQ(pacer.Pacing(), !driver.waits);
             if (!driver.waits) {
-                EXPECT_EQ(clock.Sleeps.size(), sleeps + 5);
-                if (clock.Sleeps.size() > sleeps) {
-                    EXPECT_EQ(clock.Sleeps[sleeps], late + period);
-                }
+                ASSERT_EQ(clock.Sleeps.size(), sleeps + 1);
+                EXPECT_GT(frames, 3) << "the refreshes missed are made up";
+                EXPECT_EQ(clock.Sleeps.back(), scheduled + frames * period) << frames << " frames";
             } else {
                 EXPECT_EQ(clock.Sleeps.size(), sleeps);
             }
@@ -426,28 +441,42 @@ private:
     std::int64_t period;
 };
 
-// The work of a run's frames: work plus or minus a share of it, evenly, a new amount each frame.
+// The work of a run's frames, a new amount each frame: work plus or minus a share of it, evenly; or, with a
+// spread in logs, a lognormal amount whose median is work (a frame now and then far longer than most).
 struct FrameLoad {
     std::int64_t work;
     int spreadPercent;
+    int logSpreadPercent = 0;  // the deviation of the amount's logarithm in 1/100, 0 for an even spread
 };
 
+// The driver's wake-ups draw from a generator of their own, so that a run paced and one alone do the same work
+// frame by frame, however often the driver holds them.
 class LoadedFrames {
 public:
     LoadedFrames(SimulatedDisplay& display, FrameLoad load, std::uint32_t seed)
-        : display(display), load(load), noise(seed)
+        : display(display), load(load), noise(seed), wakeUps(seed ^ 0x5bd1e995u)
     {
     }
     void operator()()
     {
+        if (load.logSpreadPercent > 0) {
+            // A normal deviate from two even ones (Box and Muller's way).
+            constexpr std::int64_t steps = 1 << 24;
+            const double u = double(noise.Upto(steps - 1) + 1) / steps;
+            const double v = double(noise.Upto(steps - 1)) / steps;
+            const double normal = std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
+            display.Frame(std::int64_t(double(load.work) * std::exp(normal * load.logSpreadPercent / 100)), wakeUps);
+            return;
+        }
         const std::int64_t spread = load.work * load.spreadPercent / 100;
-        display.Frame(load.work - spread + noise.Upto(2 * spread), noise);
+        display.Frame(load.work - spread + noise.Upto(2 * spread), wakeUps);
     }
 
 private:
     SimulatedDisplay& display;
     FrameLoad load;
     Noise noise;
+    Noise wakeUps;
 };
 
 // What the display showed from a time on: frames a second over the whole stretch and in its fullest second, and
@@ -549,11 +578,21 @@ PacedRun RunPaced(const DisplayDriver& driver, const DisplayRate& display, int t
     return run;
 }
 
+// How far a run may be off, in 1/100: how many fewer frames than 60 a second or alone (whichever is fewer) a
+// driver that waits may show when told no rate or a stale one lower than the display's, and how many frames of
+// the told rate's any second may show of one that does not wait.
+struct RunBounds {
+    int heldShortPercent;
+    int fullestPercent;
+};
+constexpr RunBounds ShortFrames = {1, 110};
+
 // What a run must show. A driver that waits, told the rate right: every refresh the driver fills alone is filled
-// (at most 1 % fewer); told none or a stale one, at least 60 frames a second (or as many as alone). One that does
-// not wait: the told rate (60 when none) within 3 % over the run where it runs faster alone, as fast as alone
-// otherwise, and no second with more than 1.1 times the told rate's frames.
-std::string CheckRun(const DisplayDriver& driver, const DisplayRate& display, const ToldRate& told, const PacedRun& run)
+// (at most 1 % fewer); told none or a stale one, at least 60 frames a second (or as many as alone), within the
+// bound. One that does not wait: the told rate (60 when none) within 3 % over the run where it runs faster alone,
+// as fast as alone otherwise, and no second with more of the told rate's frames than the bound.
+std::string CheckRun(const DisplayDriver& driver, const DisplayRate& display, const ToldRate& told, const PacedRun& run,
+                     const RunBounds& bounds = ShortFrames)
 {
     std::ostringstream fault;
     const int toldRate = told.Of(display) > 0 ? told.Of(display) : PresentPacer::DefaultRefreshRate;
@@ -562,7 +601,8 @@ std::string CheckRun(const DisplayDriver& driver, const DisplayRate& display, co
             const std::int64_t missed = run.paced.refreshesMissed - run.alone.refreshesMissed;
             if (missed * 100 > run.paced.refreshes)
                 fault << missed << " of " << run.paced.refreshes << " refreshes missed that the driver fills alone";
-        } else if (run.paced.framesASecond < std::min(60.0, run.alone.framesASecond) * 0.99)
+        } else if (run.paced.framesASecond * 100 <
+                   std::min(60.0, run.alone.framesASecond) * (100 - bounds.heldShortPercent))
             fault << run.paced.framesASecond << " frames a second, " << run.alone.framesASecond << " alone";
         return fault.str();
     }
@@ -570,7 +610,7 @@ std::string CheckRun(const DisplayDriver& driver, const DisplayRate& display, co
     if (run.paced.framesASecond > toldRate * 1.03 || run.paced.framesASecond < expected * 0.97)
         fault << run.paced.framesASecond << " frames a second (" << toldRate << " told, "
               << run.alone.framesASecond << " alone)";
-    if (run.paced.fullestSecond * 10 > toldRate * 11)
+    if (run.paced.fullestSecond * 100 > toldRate * bounds.fullestPercent)
         fault << (fault.tellp() > 0 ? "; " : "") << run.paced.fullestSecond << " frames in one second";
     return fault.str();
 }
@@ -601,25 +641,58 @@ private:
     std::vector<std::string> found;
 };
 
-// The driver kinds x the display's rates x the rates told x work of 1 to 8 ms varying from frame to frame by 10 to
-// 50 % x seeds, each run for a while of the fake clock.
-TEST(PresentPacer, WhatTheDisplayShowsOfEveryDriverRateAndLoad)
+// The driver kinds x the display's rates x the rates told x the loads x seeds, each run for the given time of the
+// fake clock, judged as CheckRun judges within the bounds.
+void CheckEveryDriverAndRate(const std::vector<ToldRate>& toldRates, const std::vector<FrameLoad>& loads,
+                             std::int64_t time, const RunBounds& bounds)
 {
-    const FrameLoad loads[] = {{1000, 10}, {1000, 50}, {3000, 30}, {5000, 10},
-                               {5000, 30}, {5000, 50}, {8000, 10}, {8000, 30}, {8000, 50}};
     Faults faults;
     for (const DisplayDriver& driver : DisplayDrivers)
         for (const DisplayRate& display : DisplayRates)
-            for (const ToldRate& told : ToldRates)
+            for (const ToldRate& told : toldRates)
                 for (const FrameLoad& load : loads)
                     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-                        const PacedRun run = RunPaced(driver, display, told.Of(display), load, seed, 12000000);
+                        const PacedRun run = RunPaced(driver, display, told.Of(display), load, seed, time);
                         std::ostringstream name;
                         name << "a driver that " << driver.name << ", a display of " << display.period << " us ("
-                             << display.rate << " Hz), " << told.name << ", work " << load.work << " us +-"
-                             << load.spreadPercent << " %, seed " << seed;
-                        faults.Add(name.str(), CheckRun(driver, display, told, run));
+                             << display.rate << " Hz), " << told.name << ", work " << load.work << " us ";
+                        if (load.logSpreadPercent > 0)
+                            name << "lognormal, deviation " << load.logSpreadPercent << " %";
+                        else
+                            name << "+-" << load.spreadPercent << " %";
+                        name << ", seed " << seed;
+                        faults.Add(name.str(), CheckRun(driver, display, told, run, bounds));
                     }
+}
+
+// Work of 1 to 8 ms varying from frame to frame by 10 to 50 %: a driver that does not wait is held to the rate
+// with no second beyond 1.1 times its frames.
+TEST(PresentPacer, WhatTheDisplayShowsOfEveryDriverRateAndLoad)
+{
+    CheckEveryDriverAndRate({std::begin(ToldRates), std::end(ToldRates)},
+                            {{1000, 10}, {1000, 50}, {3000, 30}, {5000, 10}, {5000, 30}, {5000, 50}, {8000, 10},
+                             {8000, 30}, {8000, 50}},
+                            12000000, ShortFrames);
+}
+
+// Work of 12 to 25 ms, about a refresh at 60 Hz or longer, varying from frame to frame by 50 to 95 %, or
+// lognormal (a game on a software rasteriser, a busy machine): a driver that does not wait shows as many frames
+// as alone or the rate, whichever is fewer (within 3 %), the time waited on its short frames made up by its long
+// ones, with no second beyond 1.15 times the rate's frames. One that waits is as fast as alone told the rate
+// right; told a lower one it is held to it as one that does not wait is. A lognormal load's longest frames are
+// few and come unevenly, so its runs are longer: over 10 s one whose frames take a period on the whole may lose
+// more than 3 % to the waits on its short ones. No rate told is 60 Hz told, as the stale rate is: the runs of one
+// of them are enough.
+TEST(PresentPacer, WhatTheDisplayShowsOfFramesOfAboutARefreshThatVaryWidely)
+{
+    constexpr RunBounds varyingWidely = {3, 115};
+    const std::vector<ToldRate> told = {ToldRates[0], ToldRates[2]};
+    std::vector<FrameLoad> loads;
+    for (const std::int64_t work : {12000, 15000, 17000, 20000, 25000})
+        for (const int spread : {50, 75, 95})
+            loads.push_back({work, spread});
+    CheckEveryDriverAndRate(told, loads, 12000000, varyingWidely);
+    CheckEveryDriverAndRate(told, {{12000, 0, 60}, {14000, 0, 60}, {17000, 0, 60}}, 60000000, varyingWidely);
 }
 
 // The pacing follows a driver that changes while the program runs, and a display whose mode changes: a driver
