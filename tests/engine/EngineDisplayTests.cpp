@@ -442,6 +442,23 @@ void ExpectTheSettingsKept(int width, int height, bool fullScreen)
     EXPECT_NE(saved.find(fullScreen ? "FullScreen=TRUE;" : "FullScreen=FALSE;"), std::string::npos) << saved;
 }
 
+// Starts the engine on the real backends with "settings.cfg" asking for the size and full screen or not, and
+// reads where its window lies on the screen as the X server has it. A failure leaves engine empty.
+void StartShown(int width, int height, bool fullScreen, std::unique_ptr<Engine>* engine, int* x, int* y, int* w,
+                int* h)
+{
+    {
+        std::ofstream("settings.cfg") << "Language=1;\nFullScreen=" << (fullScreen ? "TRUE" : "FALSE")
+                                      << ";\nWindowWidth=" << width << ";\nWindowHeight=" << height << ";\n";
+    }
+    auto started = std::make_unique<Engine>();
+    ASSERT_TRUE(started->Init()) << "the engine did not start on the real backends";
+    ASSERT_NE(started->Window, nullptr);
+    ASSERT_TRUE(OtherXClient::PlaceOnScreen(static_cast<SDL_Window*>(started->Window->Native), x, y, w, h))
+        << "the window was not shown";
+    *engine = std::move(started);
+}
+
 // A window the settings ask for that is larger than the usable area of the screen (without the panel) is the
 // largest of its shape that fits and lies on that area, though never thinner than 320 x 240; one that fits keeps
 // its size. The picture is drawn at the size asked for and scaled into the window, and "settings.cfg" keeps the
@@ -457,20 +474,15 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
         SCOPED_TRACE(std::string(requested.Name) + ", " + std::to_string(requested.Width) + "x" +
                      std::to_string(requested.Height) + " on " + desktop.Name);
         const int width = requested.Width, height = requested.Height;
-        {
-            std::ofstream("settings.cfg") << "Language=1;\nFullScreen=FALSE;\nWindowWidth=" << width
-                                          << ";\nWindowHeight=" << height << ";\n";
-        }
-        auto engine = std::make_unique<Engine>();
-        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
-        ASSERT_NE(engine->Window, nullptr);
-        SDL_Window* native = static_cast<SDL_Window*>(engine->Window->Native);
-
-        // The window on the screen, as the X server has it.
+        std::unique_ptr<Engine> engine;
         int x = 0, y = 0, w = 0, h = 0;
-        ASSERT_TRUE(OtherXClient::PlaceOnScreen(native, &x, &y, &w, &h)) << "the window was not shown";
+        StartShown(width, height, false, &engine, &x, &y, &w, &h);
+        if (engine == nullptr)
+            return;
         if (desktop.Manager) {
-            EXPECT_TRUE(WindowManager::Manages(OtherXClient::WindowId(native))) << "the manager left the window alone";
+            EXPECT_TRUE(WindowManager::Manages(
+                OtherXClient::WindowId(static_cast<SDL_Window*>(engine->Window->Native))))
+                << "the manager left the window alone";
         }
         RecordProperty(std::string(requested.Name) + " window", std::to_string(w) + "x" + std::to_string(h) + "+" +
                                                                      std::to_string(x) + "+" + std::to_string(y));
@@ -515,17 +527,11 @@ TEST_P(LargeWindowTest, FullScreenIsAWindowOfTheWholeScreenWithThePictureScaledI
         SCOPED_TRACE(std::string(requested.Name) + ", full screen at " + std::to_string(requested.Width) + "x" +
                      std::to_string(requested.Height) + " on " + desktop.Name);
         const int width = requested.Width, height = requested.Height;
-        {
-            std::ofstream("settings.cfg") << "Language=1;\nFullScreen=TRUE;\nWindowWidth=" << width
-                                          << ";\nWindowHeight=" << height << ";\n";
-        }
-        auto engine = std::make_unique<Engine>();
-        ASSERT_TRUE(engine->Init()) << "the engine did not start on the real backends";
-        ASSERT_NE(engine->Window, nullptr);
-        SDL_Window* native = static_cast<SDL_Window*>(engine->Window->Native);
-
+        std::unique_ptr<Engine> engine;
         int x = 0, y = 0, w = 0, h = 0;
-        ASSERT_TRUE(OtherXClient::PlaceOnScreen(native, &x, &y, &w, &h)) << "the window was not shown";
+        StartShown(width, height, true, &engine, &x, &y, &w, &h);
+        if (engine == nullptr)
+            return;
         RecordProperty(std::string(requested.Name) + " full screen", std::to_string(w) + "x" + std::to_string(h) +
                                                                          "+" + std::to_string(x) + "+" +
                                                                          std::to_string(y));
