@@ -100,7 +100,9 @@ void PresentPacer::Judge(std::int64_t now)
 void PresentPacer::AfterSwap()
 {
     const std::int64_t now = Clock->Now();
-    if (Interval > 0 && !DriverRefused)
+    // A driver that took the interval is judged, and watched while it is not paced.
+    const bool tookTheInterval = Interval > 0 && !DriverRefused;
+    if (tookTheInterval)
         Judge(now);
     // The schedule is never further behind a present than the credit.
     const std::int64_t furthestBehind = now - CreditPeriods * PeriodLength;
@@ -115,7 +117,7 @@ void PresentPacer::AfterSwap()
         Deadline = std::max(target, furthestBehind);
         HaveDeadline = true;
     }
-    else if (Interval > 0 && !DriverRefused)
+    else if (tookTheInterval)
     {
         // Watched: the schedule is kept without a wait, a present sooner than it taken as its deadline.
         Deadline = HaveDeadline ? std::clamp(Deadline + PeriodLength, furthestBehind, now) : now;
