@@ -23,8 +23,6 @@ const char* const kClassName = "Ondrel Engine Class";
 const char* const kCaption = "Brumwick";
 
 // A first run without "settings.cfg" starts in an 800 x 600 window at 32 bits with vsync on.
-const int kFirstRunWidth = 800;
-const int kFirstRunHeight = 600;
 const int kFirstRunBitDepth = 32;
 const int kFirstRunParticleDetail = 100;
 
@@ -169,13 +167,13 @@ bool Engine::Init()
     windows.ShowCursor(false);
 
     // A first run has no settings: an 800 x 600 window at 32 bits, windowed, vsync on, full particles.
-    Settings->GetInt("WindowWidth", &Renderer->Width, kFirstRunWidth);
-    Settings->GetInt("WindowHeight", &Renderer->Height, kFirstRunHeight);
+    Settings->GetInt("WindowWidth", &Renderer->Width, ::Renderer::DefaultWidth);
+    Settings->GetInt("WindowHeight", &Renderer->Height, ::Renderer::DefaultHeight);
     Settings->GetInt("BitDepth", &Renderer->BitDepth, kFirstRunBitDepth);
     if (!PictureSizeAllowed(Renderer->Width, Renderer->Height)) {
         Log("Bad window size in settings.cfg, using 800x600\n");
-        Renderer->Width = kFirstRunWidth;
-        Renderer->Height = kFirstRunHeight;
+        Renderer->Width = ::Renderer::DefaultWidth;
+        Renderer->Height = ::Renderer::DefaultHeight;
     }
     Renderer->FullScreen = false;
     Settings->GetBool("FullScreen", &Renderer->FullScreen);

@@ -31,11 +31,6 @@ static_assert(sizeof(QuadVertex) == 24, "quad vertices are 24 bytes");
 
 const DWORD kQuadFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-// The picture drawn instead of one the device cannot make (a back buffer side beyond its largest texture): the
-// size every device draws, a first run's.
-const int kFallbackWidth = 800;
-const int kFallbackHeight = 600;
-
 // The renderer's matrices as the device takes them: both are 16 floats, row by row.
 D3DMATRIX* AsD3D(Matrix& m)
 {
@@ -242,8 +237,8 @@ bool Renderer::Init(HWND window, Settings* settings)
         Log("x");
         LogInt(static_cast<int>(caps.MaxTextureHeight));
         Log("), using 800x600\n");
-        Width = kFallbackWidth;
-        Height = kFallbackHeight;
+        Width = DefaultWidth;
+        Height = DefaultHeight;
         PresentParameters.BackBufferWidth = UINT(Width);
         PresentParameters.BackBufferHeight = UINT(Height);
         result = Direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,

@@ -26,6 +26,10 @@ public:
     static constexpr int MaxModels = 20480;
     static constexpr int MaxTextures = 10240;
     static constexpr int TextureStages = 16;
+    // The picture size of a first run, and the one drawn instead of a size that cannot be used: one every
+    // device draws.
+    static constexpr int DefaultWidth = 800;
+    static constexpr int DefaultHeight = 600;
 
     Renderer();
     ~Renderer();
