@@ -442,10 +442,17 @@ void ExpectTheSettingsKept(int width, int height, bool fullScreen)
     EXPECT_NE(saved.find(fullScreen ? "FullScreen=TRUE;" : "FullScreen=FALSE;"), std::string::npos) << saved;
 }
 
-// Starts the engine on the real backends with "settings.cfg" asking for the size and full screen or not, and
-// reads where its window lies on the screen as the X server has it. A failure leaves engine empty.
-void StartShown(int width, int height, bool fullScreen, std::unique_ptr<Engine>* engine, int* x, int* y, int* w,
-                int* h)
+// A window's place on the screen as "WxH+X+Y".
+std::string PlaceText(int x, int y, int w, int h)
+{
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+// Starts the engine on the real backends with "settings.cfg" asking for the size and full screen or not, reads
+// where its window lies on the screen as the X server has it and records that as the test's property "<name>
+// window" or "<name> full screen". A failure leaves engine empty.
+void StartShown(const char* name, int width, int height, bool fullScreen, std::unique_ptr<Engine>* engine, int* x,
+                int* y, int* w, int* h)
 {
     {
         std::ofstream("settings.cfg") << "Language=1;\nFullScreen=" << (fullScreen ? "TRUE" : "FALSE")
@@ -456,6 +463,8 @@ void StartShown(int width, int height, bool fullScreen, std::unique_ptr<Engine>*
     ASSERT_NE(started->Window, nullptr);
     ASSERT_TRUE(OtherXClient::PlaceOnScreen(static_cast<SDL_Window*>(started->Window->Native), x, y, w, h))
         << "the window was not shown";
+    ::testing::Test::RecordProperty(std::string(name) + (fullScreen ? " full screen" : " window"),
+                                    PlaceText(*x, *y, *w, *h));
     *engine = std::move(started);
 }
 
@@ -476,7 +485,7 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
         const int width = requested.Width, height = requested.Height;
         std::unique_ptr<Engine> engine;
         int x = 0, y = 0, w = 0, h = 0;
-        StartShown(width, height, false, &engine, &x, &y, &w, &h);
+        StartShown(requested.Name, width, height, false, &engine, &x, &y, &w, &h);
         if (engine == nullptr)
             return;
         if (desktop.Manager) {
@@ -484,14 +493,10 @@ TEST_P(LargeWindowTest, AWindowLargerThanTheScreensUsableAreaIsTheLargestOfItsSh
                 OtherXClient::WindowId(static_cast<SDL_Window*>(engine->Window->Native))))
                 << "the manager left the window alone";
         }
-        RecordProperty(std::string(requested.Name) + " window", std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                                                     std::to_string(x) + "+" + std::to_string(y));
         EXPECT_GE(x, areaX);
         EXPECT_GE(y, areaY);
-        EXPECT_LE(x + w, areaX + areaWidth) << "the window reaches beyond the usable area: " << w << "x" << h << "+"
-                                            << x << "+" << y;
-        EXPECT_LE(y + h, areaY + areaHeight) << "the window reaches beyond the usable area: " << w << "x" << h
-                                             << "+" << x << "+" << y;
+        EXPECT_LE(x + w, areaX + areaWidth) << "the window reaches beyond the usable area: " << PlaceText(x, y, w, h);
+        EXPECT_LE(y + h, areaY + areaHeight) << "the window reaches beyond the usable area: " << PlaceText(x, y, w, h);
         if (width <= areaWidth && height <= areaHeight) {
             EXPECT_EQ(w, width);
             EXPECT_EQ(h, height);
@@ -529,16 +534,13 @@ TEST_P(LargeWindowTest, FullScreenIsAWindowOfTheWholeScreenWithThePictureScaledI
         const int width = requested.Width, height = requested.Height;
         std::unique_ptr<Engine> engine;
         int x = 0, y = 0, w = 0, h = 0;
-        StartShown(width, height, true, &engine, &x, &y, &w, &h);
+        StartShown(requested.Name, width, height, true, &engine, &x, &y, &w, &h);
         if (engine == nullptr)
             return;
-        RecordProperty(std::string(requested.Name) + " full screen", std::to_string(w) + "x" + std::to_string(h) +
-                                                                         "+" + std::to_string(x) + "+" +
-                                                                         std::to_string(y));
         EXPECT_EQ(x, 0);
         EXPECT_EQ(y, 0);
-        EXPECT_EQ(w, kScreenWidth) << "the full-screen window is " << w << "x" << h << "+" << x << "+" << y;
-        EXPECT_EQ(h, kScreenHeight) << "the full-screen window is " << w << "x" << h << "+" << x << "+" << y;
+        EXPECT_EQ(w, kScreenWidth) << "the full-screen window is " << PlaceText(x, y, w, h);
+        EXPECT_EQ(h, kScreenHeight) << "the full-screen window is " << PlaceText(x, y, w, h);
         EXPECT_EQ(engine->Renderer->Width, width);
         EXPECT_EQ(engine->Renderer->Height, height);
 
