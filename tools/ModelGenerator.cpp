@@ -421,9 +421,10 @@ void Mage(MeshBuilder& m)
     look.Hat = Swatch::Purple;
     look.Beard = true;
     Figure(m, look);
-    const int staff = m.Bone("staff", 0, {0.35f, 0.7f, 0.1f});
-    m.Use(Swatch::DarkWood, staff).Cylinder(At({0.35f, 0, 0.1f}), 0.025f, 0.02f, 1.6f, 5);
-    m.Use(Swatch::Glow, staff, m.GlowMaterial()).Sphere(At({0.35f, 1.65f, 0.1f}), {0.09f, 0.09f, 0.09f}, 6, 4);
+    // The staff stands beside the robe's hem, in the right hand.
+    const int staff = m.Bone("staff", 0, {0.35f, 0.7f, 0});
+    m.Use(Swatch::DarkWood, staff).Cylinder(At({0.35f, 0, 0}), 0.025f, 0.02f, 1.6f, 5);
+    m.Use(Swatch::Glow, staff, m.GlowMaterial()).Sphere(At({0.35f, 1.65f, 0}), {0.09f, 0.09f, 0.09f}, 6, 4);
     m.Clip("magesleep", 3000, {{"head", Swing(3000, 'x', 8, 0)}, {"body", Swing(3000, 'x', 2, 0, {0, -0.01f, 0})}});
 }
 
@@ -453,8 +454,11 @@ void Witch(MeshBuilder& m, bool master)
 void Pumpkin(MeshBuilder& m)
 {
     const int body = m.Bone("body", 0, {0, 0.5f, 0});
+    // Neighbouring ribs would meet at the top and the bottom in nearly one plane: every second one is a hair
+    // lower.
     for (int i = 0; i < 6; ++i)
-        m.Use(Swatch::Pumpkin, body).Sphere(At({0, 0.5f, 0}, float(i) * 30.0f), {0.55f, 0.45f, 0.3f}, 8, 5);
+        m.Use(Swatch::Pumpkin, body)
+            .Sphere(At({0, 0.5f, 0}, float(i) * 30.0f), {0.55f, i % 2 ? 0.44f : 0.45f, 0.3f}, 8, 5);
     m.Use(Swatch::PumpkinStem, body).Cylinder(At({0, 0.9f, 0}, 0, 0, 10), 0.07f, 0.04f, 0.25f, 5);
     m.Use(Swatch::Fire, body, m.GlowMaterial())
         .Sheet(At({0, 0.6f, 0.5f}), {-0.3f, 0.05f, 0}, {-0.1f, 0.05f, 0}, {-0.2f, 0.22f, 0}, {-0.2f, 0.22f, 0});
@@ -493,7 +497,8 @@ void FlyingGoblin(MeshBuilder& m)
 {
     const int body = m.Bone("body", 0, {0, 0.4f, 0});
     m.Bone("grotor", body, {0, 1.0f, 0});
-    m.Bone("gkey", body, {0, 0.5f, -0.35f});
+    // The key's shaft starts just inside the body's back.
+    m.Bone("gkey", body, {0, 0.5f, -0.25f});
     m.Use(Swatch::Green, body).Sphere(At({0, 0.45f, 0}), {0.3f, 0.35f, 0.28f}, 8, 5);
     m.Use(Swatch::Green, body).Sphere(At({0, 0.85f, 0.05f}), {0.2f, 0.18f, 0.2f}, 8, 4);
     m.Use(Swatch::Green, body).Cylinder(At({-0.18f, 0.9f, 0}, 0, 0, 70), 0.06f, 0.0f, 0.25f, 4);
@@ -508,7 +513,8 @@ void Rotor(MeshBuilder& m)
 {
     m.Use(Swatch::Metal).Cylinder(At({0, 0, 0}), 0.04f, 0.04f, 0.06f, 5);
     m.Use(Swatch::Metal).Box(At({0, 0.04f, 0}), {0.3f, 0.01f, 0.04f});
-    m.Use(Swatch::Metal).Box(At({0, 0.04f, 0}, 90), {0.3f, 0.01f, 0.04f});
+    // The second blade lies a little lower, so where the blades cross their faces do not share one plane.
+    m.Use(Swatch::Metal).Box(At({0, 0.035f, 0}, 90), {0.3f, 0.01f, 0.04f});
 }
 
 void GoblinKey(MeshBuilder& m)
@@ -574,7 +580,8 @@ void Dragon(MeshBuilder& m)
     const int wingr = m.Bone("wingr", body, {3, 8, 1});
     const int tail = m.Bone("tail", body, {0, 6, -7});
     m.Use(Swatch::Red, body).Sphere(At({0, 6, 0}), {3.2f, 3, 8}, 10, 6);
-    m.Use(Swatch::Orange, body).Sphere(At({0, 4.6f, 0.5f}), {2.4f, 1.6f, 6.5f}, 8, 4);
+    // The belly reaches a little below the body, so the underside shows it alone.
+    m.Use(Swatch::Orange, body).Sphere(At({0, 4.45f, 0.5f}), {2.4f, 1.6f, 6.5f}, 8, 4);
     m.Use(Swatch::Red, neck).Cylinder(At({0, 7, 6}, 0, 60), 1.4f, 0.9f, 9, 8);
     m.Use(Swatch::Red, head).Box(At({0, 9.5f, 15.5f}), {1.4f, 1.1f, 2.6f});
     m.Use(Swatch::Yellow, head).Sphere(At({-0.9f, 10.5f, 15.5f}), {0.35f, 0.35f, 0.35f}, 5, 3);
@@ -626,10 +633,11 @@ void Quadruped(MeshBuilder& m, bool sheep)
         m.Use(Swatch::Pink, head).Cylinder(At({0, 0.58f * s, 0.68f * s}, 0, 90), 0.07f * s, 0.06f * s, 0.1f * s, 6);
         m.Use(Swatch::Bone, head).Cylinder(At({-0.07f * s, 0.56f * s, 0.72f * s}, 0, 0, 20), 0.02f * s, 0, 0.1f * s, 4);
         m.Use(Swatch::Bone, head).Cylinder(At({0.07f * s, 0.56f * s, 0.72f * s}, 0, 0, -20), 0.02f * s, 0, 0.1f * s, 4);
+        // The ears stand on the head, their bases a little inside it.
         m.Use(Swatch::DarkWood, head)
-            .Cylinder(At({-0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, 30), 0.05f * s, 0, 0.12f * s, 4);
+            .Cylinder(At({-0.1f * s, 0.72f * s, 0.5f * s}, 0, 0, 30), 0.05f * s, 0, 0.12f * s, 4);
         m.Use(Swatch::DarkWood, head)
-            .Cylinder(At({0.1f * s, 0.74f * s, 0.5f * s}, 0, 0, -30), 0.05f * s, 0, 0.12f * s, 4);
+            .Cylinder(At({0.1f * s, 0.72f * s, 0.5f * s}, 0, 0, -30), 0.05f * s, 0, 0.12f * s, 4);
     }
     auto walk = [&](float t, float deg) {
         return std::map<std::string, std::vector<Key>>{{"leg1", Swing(t, 'x', deg)},
@@ -767,8 +775,11 @@ void Powder(MeshBuilder& m)
 
 void StarItem(MeshBuilder& m)
 {
+    // Every second point's faces beside the front and back corners would lie in nearly one plane: each point
+    // stands a little further forward than the one before.
     for (int i = 0; i < 5; ++i)
-        m.Use(Swatch::Yellow).Cylinder(At({0, 0.1f, 0}, 0, 0, float(i) * 72.0f), 0.05f, 0, 0.15f, 4);
+        m.Use(Swatch::Yellow)
+            .Cylinder(At({0, 0.1f, 0.003f * float(i - 2)}, 0, 0, float(i) * 72.0f), 0.05f, 0, 0.15f, 4);
     m.Use(Swatch::Yellow).Sphere(At({0, 0.1f, 0}), {0.06f, 0.06f, 0.03f}, 6, 4);
     m.Use(Swatch::Glow, 0, m.GlowMaterial())
         .Sheet(At({0, 0.1f, 0}), {-0.05f, 0.05f, 0}, {0.05f, 0.05f, 0}, {0.05f, 0.02f, -0.5f}, {-0.05f, 0.02f, -0.5f});
@@ -810,7 +821,9 @@ void House(MeshBuilder& m, float w, float d, float h, int wall, int roof, int ch
     const float slope = std::atan2(rise, w * 0.5f) / Rad;
     const float len = std::hypot(rise, w * 0.5f);
     m.Use(roof).Box(At({-w * 0.25f, h + rise * 0.5f, 0}, 0, 0, slope), {len * 0.55f, 0.08f, d * 0.55f});
-    m.Use(roof).Box(At({w * 0.25f, h + rise * 0.5f, 0}, 0, 0, -slope), {len * 0.55f, 0.08f, d * 0.55f});
+    // The second slab reaches a hair further at each gable, so where the two cross under the ridge their ends
+    // do not share one plane.
+    m.Use(roof).Box(At({w * 0.25f, h + rise * 0.5f, 0}, 0, 0, -slope), {len * 0.55f, 0.08f, d * 0.55f + 0.01f});
     // The gables: the wall closes the space under the roof from the wall tops to the ridge line.
     m.Use(wall).Prism(At({0, h, 0}), w * 0.5f, rise, d * 0.5f);
     m.Use(Swatch::DarkWood).Box(At({0, h * 0.28f, d * 0.5f + 0.02f}), {w * 0.1f, h * 0.28f, 0.04f});
@@ -842,7 +855,8 @@ void MillWings(MeshBuilder& m)
     m.Use(Swatch::DarkWood).Cylinder(At({0, 0, -0.1f}, 0, 90), 0.25f, 0.25f, 0.3f, 6);
     for (int i = 0; i < 4; ++i) {
         const Placement arm = At({0, 0, 0.1f}, 0, 0, float(i) * 90.0f);
-        m.Use(Swatch::DarkWood).Box(At(arm.Apply({0, 2.0f, 0}), 0, 0, float(i) * 90.0f), {0.06f, 2.0f, 0.06f});
+        // The arms start inside the hub, not at its centre, where they would cross in one plane.
+        m.Use(Swatch::DarkWood).Box(At(arm.Apply({0, 2.1f, 0}), 0, 0, float(i) * 90.0f), {0.06f, 1.9f, 0.06f});
         m.Use(Swatch::Cloth).Sheet(arm, {0.05f, 0.5f, 0}, {0.9f, 0.5f, 0}, {0.9f, 3.8f, 0}, {0.05f, 3.8f, 0});
     }
 }
@@ -939,7 +953,8 @@ void Well(MeshBuilder& m)
     m.Use(Swatch::DarkWood).Box(At({-0.85f, 1.2f, 0}), {0.06f, 1.2f, 0.06f});
     m.Use(Swatch::DarkWood).Box(At({0.85f, 1.2f, 0}), {0.06f, 1.2f, 0.06f});
     m.Use(Swatch::Roof).Box(At({-0.5f, 2.5f, 0}, 0, 0, 30), {0.65f, 0.05f, 0.7f});
-    m.Use(Swatch::Roof).Box(At({0.5f, 2.5f, 0}, 0, 0, -30), {0.65f, 0.05f, 0.7f});
+    // As on a house, the second slab's ends lie a hair beyond the first one's.
+    m.Use(Swatch::Roof).Box(At({0.5f, 2.5f, 0}, 0, 0, -30), {0.65f, 0.05f, 0.71f});
 }
 
 void Fence(MeshBuilder& m)
@@ -953,7 +968,8 @@ void Fence(MeshBuilder& m)
 void Grave(MeshBuilder& m)
 {
     m.Use(Swatch::Grey).Box(At({0, 0.6f, 0}), {0.4f, 0.6f, 0.1f});
-    m.Use(Swatch::Grey).Cylinder(At({0, 1.2f, -0.1f}, 0, 90), 0.4f, 0.4f, 0.2f, 8);
+    // The rounded top's ends lie a hair inside the slab's faces, so the two never share a depth.
+    m.Use(Swatch::Grey).Cylinder(At({0, 1.2f, -0.09f}, 0, 90), 0.4f, 0.4f, 0.18f, 8);
     m.Use(Swatch::Moss).Box(At({0, 0.05f, 0.7f}), {0.45f, 0.06f, 0.6f});
 }
 
