@@ -1,12 +1,13 @@
-// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, within the screen's usable area, close events (and
-// a window destroyed from outside, and SIGTERM, SIGINT and SIGHUP) turned into WM_CLOSE through the shared event
-// pump, message boxes (a signal ends them too), cursor, display mode.
+// SDL2 windows: creation with SDL_WINDOW_OPENGL and no border, within the screen's usable area (and again when the
+// screen changes), close events (and a window destroyed from outside, and SIGTERM, SIGINT and SIGHUP) turned into
+// WM_CLOSE through the shared event pump, message boxes (a signal ends them too), cursor, display mode.
 #include "platform/sdl/SdlWindow.h"
 
 #include "platform/FileSystem.h"
 #include "platform/HangUpSignal.h"
 #include "platform/sdl/BoxSignals.h"
 #include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/X11Screen.h"
 #include "platform/sdl/X11Windows.h"
 
 #include <algorithm>
@@ -78,15 +79,13 @@ int DisplayAt(int x, int y)
     return std::max(SDL_GetPointDisplayIndex(&corner), 0);
 }
 
-// Keeps the rectangle of a window within the usable area of the display its top left corner is on: the display
-// without the desktop's panels, where the desktop tells them (on X11 its work area). A window larger than the
-// area becomes the largest of the same shape that fits, though never thinner than 320 x 240 where the area is
-// larger; one that fits keeps its size. Either is moved onto the area where it lies partly outside it. Nothing
-// changes when the area cannot be had.
-void FitIntoUsableArea(int* left, int* top, int* width, int* height)
+// Keeps the rectangle of a window within the usable area of a display (the display without the desktop's
+// panels): a window larger than the area becomes the largest of the same shape that fits, though never thinner
+// than 320 x 240 where the area is larger; one that fits keeps its size. Either is moved onto the area where it
+// lies partly outside it. Nothing changes when the area is empty.
+void FitInto(const SDL_Rect& area, int* left, int* top, int* width, int* height)
 {
-    SDL_Rect area = {};
-    if (SDL_GetDisplayUsableBounds(DisplayAt(*left, *top), &area) != 0 || area.w <= 0 || area.h <= 0)
+    if (area.w <= 0 || area.h <= 0)
         return;
     if (*width > area.w || *height > area.h) {
         const long long w = *width;
@@ -104,18 +103,36 @@ void FitIntoUsableArea(int* left, int* top, int* width, int* height)
     *top = std::min(std::max(*top, area.y), area.y + area.h - *height);
 }
 
-// A full-screen window covers the whole display its top left corner is on, whatever size it was asked for: the
-// desktop's mode is never changed, so that is the size the screen has. Nothing changes when the display's
-// bounds cannot be had.
-void CoverDisplay(int* left, int* top, int* width, int* height)
+// Keeps the rectangle of a window within the usable area of the display its top left corner is on, where the
+// desktop tells its panels (on X11 its work area). Nothing changes when the area cannot be had.
+void FitIntoUsableArea(int* left, int* top, int* width, int* height)
 {
-    SDL_Rect bounds = {};
-    if (SDL_GetDisplayBounds(DisplayAt(*left, *top), &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+    SDL_Rect area = {};
+    if (SDL_GetDisplayUsableBounds(DisplayAt(*left, *top), &area) != 0)
+        return;
+    FitInto(area, left, top, width, height);
+}
+
+// A full-screen window covers the whole of the display, whatever size it was asked for: the desktop's mode is
+// never changed, so that is the size the screen has. Nothing changes when the bounds are empty.
+void Cover(const SDL_Rect& bounds, int* left, int* top, int* width, int* height)
+{
+    if (bounds.w <= 0 || bounds.h <= 0)
         return;
     *left = bounds.x;
     *top = bounds.y;
     *width = bounds.w;
     *height = bounds.h;
+}
+
+// A full-screen window covers the display its top left corner is on. Nothing changes when the display's bounds
+// cannot be had.
+void CoverDisplay(int* left, int* top, int* width, int* height)
+{
+    SDL_Rect bounds = {};
+    if (SDL_GetDisplayBounds(DisplayAt(*left, *top), &bounds) != 0)
+        return;
+    Cover(bounds, left, top, width, height);
 }
 
 } // namespace
@@ -136,6 +153,7 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     // A window larger than the screen would hide its own lower and right parts (the options' Ok among them);
     // the device's picture keeps its size and is scaled into the window. Without a window manager nobody else
     // makes a full-screen window the screen's size.
+    const AskedSize asked = {&window, width, height};
     if (FullScreen())
         CoverDisplay(&left, &top, &width, &height);
     else
@@ -152,6 +170,8 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     window.Height = height;
     window.Native = native;
     X11Windows::Watch(native);
+    X11Screen::Watch(native);
+    askedSizes.push_back(asked);
     return true;
 }
 
@@ -170,16 +190,65 @@ void SdlWindow::DestroyNative(WindowRecord& window)
         X11Windows::Forget(static_cast<SDL_Window*>(window.Native));
     }
     window.Native = nullptr;
+    askedSizes.erase(std::remove_if(askedSizes.begin(), askedSizes.end(),
+                                    [&window](const AskedSize& asked) { return asked.Window == &window; }),
+                     askedSizes.end());
 }
 
 void SdlWindow::PumpEvents()
 {
     SdlEvents::Pump();
+    if (X11Screen::TakeChange())
+        FollowScreen();
     // A window destroyed by another program closes as if its close button was pressed.
     for (const auto& window : Windows())
         if (!window->Destroyed && window->Native != nullptr &&
             X11Windows::Gone(static_cast<SDL_Window*>(window->Native)))
             RequestClose(window.get());
+}
+
+void SdlWindow::FollowScreen()
+{
+    // The screen's size or monitors or the desktop's panels changed: each window is placed as it would be made
+    // now, from what the server says (SDL keeps the displays it found at the start). A full-screen window covers
+    // its monitor at its new size; another one is fitted from the size it was asked for into the usable area,
+    // and stays as it is where that changes nothing.
+    for (const AskedSize& asked : askedSizes) {
+        WindowRecord& window = *asked.Window;
+        SDL_Window* native = static_cast<SDL_Window*>(window.Native);
+        X11Screen::Placement placement = {};
+        if (window.Destroyed || native == nullptr || X11Windows::Gone(native) || !X11Screen::Read(native, &placement))
+            continue;
+        const bool fullScreen = (SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN) != 0;
+        // Where the desktop's panels leave no usable area, the window stays as it is (as it would be made).
+        const SDL_Rect& area = fullScreen ? placement.monitor : placement.usable;
+        if (area.w <= 0 || area.h <= 0)
+            continue;
+        int left = placement.window.x;
+        int top = placement.window.y;
+        int width = asked.Width;
+        int height = asked.Height;
+        if (fullScreen)
+            Cover(area, &left, &top, &width, &height);
+        else
+            FitInto(area, &left, &top, &width, &height);
+        if (left == placement.window.x && top == placement.window.y && width == placement.window.w &&
+            height == placement.window.h)
+            continue;
+        // SDL does not size a full-screen window (it holds it at the display's size SDL knows): that one is sized
+        // on the server. Another one SDL sizes, with the limits it gives a window manager (the player cannot
+        // resize the window, so its limits are its size).
+        if (fullScreen) {
+            X11Screen::MoveResize(native, SDL_Rect{left, top, width, height});
+        } else {
+            SDL_SetWindowSize(native, width, height);
+            SDL_SetWindowPosition(native, left, top);
+        }
+        window.Left = left;
+        window.Top = top;
+        window.Width = width;
+        window.Height = height;
+    }
 }
 
 void SdlWindow::OnEvent(const SDL_Event& event, void* user)

@@ -1,10 +1,12 @@
-// The window system on SDL2: a borderless OpenGL-capable window (desktop-sized when full screen), close
-// requests from the SDL event pump, message boxes through SDL (stderr without a display) and the cursor.
+// The window system on SDL2: a borderless OpenGL-capable window (desktop-sized when full screen; placed again when
+// the screen changes), close requests from the SDL event pump, message boxes (stderr without a display), the cursor.
 #pragma once
 
 #include "platform/Window.h"
 
 #include <SDL.h>
+
+#include <vector>
 
 class SdlWindow : public WindowSystem {
 public:
@@ -36,6 +38,16 @@ protected:
 private:
     static void OnEvent(const SDL_Event& event, void* user);
     WindowHandle FindWindow(Uint32 windowId) const;
+    // Places every window again after the screen changed (see PumpEvents).
+    void FollowScreen();
+
+    // The size each live window was asked for, which a window not full screen is fitted from.
+    struct AskedSize {
+        WindowHandle Window;
+        int Width;
+        int Height;
+    };
+    std::vector<AskedSize> askedSizes;
 
     bool videoReady = false;
     bool boxesToStderr = false;

@@ -3,6 +3,7 @@
 #include "platform/sdl/X11Windows.h"
 
 #include "platform/sdl/X11Keyboard.h"
+#include "platform/sdl/X11Screen.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
@@ -367,6 +368,8 @@ void X11Windows::HandleEvent(const SDL_Event& event)
 {
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return;
+    // The root window's and RandR's notices tell of a screen that changed.
+    X11Screen::HandleEvent(event);
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type == DestroyNotify) {
         if (Watched* entry = FindId(x.xdestroywindow.display, static_cast<unsigned long>(x.xdestroywindow.window)))

@@ -33,7 +33,8 @@ public:
     static bool Gone(SDL_Window* window);
     // Takes the X events SDL hands out as SDL_SYSWMEVENT (the window system enables them; the filter Watch sets
     // gives them here, and one that comes through SDL's queue all the same may be given too): a destroy notice
-    // of a watched window marks it gone, a configure notice gives its new size.
+    // of a watched window marks it gone, a configure notice gives its new size; each goes to X11Screen too, which
+    // notes a screen that changed.
     static void HandleEvent(const SDL_Event& event);
     // The size of the window's drawable in pixels as the X server has it, without a request to it: the size it
     // was made with, then what its configure notices said (a full-screen window without a window manager

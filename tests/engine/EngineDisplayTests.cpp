@@ -1,7 +1,8 @@
 // The engine on its real backends (SDL2 window, OpenGL, OpenAL on its null output): start-up with the
 // start-up picture, 120 frames of a level with particles, the picture read back, and the settings written; the
-// window on a small screen of its own, with and without a window manager and a panel. Needs an X display (or
-// Xvfb); scripts/test runs it under Xvfb with Mesa's software OpenGL.
+// window on a small screen of its own, with and without a window manager and a panel, also while the screen's
+// mode (Xorg's dummy driver) or its panel changes. Needs an X display (or Xvfb); scripts/test runs it under Xvfb
+// with Mesa's software OpenGL.
 #include "engine/Engine.h"
 
 #include "engine/Dialog.h"
@@ -20,6 +21,7 @@
 #include "tests/support/OtherXClient.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TimedXServer.h"
 #include "tests/support/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -334,11 +336,13 @@ protected:
     std::unique_ptr<WindowManager> manager;
 };
 
-// What the player sees of a picture of the size asked for shown in the window at x, y, w x h on the screen: the
-// device keeps the picture at that size and shows it in the whole window as the server has it; what the screen
-// shows at the picture's corners and at the places of the options' Ok and Apply and the main menu's Exit is what
-// the picture has there, and the cursor moved onto Ok, Apply or Exit clicks it and is shown on it.
-void ExpectThePictureScaledIntoTheWindow(Engine& engine, int width, int height, int x, int y, int w, int h)
+// What the player sees of a picture of the size asked for shown in the window at x, y, w x h on the screen (of
+// the size given): the device keeps the picture at that size and shows it in the whole window as the server has
+// it; what the screen shows at the picture's corners and at the places of the options' Ok and Apply and the main
+// menu's Exit is what the picture has there, and the cursor moved onto Ok, Apply or Exit clicks it and is shown
+// on it.
+void ExpectThePictureScaledIntoTheWindow(Engine& engine, int width, int height, int x, int y, int w, int h,
+                                         int screenWidth = kScreenWidth, int screenHeight = kScreenHeight)
 {
     SDL_Window* native = static_cast<SDL_Window*>(engine.Window->Native);
     EXPECT_EQ(engine.Renderer->PresentParameters.BackBufferWidth, static_cast<UINT>(width));
@@ -413,20 +417,20 @@ void ExpectThePictureScaledIntoTheWindow(Engine& engine, int width, int height, 
     engine.Renderer->Present(nullptr);
     X11Windows::Sync();
     std::vector<std::uint32_t> screen;
-    int screenWidth = 0, screenHeight = 0;
-    ASSERT_TRUE(OtherXClient::ReadScreen(&screen, &screenWidth, &screenHeight));
-    ASSERT_EQ(screenWidth, kScreenWidth);
-    ASSERT_EQ(screenHeight, kScreenHeight);
+    int shownScreenWidth = 0, shownScreenHeight = 0;
+    ASSERT_TRUE(OtherXClient::ReadScreen(&screen, &shownScreenWidth, &shownScreenHeight));
+    ASSERT_EQ(shownScreenWidth, screenWidth);
+    ASSERT_EQ(shownScreenHeight, screenHeight);
     for (const Mark& mark : marks) {
         // Ok and Apply are looked at beside the cursor's square, which lies over Apply.
         const float px = mark.HalfWidth > 0.1f ? mark.X - 0.07f : mark.X;
         const int sx = x + static_cast<int>((px + 1.0f) * 0.5f * static_cast<float>(w));
         const int sy = y + static_cast<int>((1.0f - mark.Y) * 0.5f * static_cast<float>(h));
-        const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
+        const bool onScreen = sx >= 0 && sx < screenWidth && sy >= 0 && sy < screenHeight;
         EXPECT_TRUE(onScreen) << mark.Name << " at " << sx << "," << sy << " is off the screen";
         if (!onScreen)
             continue;
-        const std::uint32_t shown = screen[static_cast<std::size_t>(sy * kScreenWidth + sx)];
+        const std::uint32_t shown = screen[static_cast<std::size_t>(sy * screenWidth + sx)];
         EXPECT_TRUE(Near(shown, mark.Colour)) << mark.Name << " at " << sx << "," << sy << " shows " << std::hex
                                               << shown << " instead of " << mark.Colour;
     }
@@ -549,6 +553,208 @@ TEST_P(LargeWindowTest, FullScreenIsAWindowOfTheWholeScreenWithThePictureScaledI
         ExpectTheSettingsKept(width, height, true);
     }
 }
+
+// A screen whose mode changes while the game runs (xrandr on a desktop): Xorg with its dummy driver, 1024 x 768 at
+// the start, then 800 x 600 and back, on the same desktops as above.
+const TimedXServer::Mode kLargeMode = {"1024x768_60", 1024, 768,
+                                       "65.0 1024 1048 1184 1344 768 771 777 806 -hsync -vsync"};
+const TimedXServer::Mode kSmallMode = {"800x600_60", 800, 600, "40.0 800 840 968 1056 600 601 605 628 +hsync +vsync"};
+
+class ChangingScreenTest : public ::testing::TestWithParam<Desktop> {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TimedXServer>(folder.Path(), std::vector<TimedXServer::Mode>{kLargeMode, kSmallMode});
+        if (!server->Started())
+            GTEST_SKIP() << server->Failure();
+        display = std::make_unique<DisplayFor>(server->Display());
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
+        ImageFiles::WriteFile("textures/white.bmp",
+                              ImageFiles::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFFu)));
+        if (GetParam().Manager) {
+            manager = std::make_unique<WindowManager>();
+            ASSERT_TRUE(manager->Started()) << manager->Failure();
+        }
+        if (GetParam().Panel && GetParam().Manager) {
+            ASSERT_TRUE(OtherXClient::MakeTopPanel(kPanelRows)) << "the manager did not keep the panel's rows";
+        } else if (GetParam().Panel) {
+            ASSERT_TRUE(OtherXClient::SetWorkArea(0, kPanelRows, kScreenWidth, kScreenHeight - kPanelRows));
+        }
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        display.reset();
+        server.reset();
+    }
+
+    // Shows the mode on the screen; when it returns, the game's pump has taken every notice the change brought.
+    void ChangeTheScreen(Engine& engine, const TimedXServer::Mode& mode)
+    {
+        ASSERT_TRUE(server->ShowMode(mode.Name)) << "xrandr did not show " << mode.Name;
+        X11Windows::Sync();
+        engine.Frame();
+        X11Windows::Sync();
+    }
+
+    // Runs the engine's frames (each pumps its events) until its window lies at the place wanted on the screen,
+    // for at most about thirty seconds (a window manager follows in its own time); gives where it lies then (all 0
+    // when it is not shown).
+    static void RunUntilPlaced(Engine& engine, const SDL_Rect& wanted, SDL_Rect* place)
+    {
+        SDL_Window* native = static_cast<SDL_Window*>(engine.Window->Native);
+        *place = SDL_Rect{0, 0, 0, 0};
+        const Uint32 start = SDL_GetTicks();
+        do {
+            engine.Frame();
+            X11Windows::Sync();
+            if (!OtherXClient::PlaceOnScreen(native, &place->x, &place->y, &place->w, &place->h))
+                *place = SDL_Rect{0, 0, 0, 0};
+        } while (!SDL_RectEquals(place, &wanted) && SDL_GetTicks() - start < 30000);
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<TimedXServer> server;
+    std::unique_ptr<DisplayFor> display;
+    std::unique_ptr<WindowManager> manager;
+};
+
+std::string PlaceText(const SDL_Rect& place)
+{
+    return PlaceText(place.x, place.y, place.w, place.h);
+}
+
+// Full screen covers the screen at each size it takes while the game runs, with the picture at the size asked for
+// scaled into it: the main menu's Exit and the options' Ok lie on a screen that shrank, and a screen that grew is
+// covered. "settings.cfg" keeps the size asked for and full screen.
+TEST_P(ChangingScreenTest, FullScreenCoversTheScreenAtEachSizeItTakes)
+{
+    const int width = kLargeMode.Width, height = kLargeMode.Height;
+    // The screen's modes: at the start, then the changes while the game runs.
+    const std::vector<TimedXServer::Mode> runs[] = {{kLargeMode, kSmallMode, kLargeMode},
+                                                    {kSmallMode, kLargeMode, kSmallMode}};
+    for (const std::vector<TimedXServer::Mode>& modes : runs) {
+        ASSERT_TRUE(server->ShowMode(modes[0].Name));
+        std::unique_ptr<Engine> engine;
+        int x = 0, y = 0, w = 0, h = 0;
+        StartShown(("on " + modes[0].Name).c_str(), width, height, true, &engine, &x, &y, &w, &h);
+        if (engine == nullptr)
+            return;
+        ASSERT_EQ(PlaceText(x, y, w, h), PlaceText(0, 0, modes[0].Width, modes[0].Height));
+        for (std::size_t i = 1; i < modes.size(); ++i) {
+            const TimedXServer::Mode& mode = modes[i];
+            SCOPED_TRACE("full screen started on " + modes[0].Name + ", the screen changed to " + mode.Name +
+                         " on " + GetParam().Name);
+            ChangeTheScreen(*engine, mode);
+            const SDL_Rect screen = {0, 0, mode.Width, mode.Height};
+            SDL_Rect place = {};
+            RunUntilPlaced(*engine, screen, &place);
+            RecordProperty("full screen from " + modes[0].Name + ", then " + mode.Name, PlaceText(place));
+            EXPECT_EQ(PlaceText(place), PlaceText(screen)) << "the full-screen window does not cover the screen";
+            ExpectThePictureScaledIntoTheWindow(*engine, width, height, place.x, place.y, place.w, place.h,
+                                                mode.Width, mode.Height);
+        }
+        engine.reset();
+        ExpectTheSettingsKept(width, height, true);
+    }
+}
+
+// A window that no longer fits the usable area of a screen that shrank is fitted again as at the start (the
+// largest of its shape that fits), with the picture at the size asked for scaled into it; on the screen that grew
+// back it has the size asked for again. A window that still fits stays as it is. "settings.cfg" keeps the size
+// asked for.
+TEST_P(ChangingScreenTest, AWindowThatNoLongerFitsIsFittedAgainAndOneThatFitsStays)
+{
+    const Desktop& desktop = GetParam();
+    const int top = desktop.Panel ? kPanelRows : 0;
+    struct Case {
+        const char* Name;
+        int Width, Height;              // asked for, as the window is on the screen at the start
+        int FittedWidth, FittedHeight;  // on the screen that shrank
+    } const cases[] = {
+        {"larger than the screen that shrank", 1000, 700, 800, 560},
+        {"fits the screen that shrank", 640, 480, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.Width) + "x" + std::to_string(c.Height) + " on " +
+                     desktop.Name);
+        std::unique_ptr<Engine> engine;
+        int x = 0, y = 0, w = 0, h = 0;
+        StartShown(c.Name, c.Width, c.Height, false, &engine, &x, &y, &w, &h);
+        if (engine == nullptr)
+            return;
+        ASSERT_EQ(w, c.Width);
+        ASSERT_EQ(h, c.Height);
+        const std::string startPlace = PlaceText(x, y, w, h);
+
+        ChangeTheScreen(*engine, kSmallMode);
+        // The fitted window lies on the usable area: moved onto it where it would reach beyond.
+        const SDL_Rect fitted = {std::min(x, kSmallMode.Width - c.FittedWidth),
+                                 std::max(top, std::min(y, kSmallMode.Height - c.FittedHeight)), c.FittedWidth,
+                                 c.FittedHeight};
+        SDL_Rect place = {};
+        RunUntilPlaced(*engine, fitted, &place);
+        RecordProperty(std::string(c.Name) + " on " + kSmallMode.Name, PlaceText(place));
+        EXPECT_EQ(PlaceText(place), PlaceText(fitted))
+            << "the window is not fitted to the screen that shrank (it was " << startPlace << ")";
+        ExpectThePictureScaledIntoTheWindow(*engine, c.Width, c.Height, place.x, place.y, place.w, place.h,
+                                            kSmallMode.Width, kSmallMode.Height);
+
+        ChangeTheScreen(*engine, kLargeMode);
+        const SDL_Rect asked = {fitted.x, fitted.y, c.Width, c.Height};
+        RunUntilPlaced(*engine, asked, &place);
+        RecordProperty(std::string(c.Name) + " on " + kLargeMode.Name + " again", PlaceText(place));
+        EXPECT_EQ(PlaceText(place), PlaceText(asked))
+            << "the window does not have the size asked for on the screen that grew back";
+        engine.reset();
+        ExpectTheSettingsKept(c.Width, c.Height, false);
+    }
+}
+
+// The desktops of a screen without a panel at the start, for a panel that comes while the game runs.
+class ComingPanelTest : public ChangingScreenTest {};
+
+// A panel that comes while the game runs (the desktop tells a smaller usable area) has a window that no longer
+// fits the area fitted again, and moved onto it.
+TEST_P(ComingPanelTest, AWindowIsFittedAgainToTheUsableAreaAPanelLeaves)
+{
+    std::unique_ptr<Engine> engine;
+    int x = 0, y = 0, w = 0, h = 0;
+    StartShown("before the panel", 1000, 740, false, &engine, &x, &y, &w, &h);
+    if (engine == nullptr)
+        return;
+    ASSERT_EQ(PlaceText(x, y, w, h), PlaceText(0, 0, 1000, 740));
+    if (GetParam().Manager)
+        ASSERT_TRUE(OtherXClient::MakeTopPanel(kPanelRows)) << "the manager did not keep the panel's rows";
+    else
+        ASSERT_TRUE(OtherXClient::SetWorkArea(0, kPanelRows, kScreenWidth, kScreenHeight - kPanelRows));
+    // 728 rows are left: of the shape of 1000 x 740, 984 x 728.
+    const SDL_Rect fitted = {0, kPanelRows, 984, kScreenHeight - kPanelRows};
+    SDL_Rect place = {};
+    RunUntilPlaced(*engine, fitted, &place);
+    RecordProperty("with the panel", PlaceText(place));
+    EXPECT_EQ(PlaceText(place), PlaceText(fitted)) << "the window is not fitted to the area the panel leaves";
+    engine.reset();
+    ExpectTheSettingsKept(1000, 740, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ComingPanelTest,
+                         ::testing::Values(Desktop{"a bare screen", false, false}, Desktop{"openbox", true, false}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.Manager ? "Openbox" : "NoManager");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ChangingScreenTest,
+                         ::testing::Values(Desktop{"a bare screen", false, false},
+                                           Desktop{"a screen with a panel", false, true},
+                                           Desktop{"openbox", true, false},
+                                           Desktop{"openbox with a panel", true, true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.Manager ? "Openbox" : "NoManager") +
+                                    (info.param.Panel ? "WithAPanel" : "");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LargeWindowTest,
                          ::testing::Values(Desktop{"a bare screen", false, false},

@@ -463,6 +463,10 @@ bool OtherXClient::MakeTopPanel(int rows) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
     XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 4);
+    // Its place is its own (a manager does not place it anew when the screen changes).
+    XSizeHints hints = {};
+    hints.flags = USPosition | PPosition;
+    XSetWMNormalHints(display, panel, &hints);
     XMapWindow(display, panel);
     XSync(display, False);
     for (int i = 0; i < 2000; ++i) {
