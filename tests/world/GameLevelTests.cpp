@@ -337,6 +337,53 @@ TEST(LevelFile, RecordsFillTheirObjectsAndTheClassesKeepRadiusAndHealth) {
     EXPECT_EQ(mage->Kind, GameLevel::TypeMasterMage);
 }
 
+// A placed object stands at the height its record stores, not on the ground under it: the ground there lies at
+// 1.0, and records above it, on it, below it and far above it keep their own heights once read, whatever the
+// object's class (scenery, a tower, a windmill and a start point with models of their own, an animal, the
+// master, an enemy in the air).
+TEST(LevelFile, APlacedObjectStandsAtTheHeightItsRecordStores) {
+    WorldHarness h;
+    ASSERT_TRUE(h.Started);
+    const struct {
+        std::int32_t Type;
+        const char* Model;
+        float X, Y, Z;
+    } placed[] = {
+        {SceneObject::KindSceneObject, "Rock12.3do", 5.0f, 3.25f, 6.0f},
+        {SceneObject::KindSceneObject, "tanne01.3do", 7.5f, -2.5f, 8.0f},
+        {SceneObject::KindSceneObject, "well01.3do", 9.0f, 0.0f, 10.5f},
+        {GameLevel::TypeTower, "turm02.3do", 12.5f, 1.0f, 20.0f},
+        {GameLevel::TypeTower, "turm01.3do", 14.5f, 17.75f, 21.0f},
+        {GameLevel::TypeWindmill, "mill.3do", 16.0f, 0.5f, 13.0f},
+        {GameLevel::TypeStartPoint, "start.3do", 18.0f, 6.0f, 15.0f},
+        {GameLevel::TypeFarmAnimal, "sheep.3do", 20.0f, 2.125f, 17.0f},
+        {GameLevel::TypeMasterMage, "mage.3do", 25.6f, 8.0f, 25.6f},
+        {GameLevel::TypeFlyingGoblin, "goblin.3do", 28.0f, 120.0f, 29.0f},
+    };
+    LevelPlan plan;
+    for (const auto& p : placed) {
+        Record r;
+        r.Type = p.Type;
+        r.Model = p.Model;
+        r.X = p.X;
+        r.Y = p.Y;
+        r.Z = p.Z;
+        plan.Records.push_back(r);
+    }
+    auto level = LoadBytes(h, Build(plan));
+    ASSERT_EQ((*level)->ObjectCount, int(std::size(placed)));
+    for (int i = 0; i < (*level)->ObjectCount; ++i) {
+        const auto& p = placed[i];
+        SCOPED_TRACE(testing::Message() << "type " << p.Type << " at height " << p.Y);
+        const SceneObject* object = (*level)->Objects[i];
+        ASSERT_EQ(object->Kind, p.Type);
+        EXPECT_FLOAT_EQ((*level)->Terrain->HeightAt(p.X, p.Z), 1.0f);
+        EXPECT_EQ(object->Placement.position.x, p.X);
+        EXPECT_EQ(object->Placement.position.y, p.Y);
+        EXPECT_EQ(object->Placement.position.z, p.Z);
+    }
+}
+
 TEST(LevelFile, AFileThatCannotBeOpenedLeavesTheDefaults) {
     WorldHarness h;
     LevelHolder level(&h.App);
