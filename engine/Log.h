@@ -1,8 +1,10 @@
 // The log file "log.txt" in the working folder: emptied by the first message of a run, then every message is
-// appended unchanged (callers add their own "\n") by opening and closing the file, so it survives a crash.
+// appended in UTF-8 (callers add their own "\n") by opening and closing the file, so it survives a crash.
 #pragma once
 
-// Appends the text to "log.txt"; a file that cannot be opened is silently skipped.
+// Appends the text to "log.txt" in UTF-8: the game's Windows-1252 names and texts are written in UTF-8, texts
+// that are UTF-8 already (paths on disk, the system's messages) as they stand. A file that cannot be opened is
+// silently skipped.
 void Log(const char* text);
 
 // Log of the decimal text of the value.

@@ -15,21 +15,6 @@
 #include "world/GameWorld.h"
 #include "world/Rain.h"
 
-namespace {
-
-// The chance of a flash is one frame in k; k is kept finite for a zero or broken frame-time factor.
-int FlashChanceDivisor(float frameFactor) {
-    constexpr float MaxDivisor = 100000.0f;
-    if (!(frameFactor > 0.0f))
-        return static_cast<int>(MaxDivisor);
-    const float k = 10.0f / frameFactor + 1.0f;
-    if (!(k < MaxDivisor))
-        return static_cast<int>(MaxDivisor);
-    return static_cast<int>(k);
-}
-
-}  // namespace
-
 GameLevel::GameLevel(GameWorld* app)
     : Level(app),
       App(app),
@@ -124,6 +109,15 @@ void GameLevel::ApplyFog() {
     device->SetRenderState(D3DRS_FOGSTART, FloatToDword(FogStart));
     device->SetRenderState(D3DRS_FOGEND, FloatToDword(FogEnd));
     device->SetRenderState(D3DRS_FOGDENSITY, FloatToDword(FogDensity));
+}
+
+int GameLevel::FlashChanceDivisor(float frameFactor) {
+    if (!(frameFactor > 0.0f))
+        return MaxFlashChanceDivisor;
+    const float k = 10.0f / frameFactor + 1.0f;
+    if (!(k < static_cast<float>(MaxFlashChanceDivisor)))
+        return MaxFlashChanceDivisor;
+    return static_cast<int>(k);
 }
 
 void GameLevel::UpdateLightning() {

@@ -71,6 +71,10 @@ public:
     void ApplyFog();
     // The lightning schedule, thunder and flash; once per drawn frame while the storm is on.
     void UpdateLightning();
+    // k of the flash chance in the last second before the thunder, one frame in k: 10 / frameFactor + 1, cut
+    // to whole numbers, and kept finite (MaxFlashChanceDivisor) for a zero, negative or broken factor.
+    static int FlashChanceDivisor(float frameFactor);
+    static constexpr int MaxFlashChanceDivisor = 100000;
     // The item of the kind with its radius, model and clip, not placed or added but freed with the level;
     // null for an unknown kind.
     Pickup* SpawnPickup(int kind);

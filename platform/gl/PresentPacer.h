@@ -37,9 +37,13 @@ public:
 // schedule is kept up to CreditPeriods behind it: the frames after it that come sooner than the period make up
 // the time, so the waits on the short frames of a game whose frames take about a period, some shorter and some
 // longer, are made up by its long ones and cost it little of the rate it runs at alone. A present later than
-// that moves the schedule to CreditPeriods behind it, so a late frame is followed by at most CreditPeriods frames
-// without a wait. While a driver that took the interval is watched the schedule is kept too, without waits and
-// never ahead of the present, so one paced again keeps what its late frames left to make up.
+// that moves the schedule to CreditPeriods behind it. The frames after a late one come without a wait until they
+// have made up the schedule, each by as much as it is shorter than a period: CreditPeriods frames that take next
+// to no time, more the longer they take (after a stall of seconds 16 frames of half a period, 50 of 0.84 of
+// one). Since each present moves the schedule one period on, no second shows more than the rate and
+// CreditPeriods + 1 frames all the same. While a driver that took the interval is watched the schedule is kept
+// too, without waits and never ahead of the present, so one paced again keeps what its late frames left to make
+// up.
 class PresentPacer
 {
 public:
@@ -51,9 +55,9 @@ public:
     static constexpr int PeriodTolerance = 50;  // 1/50 of a period
     // How long a paced driver that took the interval is paced before it is watched unpaced again.
     static constexpr int WatchAgainSeconds = 10;
-    // The periods the schedule is kept behind a late present at most, and so the frames that may follow it
-    // without a wait: enough that the time waited on the short frames of a game whose frames take about a
-    // period is made up by its long ones, few enough that no second shows more than the rate and
+    // The periods the schedule is kept behind a late present at most, and so the time the frames after it may
+    // make up without a wait: enough that the time waited on the short frames of a game whose frames take about
+    // a period is made up by its long ones, little enough that no second shows more than the rate and
     // CreditPeriods + 1 frames (1.15 times the rate at 60 Hz).
     static constexpr int CreditPeriods = 8;
     // The refresh rate assumed when the display's cannot be known.

@@ -228,7 +228,8 @@ TEST(RendererInit, SoftwareDeviceIsWarnedAbout)
     NullProfile profile = NullProfile::Default();
     profile.Caps.DeviceType = D3DDEVTYPE_REF;  // 2: lowest bit clear
     RendererHarness h(WithProfile(profile));
-    EXPECT_TRUE(Contains(ImageFiles::LogText(), " Warnung, Keine Hardwarebeschleunigung m\xF6glich!\n"));
+    // In UTF-8, as the log is written.
+    EXPECT_TRUE(Contains(ImageFiles::LogText(), " Warnung, Keine Hardwarebeschleunigung m\xC3\xB6glich!\n"));
 }
 
 TEST(RendererInit, AdapterStringsAreCutToTheirBuffers)

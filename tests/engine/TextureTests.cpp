@@ -189,6 +189,24 @@ TEST_F(TextureTest, BadImageIsLoggedAndDrawnAsTheDummy)
     EXPECT_EQ(h.Device()->BoundTexture(0), h.Render->DummyTexture->DeviceTexture);
 }
 
+// The log is written in UTF-8, and a damaged image's lines name it twice: by the name the game asked for, in
+// Windows-1252 ("gr\xFC" "n.bmp"), and by the file found on disk, whose name is UTF-8 already; both read
+// "gr\xC3\xBC" "n.bmp", neither is converted twice.
+TEST_F(TextureTest, ADamagedImageIsNamedInTheLogInUtf8)
+{
+    std::vector<std::uint8_t> bytes = PatternBmp(4, 4);
+    bytes.resize(bytes.size() - 10);
+    ImageFiles::WriteFile("textures/gr\xC3\xBC" "n.bmp", bytes);
+    LogRestart();
+    Texture* t = h.Render->GetTexture("gr\xFC" "n.bmp", true, true);
+    EXPECT_EQ(t->DeviceTexture, nullptr);
+    const std::string log = ImageFiles::LogText();
+    EXPECT_TRUE(Contains(log, "Loading 2D Texture :" + Dir() + "gr\xC3\xBC" "n.bmp\nBad image ")) << log;
+    EXPECT_TRUE(Contains(log, "Bad image textures/gr\xC3\xBC" "n.bmp: pixel data lies outside the file\n")) << log;
+    EXPECT_FALSE(Contains(log, "\xFC")) << log;
+    EXPECT_FALSE(Contains(log, "\xC3\x83")) << log;
+}
+
 TEST_F(TextureTest, FormatFollowsCompressionSettingAndRequest)
 {
     TestImages::WritePattern("c1.bmp", 8, 8);

@@ -22,6 +22,7 @@
 #include "game/Mission05.h"
 #include "game/MyEngine.h"
 #include "game/SaveGame.h"
+#include "platform/FileSystem.h"
 #include "platform/InputDevice.h"
 #include "platform/SystemClock.h"
 #include "platform/null/NullBackends.h"
@@ -34,6 +35,7 @@
 #include "world/Character.h"
 #include "world/EnemyKinds.h"
 #include "world/GameLevel.h"
+#include "world/InterfaceText.h"
 #include "world/Item.h"
 #include "world/Player.h"
 #include "world/SpellKinds.h"
@@ -62,6 +64,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// True when the text is UTF-8 throughout: each byte above 127 belongs to a whole UTF-8 character.
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;  // none for a byte that begins no character
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix != '\0'; ++text, ++prefix)
@@ -1133,8 +1158,40 @@ TEST_F(CampaignPlay, GermanChosenInTheOptionsIsSpokenInTheMissionAndKeptInTheSet
     const std::string log = FileText("log.txt");
     EXPECT_NE(log.find("load01.bmp"), std::string::npos) << "the German loading picture";
     EXPECT_EQ(log.find("load01_e.bmp"), std::string::npos);
+    // The log is UTF-8 throughout, the master's German order ("...von K\xC3\xBC" "rbissen...") with it.
+    EXPECT_NE(log.find(FileSystem::Windows1252ToUtf8(said)), std::string::npos) << log;
+    EXPECT_TRUE(IsUtf8(log)) << log;
     run.Finish();
     EXPECT_NE(FileText("settings.cfg").find("Language=0;"), std::string::npos) << FileText("settings.cfg");
+}
+
+// Every text of the game, its interface and the master's lines of the five missions in both languages, is
+// Windows-1252 and reaches the log in UTF-8: none of them holds bytes that could be taken for UTF-8 already.
+TEST(GameTexts, EveryTextOfTheGameIsLoggedInUtf8) {
+    ScratchFolder folder;
+    std::vector<const char*> texts;
+    auto add = [&texts](const LocalText* table, int count) {
+        for (int i = 0; i < count; ++i) {
+            texts.push_back(table[i].German);
+            texts.push_back(table[i].English);
+        }
+    };
+    add(InterfaceText, InterfaceTextCount);
+    add(Mission01::Texts, Mission01::TextCount);
+    add(Mission02::Texts, Mission02::TextCount);
+    add(Mission03::Texts, Mission03::TextCount);
+    add(Mission04::Texts, Mission04::TextCount);
+    add(Mission05::Texts, Mission05::TextCount);
+    int withUmlauts = 0;
+    for (const char* text : texts) {
+        ASSERT_NE(text, nullptr);
+        LogRestart();
+        Log(text);
+        const std::string utf8 = FileSystem::Windows1252ToUtf8(text);
+        EXPECT_EQ(FileText("log.txt"), utf8) << text;
+        withUmlauts += utf8 != text ? 1 : 0;
+    }
+    EXPECT_GT(withUmlauts, 50) << "the German texts hold letters beyond ASCII";
 }
 
 // The models of every object a mission makes in advance: its pools, master witches, book page and items.

@@ -287,6 +287,58 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedWithALogLine)
     EXPECT_EQ(slot.Record.ItemCounts[9], -9);
 }
 
+// Each field of the date and the time, just inside its range and just outside it: a value inside is taken
+// and listed as it stands, one outside marks the file damaged (logged and ignored, the slot listed as a new
+// game), so that no slot is listed with a nonsense time such as 18:05:4000. A second of 60 is a leap second.
+TEST_F(SaveGameTest, ADateOrTimeFieldOutsideItsRangeMarksTheFileDamaged)
+{
+    const struct {
+        std::size_t Offset;
+        std::int32_t Value;
+        const char* Field;  // null: taken
+        const char* Listed;
+    } cases[] = {
+        {SaveGame::OffsetSecond, 4000, "second", "New Game"},
+        {SaveGame::OffsetSecond, 61, "second", "New Game"},
+        {SaveGame::OffsetSecond, -1, "second", "New Game"},
+        {SaveGame::OffsetSecond, 60, nullptr, "Savegame #02   07-14-2031 18:05:60"},
+        {SaveGame::OffsetSecond, 0, nullptr, "Savegame #02   07-14-2031 18:05:00"},
+        {SaveGame::OffsetMinute, 60, "minute", "New Game"},
+        {SaveGame::OffsetMinute, -1, "minute", "New Game"},
+        {SaveGame::OffsetMinute, 59, nullptr, "Savegame #02   07-14-2031 18:59:09"},
+        {SaveGame::OffsetHour, 24, "hour", "New Game"},
+        {SaveGame::OffsetHour, -1, "hour", "New Game"},
+        {SaveGame::OffsetHour, 23, nullptr, "Savegame #02   07-14-2031 23:05:09"},
+        {SaveGame::OffsetHour, 0, nullptr, "Savegame #02   07-14-2031 00:05:09"},
+        {SaveGame::OffsetDay, 32, "day", "New Game"},
+        {SaveGame::OffsetDay, -1, "day", "New Game"},
+        {SaveGame::OffsetDay, 31, nullptr, "Savegame #02   07-31-2031 18:05:09"},
+        {SaveGame::OffsetMonth, 13, "month", "New Game"},
+        {SaveGame::OffsetMonth, -1, "month", "New Game"},
+        {SaveGame::OffsetMonth, 12, nullptr, "Savegame #02   12-14-2031 18:05:09"},
+        {SaveGame::OffsetYear, 10000, "year", "New Game"},
+        {SaveGame::OffsetYear, -1, "year", "New Game"},
+        {SaveGame::OffsetYear, 9999, nullptr, "Savegame #02   07-14-9999 18:05:09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word at " << c.Offset << " = " << c.Value);
+        std::vector<std::uint8_t> bytes = GoodFile();
+        PutWordAt(bytes, c.Offset, c.Value);
+        WriteBytes("Savegame01.sav", bytes);
+        LogRestart();
+        std::remove("log.txt");
+        SaveSlot slot(&app, 1);
+        EXPECT_EQ(slot.Read(), c.Field == nullptr);
+        EXPECT_EQ(slot.InUse, c.Field == nullptr);
+        EXPECT_STREQ(slot.SlotText(), c.Listed);
+        const std::string log = ReadText("log.txt");
+        if (c.Field != nullptr)
+            EXPECT_EQ(log, std::string("Savegame Savegame01.sav: bad ") + c.Field + ", ignored\n");
+        else
+            EXPECT_EQ(log, "");
+    }
+}
+
 TEST_F(SaveGameTest, MissingFilesAndSlotsWithoutAFile)
 {
     SaveSlot slot(&app, 4);

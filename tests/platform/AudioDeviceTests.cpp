@@ -372,16 +372,25 @@ TEST(AlAudio, Mp3MusicEndsExactlyAtItsDurationAndRestartsAtZero)
         music->GetCurrentPosition(&position);
         if (position != duration)
             return "the position left the end by itself";
+        // Seeking to 0 restarts it: from the seek on the capture holds the tone again, nearly all of its 0.4 s,
+        // and the music ends at its duration once more. The test waits for the sound itself, so a test thread
+        // held off the processor for longer than the tone lasts finds it all the same.
+        const std::size_t atTheSeek = static_cast<std::size_t>(SoundFiles::CaptureBytes(capturePath) / 4);
         music->SetCurrentPosition(0);
-        SoundFiles::WaitUntil([&] { return !music->GetCurrentPosition(&position) || position > 0; });
-        if (position <= 0 || position >= duration)
-            return "seeking to 0 did not restart the music (position " + std::to_string(position) + ")";
+        const bool heardAgain = SoundFiles::WaitForSound(capturePath, atTheSeek, 0.35, 0.01, [] {});
+        SoundFiles::WaitUntil([&] { return !music->GetCurrentPosition(&position) || position >= duration; });
         delete music;
         SoundFiles::Capture capture;
         if (!SoundFiles::ReadCapture(capturePath, &capture))
             return "no capture written";
         if (capture.Rms(0, capture.Frames()) < 0.02)
             return "the capture is silent";
+        if (!heardAgain)
+            return "seeking to 0 did not restart the music (" +
+                   std::to_string(capture.SecondsOfSound(atTheSeek, 0.01)) + " s heard after the seek)";
+        if (position != duration)
+            return "after the seek the end position " + std::to_string(position) + " is not the duration " +
+                   std::to_string(duration);
         return "";
     });
     EXPECT_EQ(message, "");

@@ -176,6 +176,133 @@ TEST(PresentPacer, ADriverThatTookTheIntervalIsPacedOnceItsFramesComeFasterThanT
     EXPECT_FALSE(pacer.Pacing());
 }
 
+// A paced driver whose watch again begins with a late frame keeps its schedule through the watch: its frames
+// come without a wait while it is watched, and once it is paced again the frames after the late one still make
+// up the refreshes it missed, as far as the credit, as a paced driver's frames would.
+TEST(PresentPacer, TheScheduleIsKeptWhileAPacedDriverIsWatchedAgain)
+{
+    PresentWaitsAllowed allowed(true);
+    constexpr int credit = PresentPacer::CreditPeriods;
+    struct Case {
+        const char* name;
+        int late;          // the late frame's length in periods
+        int unwaited;      // the frames after it that do not wait
+        bool onSchedule;   // the next wait on the schedule kept, or else a period after the late present
+    } const cases[] = {
+        {"a frame of six refreshes", 6, 5, true},
+        {"a frame of as many refreshes as the credit and one", credit + 1, credit, true},
+        {"a frame of four refreshes more than the credit", credit + 4, credit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, true, 60);
+        // Swaps that return at once: paced after a few presents, and watched again WatchAgainSeconds later.
+        std::int64_t pacedAt = 0;  // the present judged: its swap's end
+        for (int presents = 0; !pacer.Pacing() && presents < 100; ++presents) {
+            pacedAt = clock.Time + 1000;
+            Frame(pacer, clock, 1000);
+        }
+        ASSERT_TRUE(pacer.Pacing());
+        const std::int64_t watchAgainAt = pacedAt + PresentPacer::WatchAgainSeconds * 1000000;
+        while (clock.Time + c.late * Period60 < watchAgainAt) {
+            Frame(pacer, clock, 1000);
+            ASSERT_TRUE(pacer.Pacing());
+        }
+        const std::int64_t scheduled = clock.Sleeps.back();
+        ASSERT_EQ(clock.Time, scheduled) << "the frame before waited for its deadline";
+        const std::size_t sleeps = clock.Sleeps.size();
+
+        // The late frame is the first one watched again: no wait after it, nor after the frames watched.
+        Frame(pacer, clock, c.late * Period60);
+        ASSERT_GE(clock.Time, watchAgainAt);
+        EXPECT_FALSE(pacer.Pacing()) << "watched again";
+        const std::int64_t late = clock.Time;
+        int unwaited = 0;
+        while (clock.Sleeps.size() == sleeps && unwaited <= credit + 1) {
+            Frame(pacer, clock, 1000);
+            unwaited += clock.Sleeps.size() == sleeps ? 1 : 0;
+        }
+        EXPECT_TRUE(pacer.Pacing()) << "paced again";
+        EXPECT_EQ(unwaited, c.unwaited);
+        ASSERT_EQ(clock.Sleeps.size(), sleeps + 1);
+        // On the schedule kept: as many periods after the last deadline before as frames came since (the late
+        // one, those without a wait and the one that waited).
+        const int frames = unwaited + 2;
+        EXPECT_EQ(clock.Sleeps.back(), c.onSchedule ? scheduled + frames * Period60 : late + Period60);
+    }
+}
+
+// Configure starts a new schedule (the device was made again, its interval or the display's rate changed): the
+// refreshes a late frame left to make up before are forgotten, the first present after it does not wait and the
+// next one waits a new period after it. A driver that took the interval is watched anew as a fresh one is.
+TEST(PresentPacer, ConfigureStartsANewSchedule)
+{
+    PresentWaitsAllowed allowed(true);
+    struct Case {
+        const char* name;
+        int interval;
+        int refreshRate;
+        bool byTheRate;  // told by FollowRefreshRate rather than Configure
+        std::int64_t period;
+    } const cases[] = {
+        {"the same interval and rate again", 1, 60, false, Period60},
+        {"a display of 144 Hz", 1, 144, false, 6944},
+        {"a display of 144 Hz followed", 1, 144, true, 6944},
+        {"two refreshes", 2, 60, false, 33333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, false, 60);
+        for (int frame = 0; frame < 5; ++frame)
+            Frame(pacer, clock, 1000);
+        // A late frame leaves five refreshes to make up on the old schedule.
+        Frame(pacer, clock, 6 * Period60);
+        const std::size_t sleeps = clock.Sleeps.size();
+        if (c.byTheRate)
+            pacer.FollowRefreshRate(c.refreshRate);
+        else
+            pacer.Configure(c.interval, false, c.refreshRate);
+        EXPECT_EQ(pacer.Period(), c.period);
+        Frame(pacer, clock, 1000);
+        EXPECT_EQ(clock.Sleeps.size(), sleeps) << "the first present on the new schedule waits for nothing";
+        const std::int64_t first = clock.Time;
+        Frame(pacer, clock, 1000);
+        ASSERT_EQ(clock.Sleeps.size(), sleeps + 1) << "the second waits: nothing is left to make up";
+        EXPECT_EQ(clock.Sleeps.back(), first + c.period);
+    }
+
+    // A driver that took the interval is watched anew from the next present on, whether it was still watched
+    // or paced: paced after as many presents as a new pacer's driver is, the present before the Configure
+    // counting for nothing.
+    auto presentsUntilPaced = [](PresentPacer& pacer, TestPaceClock& clock) {
+        int presents = 0;
+        while (!pacer.Pacing() && presents < 100) {
+            Frame(pacer, clock, 1000);
+            ++presents;
+        }
+        return presents;
+    };
+    TestPaceClock newClock;
+    PresentPacer newPacer(&newClock);
+    newPacer.Configure(1, true, 60);
+    const int byANewPacer = presentsUntilPaced(newPacer, newClock);
+    for (const int before : {2, 20}) {
+        SCOPED_TRACE(testing::Message() << before << " presents before");
+        TestPaceClock clock;
+        PresentPacer pacer(&clock);
+        pacer.Configure(1, true, 60);
+        for (int frame = 0; frame < before; ++frame)
+            Frame(pacer, clock, 1000);
+        pacer.Configure(1, true, 60);
+        EXPECT_FALSE(pacer.Pacing());
+        EXPECT_EQ(presentsUntilPaced(pacer, clock), byANewPacer);
+    }
+}
+
 // Frames a little sooner than the rate told (a rate rounded to whole hertz: a display of 60.4 Hz told as 60) are
 // left alone however long they go on; frames that come sooner by more are paced in the end, and the sooner the
 // quicker.

@@ -90,6 +90,45 @@ TEST(DataLevels, EveryMissionLoadsThroughTheGameLevelWithAllItsModelsAndTextures
     }
 }
 
+// Every object the missions place stands where its record puts it once the game has read the level, on the
+// ground: its height is the one the file stores (read here by the data builder's own reader), which is the
+// ground's height under it, so that no building, tree or stone floats or sinks.
+TEST(DataLevels, EveryPlacedObjectStandsOnTheGroundAtTheHeightItsRecordStores)
+{
+    WorldHarness h;
+    ASSERT_TRUE(h.Started);
+    const DataBuildReport report =
+        DataBuilder::Build(".", [](const DataEntry& e) { return e.Kind == DataKind::Level; });
+    ASSERT_TRUE(report.Failed.empty()) << report.Failed.front();
+    for (int mission = 1; mission <= 5; ++mission) {
+        const std::string file = "mission0" + std::to_string(mission) + ".lvl";
+        SCOPED_TRACE(file);
+        LevelFileData data;
+        TerrainBlockInfo terrain;
+        ASSERT_TRUE(LevelWriter::Read(file, &data, &terrain));
+        GameLevel* level = new GameLevel(&h.App);
+        level->Load(file.c_str());
+        ASSERT_EQ(level->ObjectCount, int(data.Objects.size()));
+        int raised = 0;
+        for (int i = 0; i < level->ObjectCount; ++i) {
+            const LevelObjectRecord& r = data.Objects[std::size_t(i)];
+            const Vector& at = level->Objects[i]->Placement.position;
+            SCOPED_TRACE(testing::Message() << "object " << i << " " << r.ModelFile << " at (" << r.Position[0]
+                                            << ", " << r.Position[1] << ", " << r.Position[2] << ")");
+            EXPECT_EQ(at.x, r.Position[0]);
+            EXPECT_EQ(at.y, r.Position[1]);
+            EXPECT_EQ(at.z, r.Position[2]);
+            // The terrain block keeps its heights in tenths: the ground lies within one of them.
+            EXPECT_NEAR(at.y, level->Terrain->HeightAt(at.x, at.z), 0.1f);
+            raised += at.y > 1.0f ? 1 : 0;
+        }
+        // The land rolls: most objects stand well above the height 0.
+        EXPECT_GT(raised * 2, level->ObjectCount);
+        level->Release();
+        delete level;
+    }
+}
+
 namespace {
 
 // The objects of a generated mission level within the distance of (x, z) whose model file begins with the

@@ -33,6 +33,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +336,53 @@ TEST(LevelFile, RecordsFillTheirObjectsAndTheClassesKeepRadiusAndHealth) {
     ASSERT_NE(mage, nullptr);
     EXPECT_STREQ(mage->Name, "Quorvin der Weise");
     EXPECT_EQ(mage->Kind, GameLevel::TypeMasterMage);
+}
+
+// A placed object stands at the height its record stores, not on the ground under it: the ground there lies at
+// 1.0, and records above it, on it, below it and far above it keep their own heights once read, whatever the
+// object's class (scenery, a tower, a windmill and a start point with models of their own, an animal, the
+// master, an enemy in the air).
+TEST(LevelFile, APlacedObjectStandsAtTheHeightItsRecordStores) {
+    WorldHarness h;
+    ASSERT_TRUE(h.Started);
+    const struct {
+        std::int32_t Type;
+        const char* Model;
+        float X, Y, Z;
+    } placed[] = {
+        {SceneObject::KindSceneObject, "Rock12.3do", 5.0f, 3.25f, 6.0f},
+        {SceneObject::KindSceneObject, "tanne01.3do", 7.5f, -2.5f, 8.0f},
+        {SceneObject::KindSceneObject, "well01.3do", 9.0f, 0.0f, 10.5f},
+        {GameLevel::TypeTower, "turm02.3do", 12.5f, 1.0f, 20.0f},
+        {GameLevel::TypeTower, "turm01.3do", 14.5f, 17.75f, 21.0f},
+        {GameLevel::TypeWindmill, "mill.3do", 16.0f, 0.5f, 13.0f},
+        {GameLevel::TypeStartPoint, "start.3do", 18.0f, 6.0f, 15.0f},
+        {GameLevel::TypeFarmAnimal, "sheep.3do", 20.0f, 2.125f, 17.0f},
+        {GameLevel::TypeMasterMage, "mage.3do", 25.6f, 8.0f, 25.6f},
+        {GameLevel::TypeFlyingGoblin, "goblin.3do", 28.0f, 120.0f, 29.0f},
+    };
+    LevelPlan plan;
+    for (const auto& p : placed) {
+        Record r;
+        r.Type = p.Type;
+        r.Model = p.Model;
+        r.X = p.X;
+        r.Y = p.Y;
+        r.Z = p.Z;
+        plan.Records.push_back(r);
+    }
+    auto level = LoadBytes(h, Build(plan));
+    ASSERT_EQ((*level)->ObjectCount, int(std::size(placed)));
+    for (int i = 0; i < (*level)->ObjectCount; ++i) {
+        const auto& p = placed[i];
+        SCOPED_TRACE(testing::Message() << "type " << p.Type << " at height " << p.Y);
+        const SceneObject* object = (*level)->Objects[i];
+        ASSERT_EQ(object->Kind, p.Type);
+        EXPECT_FLOAT_EQ((*level)->Terrain->HeightAt(p.X, p.Z), 1.0f);
+        EXPECT_EQ(object->Placement.position.x, p.X);
+        EXPECT_EQ(object->Placement.position.y, p.Y);
+        EXPECT_EQ(object->Placement.position.z, p.Z);
+    }
 }
 
 TEST(LevelFile, AFileThatCannotBeOpenedLeavesTheDefaults) {
@@ -1011,13 +1059,60 @@ TEST_F(WeatherTest, TheSwitchesDecideWhatPostRenderDraws) {
     EXPECT_EQ(level->NextThunderTime, 0u);
 }
 
+// One frame in k has a flash in the last second before the thunder, k = 10 / frame factor + 1 in whole numbers
+// (11 at 60 frames a second); a zero, negative or broken factor gives the largest divisor, never a division by
+// zero, an infinity or a NaN turned into a number.
 TEST_F(WeatherTest, AZeroFrameFactorNeverDividesByZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float Factor;
+        int Divisor;
+    } divisors[] = {
+        {1.0f, 11},        {0.5f, 21},       {2.0f, 6},         {4.0f, 3},
+        {100.0f, 1},       {infinity, 1},    {0.001f, 10001},   {0.0f, GameLevel::MaxFlashChanceDivisor},
+        {-0.0f, GameLevel::MaxFlashChanceDivisor},              {-1.0f, GameLevel::MaxFlashChanceDivisor},
+        {nan, GameLevel::MaxFlashChanceDivisor},                {-infinity, GameLevel::MaxFlashChanceDivisor},
+        {1e-6f, GameLevel::MaxFlashChanceDivisor},              {1e-38f, GameLevel::MaxFlashChanceDivisor},
+    };
+    for (const auto& d : divisors)
+        EXPECT_EQ(GameLevel::FlashChanceDivisor(d.Factor), d.Divisor) << "frame factor " << d.Factor;
+
+    // The lightning draws on the divisor of the application's factor: over the frames of the last second, the
+    // flashes come where the generator, seeded alike, gives a multiple of it (then the flash's start).
     GameLevel* level = h->Level;
-    h->App.FrameFactor = 0.0f;
-    level->NextThunderTime = GameClock::Now() + 500;
-    for (int i = 0; i < 50; ++i)
-        level->UpdateLightning();
-    SUCCEED();
+    for (const float factor : {0.0f, 1.0f, 0.25f}) {
+        SCOPED_TRACE(testing::Message() << "frame factor " << factor);
+        h->App.FrameFactor = factor;
+        const int k = GameLevel::FlashChanceDivisor(factor);
+        int flashes = 0;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            std::vector<std::uint32_t> expected;
+            SeedRandom(seed);
+            const std::uint32_t start = GameClock::Now();
+            for (std::uint32_t at = start; at < start + 990; at += 16)
+                if (Random() % k == 0)
+                    expected.push_back(at + std::uint32_t(Random() % 100));
+            SeedRandom(seed);
+            level->FlashTime = 0;
+            level->NextThunderTime = start + 999;
+            std::vector<std::uint32_t> shown;
+            for (std::uint32_t at = start; at < start + 990; at += 16) {
+                SystemClock::SetFake(5000 + at);
+                const std::uint32_t before = level->FlashTime;
+                level->UpdateLightning();
+                if (level->FlashTime != before)
+                    shown.push_back(level->FlashTime);
+            }
+            SystemClock::SetFake(5000 + start);
+            EXPECT_EQ(shown, expected) << "seed " << seed;
+            flashes += int(shown.size());
+        }
+        if (factor == 0.0f)
+            EXPECT_EQ(flashes, 0) << "no flash from the generator's 0..32767 with one frame in 100000";
+        else
+            EXPECT_GT(flashes, 20 * 62 / (2 * k)) << "about one frame in " << k;
+    }
 }
 
 TEST_F(WeatherTest, AmbientSoundsComeTenToTwentySecondsInThenEveryTwentyToForty) {

@@ -3,6 +3,7 @@
 #include "engine/Actor.h"
 #include "engine/Engine.h"
 #include "engine/GameClock.h"
+#include "engine/Log.h"
 #include "engine/Ground.h"
 #include "engine/ModelInstance.h"
 #include "engine/Particle.h"
@@ -13,6 +14,7 @@
 #include "platform/Random.h"
 #include "platform/SystemClock.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ModelFixtures.h"
 #include "tests/support/WorldFixtures.h"
 #include "tests/support/WorldHarness.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -169,6 +172,17 @@ TEST_F(Spells, EachShotTypeCarriesItsNumbersLightIconAndLaunchSound) {
     EXPECT_FLOAT_EQ(HomingShot(&App).TurnRate, 1.2f);
     EXPECT_FLOAT_EQ(OwlSpell(&App).TurnRate, 1.0f);
     EXPECT_EQ(OwlSpell(&App).HomingTarget, nullptr);
+}
+
+// The log is written in UTF-8: the pumpkin shot's sound, whose name the game keeps in Windows-1252, is named in
+// UTF-8 when its file is missing, as a terminal or an editor shows it ("k\xC3\xBC" "rbisgeschoss.wav").
+TEST_F(Spells, AMissingSoundIsNamedInTheLogInUtf8) {
+    LogRestart();
+    std::unique_ptr<Spell> shot(MakeShot(&App, Shot::Pumpkin));
+    ASSERT_NE(shot->LaunchSound, nullptr);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("sounds\\k\xC3\xBC" "rbisgeschoss.wav not found!\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\xFC"), std::string::npos) << log;
 }
 
 TEST_F(Spells, LaunchSetsTheTimeAndVelocityAndRollsTheFrameByARandomWholeDegree) {
