@@ -224,9 +224,12 @@ void CountUserEvents(const SDL_Event& event, void* user)
         ++*static_cast<int*>(user);
 }
 
+// The window is never shown: the X server sends it no keys and says nothing of its focus, so SDL's word alone
+// decides it (where the server sends the keys to a window of ours, SDL's lost focus does not end it).
 TEST_F(SdlWindowTest, ListenersAndFocus)
 {
-    WindowHandle window = MakeWindow();
+    ASSERT_TRUE(windows->RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+    WindowHandle window = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
     ASSERT_NE(window, nullptr);
     int count = 0;
     ASSERT_TRUE(SdlEvents::AddListener(&CountUserEvents, &count));
