@@ -98,7 +98,8 @@ void TakeFocus(Display* display, unsigned long id)
     if (XGetWindowAttributes(display, static_cast<::Window>(id), &window) == 0 || window.map_state != IsViewable)
         return;
     XWindowAttributes root = {};
-    if (XGetWindowAttributes(display, window.root, &root) == 0 || (root.all_event_masks & SubstructureRedirectMask) != 0)
+    if (XGetWindowAttributes(display, window.root, &root) == 0 ||
+        (root.all_event_masks & SubstructureRedirectMask) != 0)
         return;
     XSetInputFocus(display, static_cast<::Window>(id), RevertToPointerRoot, CurrentTime);
     XFlush(display);

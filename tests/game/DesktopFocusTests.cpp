@@ -1,8 +1,9 @@
 // The game program itself (build/brumwick) on an X server of the test's own while the desktop moves the keyboard
 // focus under it: its window manager killed (the server's focus then follows the pointer), the focus left to the
 // pointer with no manager running and a click into the window, the manager replaced by another ("openbox
-// --replace"), and the window hidden and shown again by another program with no manager running. In each the player's keys, from the server's own keyboard, must reach
-// the game: Escape and then Return in the main menu end it as its Exit does.
+// --replace"), and the window hidden and shown again by another program with no manager running. In each the
+// player's keys, from the server's own keyboard, must reach the game: Escape and then Return in the main menu end it
+// as its Exit does.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DataSet.h"
 #include "tests/support/FileText.h"
@@ -105,6 +106,7 @@ unsigned long WaitForGameWindow()
     return 0;
 }
 
+// The server's focus in words, for the messages and the test's property.
 std::string FocusText(unsigned long focus, unsigned long window)
 {
     if (focus == ServerFocus::PointerRoot)
@@ -134,7 +136,7 @@ protected:
         if (HasFatalFailure())
             return;
         std::ofstream(std::string(kGameFolder) + "/settings.cfg", std::ios::binary) << "Language=1;\n";
-        // Keys held by the test repeat as the player's do, but not while the test waits for the end.
+        // Without the key repeat, Return held until the end comes as one press.
         ASSERT_TRUE(OtherXClient::SetKeyRepeat(false, 500, 30));
     }
 
