@@ -228,7 +228,7 @@ void InputSystemBase::Release()
 
 void InputSystemBase::SetKey(int scanCode, bool down)
 {
-    if (scanCode < 0 || scanCode >= static_cast<int>(KeyboardStateSize))
+    if (scanCode < 0 || scanCode >= static_cast<int>(KeyboardStateSize) || (down && !focus))
         return;
     keys[scanCode] = down ? KeyDownBit : 0;
     if (down && latchPresses)
@@ -237,7 +237,7 @@ void InputSystemBase::SetKey(int scanCode, bool down)
 
 void InputSystemBase::SetButton(int button, bool down)
 {
-    if (button < 0 || button >= 4)
+    if (button < 0 || button >= 4 || (down && !focus))
         return;
     buttons[button] = down;
     if (down && latchPresses)
@@ -246,12 +246,16 @@ void InputSystemBase::SetButton(int button, bool down)
 
 void InputSystemBase::AddMotion(std::int32_t dx, std::int32_t dy)
 {
+    if (!focus)
+        return;
     motionX = SaturatingAdd(motionX, dx);
     motionY = SaturatingAdd(motionY, dy);
 }
 
 void InputSystemBase::AddWheel(std::int32_t dz)
 {
+    if (!focus)
+        return;
     motionZ = SaturatingAdd(motionZ, dz);
 }
 

@@ -83,7 +83,9 @@ public:
     const std::uint8_t* KeyBytes() const { return keys; }
     bool ButtonDown(int button) const { return button >= 0 && button < 4 && buttons[button]; }
 
-    // Feeding, from the backend's events. Keys are scan codes 0..255; buttons 0..3; others are ignored.
+    // Feeding, from the backend's events. Keys are scan codes 0..255; buttons 0..3; others are ignored. Without
+    // the focus a press, a movement or a turn of the wheel is dropped, not kept for later (it was meant for
+    // another window, or for none); a release still lets go.
     void SetKey(int scanCode, bool down);
     void SetButton(int button, bool down);
     void AddMotion(std::int32_t dx, std::int32_t dy);

@@ -1,8 +1,10 @@
 // The event pump over SDL_PollEvent with a fixed list of listeners.
-// Focus follows the window events SDL reports (gained and lost); a SIGHUP becomes SDL's quit event.
+// Focus follows the window events SDL reports (gained and lost) and the X server's word on where it sends the
+// keys; a SIGHUP becomes SDL's quit event.
 #include "platform/sdl/SdlEvents.h"
 
 #include "platform/HangUpSignal.h"
+#include "platform/sdl/X11Focus.h"
 
 namespace SdlEvents {
 namespace {
@@ -15,8 +17,26 @@ struct Entry {
 
 Entry listeners[kMaxListeners];
 int listenerCount = 0;
-bool focus = true;
+FocusWords focus;
 } // namespace
+
+bool FocusWords::Take(const SDL_Event& event)
+{
+    bool here = false;
+    if (X11Focus::IsChange(event, &here)) {
+        server = here;
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return false;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        sdl = true;
+    else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        sdl = false;
+    else
+        return false;
+    return true;
+}
 
 void Pump()
 {
@@ -32,12 +52,7 @@ void Pump()
         SDL_PushEvent(&quit);
     }
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                focus = true;
-            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                focus = false;
-        }
+        focus.Take(event);
         // A listener may remove itself (or another) while it runs: hand out from a copy of the list.
         Entry current[kMaxListeners];
         const int count = listenerCount;
@@ -55,6 +70,11 @@ void Pump()
 }
 
 bool HasFocus()
+{
+    return focus.Focus();
+}
+
+const FocusWords& Words()
 {
     return focus;
 }

@@ -208,6 +208,10 @@ SdlInput::~SdlInput()
 
 void SdlInput::HandleEvent(const SDL_Event& event)
 {
+    if (focusWords.Take(event)) {
+        SetFocus(focusWords.Focus());
+        return;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -231,12 +235,6 @@ void SdlInput::HandleEvent(const SDL_Event& event)
         AddWheel(notches * WheelDelta);
         break;
     }
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            SetFocus(false);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            SetFocus(true);
-        break;
     default:
         break;
     }
@@ -255,7 +253,8 @@ InputResult SdlInput::OpenBackend()
     // The X server's word completes SDL's key events: a key held into the focus reads held, not pressed anew.
     X11Keyboard::Start();
     SdlEvents::AddListener(&SdlInput::OnEvent, this);
-    SetFocus(SdlEvents::HasFocus());
+    focusWords = SdlEvents::Words();
+    SetFocus(focusWords.Focus());
     return DI_OK;
 }
 

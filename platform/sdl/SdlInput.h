@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/InputSystemBase.h"
+#include "platform/sdl/SdlEvents.h"
 
 #include <SDL.h>
 
@@ -20,7 +21,8 @@ public:
     SdlInput() { LatchPresses(true); }
     ~SdlInput() override;
 
-    // Feeds one event into the state (keys, buttons, motion, wheel, window focus); other events are ignored.
+    // Feeds one event into the state (keys, buttons, motion, wheel, window focus: SDL's word or the X server's);
+    // other events are ignored.
     void HandleEvent(const SDL_Event& event);
 
 protected:
@@ -34,4 +36,5 @@ private:
 
     bool eventsStarted = false;
     bool relativeMouse = false;
+    SdlEvents::FocusWords focusWords;
 };

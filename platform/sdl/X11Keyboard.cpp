@@ -2,6 +2,8 @@
 // SDL's queue for the keys the X server holds at the focus and the releases SDL drops.
 #include "platform/sdl/X11Keyboard.h"
 
+#include "platform/sdl/X11Focus.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
@@ -36,12 +38,21 @@ bool HeldBySdl(SDL_Scancode scancode)
     return state != nullptr && scancode < count && state[scancode] != 0;
 }
 
-// A key event as SDL makes one, for the window with the keyboard focus, added to SDL's queue now.
-void AddKeyEvent(Uint32 type, SDL_Scancode scancode, SDL_Window* focus)
+// True while the keys come to a window of ours: SDL's keyboard focus is one, or the X server sends them there
+// without it (its focus following the pointer, which SDL takes no focus from).
+bool KeysOurs()
 {
+    return SDL_GetKeyboardFocus() != nullptr || X11Focus::KeysHere();
+}
+
+// A key event as SDL makes one, for the window with the keyboard focus (none, as in SDL's own, where the keys come
+// without SDL's focus), added to SDL's queue now.
+void AddKeyEvent(Uint32 type, SDL_Scancode scancode)
+{
+    SDL_Window* focus = SDL_GetKeyboardFocus();
     SDL_Event key = {};
     key.type = type;
-    key.key.windowID = SDL_GetWindowID(focus);
+    key.key.windowID = focus != nullptr ? SDL_GetWindowID(focus) : 0;
     key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     key.key.keysym.scancode = scancode;
     key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
@@ -74,35 +85,36 @@ int SDLCALL WatchKeys(void*, SDL_Event* event)
 }
 
 // The keymap notice follows the focus, the end of another client's grab of the keyboard and the pointer's coming
-// into a window. When the focus is ours, every learnt key the server holds and SDL does not is held, and one held
-// by us that the server no longer holds (let go while another client had the keyboard) is let go, as SDL lets go
-// of its own. Without the focus the keys are another window's.
+// into a window. When the keys come to us, every learnt key the server holds and SDL does not is held, and one
+// held by us that the server no longer holds (let go while another client had the keyboard) is let go, as SDL
+// lets go of its own. Where they come without SDL's focus, SDL's key state is what it was when they went elsewhere
+// (SDL starts it afresh only at a focus of its own), so every learnt key the server holds is held. Otherwise the
+// keys are another window's.
 void TakeKeymap(const XKeymapEvent& keymap)
 {
-    SDL_Window* focus = SDL_GetKeyboardFocus();
-    if (focus == nullptr)
+    if (!KeysOurs())
         return;
+    const bool sdlFocus = SDL_GetKeyboardFocus() != nullptr;
     for (unsigned code = 8; code < KeyCodes; ++code) {
         const SDL_Scancode scancode = scancodeOf[code];
-        if (scancode == SDL_SCANCODE_UNKNOWN || HeldBySdl(scancode))
+        if (scancode == SDL_SCANCODE_UNKNOWN || (sdlFocus && HeldBySdl(scancode)))
             continue;
         const bool held = (static_cast<unsigned char>(keymap.key_vector[code / 8]) >> (code % 8) & 1u) != 0;
         if (held)
-            AddKeyEvent(SDL_KEYDOWN, scancode, focus);
+            AddKeyEvent(SDL_KEYDOWN, scancode);
         else if (heldByUs[scancode])
-            AddKeyEvent(SDL_KEYUP, scancode, focus);
+            AddKeyEvent(SDL_KEYUP, scancode);
     }
 }
 
 // SDL drops the release of a key it holds up (as it does a key held into the focus): it is let go all the same.
 void TakeRelease(unsigned code)
 {
-    SDL_Window* focus = SDL_GetKeyboardFocus();
-    if (focus == nullptr || code >= KeyCodes)
+    if (!KeysOurs() || code >= KeyCodes)
         return;
     const SDL_Scancode scancode = scancodeOf[code];
     if (scancode != SDL_SCANCODE_UNKNOWN && !HeldBySdl(scancode))
-        AddKeyEvent(SDL_KEYUP, scancode, focus);
+        AddKeyEvent(SDL_KEYUP, scancode);
 }
 
 } // namespace

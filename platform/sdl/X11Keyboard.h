@@ -9,7 +9,9 @@
 // pressed again), and SDL drops the release of a key it holds up. The server says better: just after the focus
 // it says which keys are held (its keymap notice), and it sends the window the release of every key let go
 // there. From these SDL's key events are completed, in their place in SDL's queue: a key down for each key the
-// server holds when the focus is ours (and SDL does not), a key up for each release SDL drops. The X key code of
+// server holds when the keys come to us (and SDL does not hold it; where the server's focus follows the pointer
+// into our window, SDL takes no focus and its key state is stale, and every key the server holds counts), a key up
+// for each release SDL drops. The X key code of
 // an SDL scancode is not to be had from SDL: it is learnt from the keys pressed in our windows (SDL makes its key
 // down directly after it hands out the X key press), so only a key pressed in a window of ours before is completed.
 // Nothing happens when SDL does not run on X11.

@@ -2,6 +2,7 @@
 // destroy and configure notices, and the program's end when the X connection breaks or an X error ends it.
 #include "platform/sdl/X11Windows.h"
 
+#include "platform/sdl/X11Focus.h"
 #include "platform/sdl/X11Keyboard.h"
 #include "platform/sdl/X11Screen.h"
 
@@ -166,6 +167,9 @@ int OnXError(Display* display, XErrorEvent* error)
     if (error->error_code == BadWindow && display == currentDisplay &&
         IsRequestToAnotherProgram(error->request_code) && !OfConnection(display, error->resourceid))
         return 0;
+    // The focus asked for a window of ours that another program hid again before the server got to it.
+    if (error->error_code == BadMatch && display == currentDisplay && error->request_code == X_SetInputFocus)
+        return 0;
     return HandOn(display, error);
 }
 
@@ -247,8 +251,10 @@ int SDLCALL TakeXEvent(void* data, SDL_Event* event)
     (void)data;
     // The keyboard sees the X events only as SDL makes them: one taken from the queue later would pair a key
     // press with a key down SDL made of another.
-    if (event->type == SDL_SYSWMEVENT)
+    if (event->type == SDL_SYSWMEVENT) {
+        X11Focus::HandleEvent(*event);
         X11Keyboard::HandleEvent(*event);
+    }
     if (TakenHere(*event))
         return 0;
     return previousFilter != nullptr ? previousFilter(previousFilterData, event) : 1;
@@ -318,6 +324,7 @@ void X11Windows::Watch(SDL_Window* window)
         SDL_GL_GetDrawableSize(window, &width, &height);
     }
     entries.push_back(Watched{window, display, id, false, width, height});
+    X11Focus::Watch(display, id);
     currentDisplay = display;
     if (!handlerInstalled) {
         previousHandler = XSetErrorHandler(&OnXError);
@@ -354,8 +361,10 @@ void X11Windows::Forget(SDL_Window* window)
     // The errors the window's destruction brings (when it was gone already) arrive while it is still known.
     if (VideoOnX11() && entry->display == currentDisplay)
         XSync(entry->display, False);
-    if ((entry = FindWindow(window)) != nullptr)
+    if ((entry = FindWindow(window)) != nullptr) {
+        X11Focus::Forget(entry->display, entry->id);
         Entries().erase(Entries().begin() + (entry - Entries().data()));
+    }
 }
 
 bool X11Windows::Gone(SDL_Window* window)
@@ -412,6 +421,7 @@ void X11Windows::QuitVideo()
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return;
     Entries().clear();
+    X11Focus::ForgetAll();
     currentDisplay = nullptr;
     // The filter and the end of a broken connection go with the windows: the handlers that were there before
     // are put back (unless another one has been set over ours since), and SIGPIPE is no longer ignored (unless

@@ -16,14 +16,16 @@ public:
     // window SDL looked up on its connection no longer exists (whoever's window it was, such as a window
     // manager's frame), and those that say another program's window SDL sent an answer to on its connection (a
     // message to a drag source, a property to the asker of a selection) no longer exists; about an id of the
-    // connection's own range that error is not let pass. Every other error goes to the handler that was there
-    // before, and when that ends the program through exit() (the X library's own does, after printing the
-    // error), the program ends at once with that status, without the libraries' exit handlers. The handler of a
-    // broken connection writes the line the X library writes and ends the program at once with status 1. Also
+    // connection's own range that error is not let pass. It lets pass the refusal of a focus asked on the
+    // connection for a window that is not shown (another program hid it again before the server got to the
+    // request). Every other error goes to the handler that was there before, and when that ends the program
+    // through exit() (the X library's own does, after printing the error), the program ends at once with that
+    // status, without the libraries' exit handlers. The handler of a broken connection writes the line the X
+    // library writes and ends the program at once with status 1. Also
     // sets an SDL event filter (in front of the one set before) that gives the X events SDL hands out to
-    // HandleEvent as SDL makes them and keeps them out of SDL's queue, as it keeps out the pointer's entering and
-    // leaving a window (SDL keeps the mouse focus itself); what SDL's queue held stays queued. Called for every
-    // window the window system makes.
+    // HandleEvent, X11Focus and X11Keyboard as SDL makes them and keeps them out of SDL's queue, as it keeps out
+    // the pointer's entering and leaving a window (SDL keeps the mouse focus itself); what SDL's queue held stays
+    // queued. Called for every window the window system makes; X11Focus follows it from then on.
     static void Watch(SDL_Window* window);
     // The window is destroyed by us: the X errors its destruction brings (when it was gone already) are
     // waited for while it is still known, then it is no longer watched. Call after SDL_DestroyWindow.

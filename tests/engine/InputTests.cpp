@@ -11,6 +11,7 @@
 #include "tests/support/OtherXClient.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ServerFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -732,6 +733,92 @@ TEST_F(HeldKeyOnSdl, AKeyHeldIntoTheFocusAndLetGoUnderAnotherClientsGrabReadsLet
     ASSERT_TRUE(OtherXClient::GrabKeyboard(false));
     EXPECT_TRUE(PollUntil(*input, [&] { return !input->KeyDown(DIK_M); })) << "M let go under the grab is still held";
     EXPECT_TRUE(SdlEvents::HasFocus());
+}
+
+// Another program's window has the focus, and a key (O, which opens the options in a game), a click and the
+// pointer's moves still reach the window (a program may send them there, and the pointer moves over it): none of it
+// acts once the focus is back, neither as a press, nor as a click, nor as steering or a move of the cursor.
+TEST_F(HeldKeyOnSdl, WhatCameWhileTheFocusWasElsewhereDoesNotActWhenItComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(FocusOwn());
+    input->Poll();
+    const float cursorX = input->MouseX, cursorY = input->MouseY;
+    ASSERT_NO_FATAL_FAILURE(FocusAway());
+    ASSERT_TRUE(ServerFocus::PointBeside(own));
+    ASSERT_TRUE(OtherXClient::SendKey(own, "o", true));
+    ASSERT_TRUE(OtherXClient::SendKey(own, "o", false));
+    ASSERT_TRUE(OtherXClient::SendButton(own, 1, true));
+    ASSERT_TRUE(OtherXClient::SendButton(own, 1, false));
+    ASSERT_TRUE(ServerFocus::PointInto(own));
+    for (int poll = 0; poll < 3; ++poll) {
+        input->Poll();
+        EXPECT_FALSE(input->KeyDown(DIK_O)) << "held without the focus";
+    }
+
+    // Every poll is asked, as a game's frame asks: from the one that sees the focus back to three after it.
+    ASSERT_TRUE(OtherXClient::GiveFocus(own));
+    int pollsAfter = -1;
+    for (int poll = 0; poll < 1000 && pollsAfter < 3; ++poll) {
+        SCOPED_TRACE(poll);
+        SDL_Delay(10);
+        input->Poll();
+        if (pollsAfter >= 0 || (SdlEvents::HasFocus() && SDL_GetKeyboardFocus() == native))
+            ++pollsAfter;
+        EXPECT_FALSE(input->KeyPressed(DIK_O)) << "O pressed while the focus was elsewhere";
+        EXPECT_FALSE(input->MouseClicked(0)) << "the click that came while the focus was elsewhere";
+        EXPECT_FLOAT_EQ(input->DeltaX, 0.0f) << "steering from the moves while the focus was elsewhere";
+        EXPECT_FLOAT_EQ(input->DeltaY, 0.0f) << "steering from the moves while the focus was elsewhere";
+        EXPECT_FLOAT_EQ(input->MouseX, cursorX);
+        EXPECT_FLOAT_EQ(input->MouseY, cursorY);
+        if (HasFailure())
+            break;
+    }
+    if (!HasFailure()) {
+        ASSERT_EQ(pollsAfter, 3) << "the focus never came back";
+    }
+    // What comes now acts.
+    ASSERT_TRUE(OtherXClient::SendKey(own, "o", true));
+    EXPECT_TRUE(PollUntil(*input, [&] { return input->KeyPressed(DIK_O); })) << "a press with the focus back";
+    OtherXClient::SendKey(own, "o", false);
+}
+
+// Where the server's focus follows the pointer (as once no window manager is left), the keys go to the window the
+// pointer is in, and SDL takes no focus from that: the keys are taken while the pointer is in the window and are
+// another window's while it is off it. A key held while the pointer goes off the window and comes back reads held
+// again at once and is not pressed a second time (the key repeat is off: only the server's word says it is held).
+TEST_F(HeldKeyOnSdl, WhereTheFocusFollowsThePointerTheKeysAreTakenInTheWindow)
+{
+    ASSERT_TRUE(OtherXClient::SetKeyRepeat(false, 150, 20));
+    // M pressed once with the window's own focus, so that its key code is known.
+    ASSERT_NO_FATAL_FAILURE(FocusOwn());
+    ASSERT_NO_FATAL_FAILURE(HoldM(true));
+    ASSERT_NO_FATAL_FAILURE(HoldM(false));
+
+    ASSERT_TRUE(ServerFocus::PointInto(own));
+    ASSERT_TRUE(OtherXClient::GiveFocus(ServerFocus::PointerRoot));
+    ASSERT_TRUE(PollUntil(*input, [&] { return SDL_GetKeyboardFocus() == nullptr; })) << "SDL kept its focus";
+    input->Poll();  // SDL's word that it lost the focus is taken
+    EXPECT_TRUE(SdlEvents::HasFocus()) << "the keys come to the window, and it has no focus";
+    ASSERT_NO_FATAL_FAILURE(HoldM(true));
+    EXPECT_TRUE(input->KeyPressed(DIK_M));
+
+    ASSERT_TRUE(ServerFocus::PointBeside(own));
+    ASSERT_TRUE(PollUntil(*input, [&] { return !SdlEvents::HasFocus(); })) << "the keys went with the pointer";
+    input->Poll();
+    EXPECT_FALSE(input->KeyDown(DIK_M)) << "held while the keys go to another window";
+
+    ASSERT_TRUE(ServerFocus::PointInto(own));
+    ASSERT_TRUE(PollUntil(*input, [&] { return SdlEvents::HasFocus(); })) << "the keys never came back";
+    // By the poll after the one that brought the focus back (it may come between the keyboard's read and the
+    // mouse's).
+    input->Poll();
+    EXPECT_TRUE(input->KeyDown(DIK_M)) << "held all through, read let go when the pointer came back";
+    EXPECT_FALSE(input->KeyPressed(DIK_M)) << "held all through, pressed a second time";
+
+    ASSERT_NO_FATAL_FAILURE(HoldM(false));
+    ASSERT_NO_FATAL_FAILURE(HoldM(true));
+    EXPECT_TRUE(input->KeyPressed(DIK_M)) << "a new press";
+    ASSERT_NO_FATAL_FAILURE(HoldM(false));
 }
 
 TEST(InputResultTexts, EveryCodeOfTheTableHasItsText)

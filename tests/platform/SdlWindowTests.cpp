@@ -224,9 +224,12 @@ void CountUserEvents(const SDL_Event& event, void* user)
         ++*static_cast<int*>(user);
 }
 
+// The window is never shown: the X server sends it no keys and says nothing of its focus, so SDL's word alone
+// decides it (where the server sends the keys to a window of ours, SDL's lost focus does not end it).
 TEST_F(SdlWindowTest, ListenersAndFocus)
 {
-    WindowHandle window = MakeWindow();
+    ASSERT_TRUE(windows->RegisterClass({"Ondrel Engine Class", &EngineProcedure}));
+    WindowHandle window = windows->CreateWindow("Ondrel Engine Class", "Brumwick", 0, 0, 320, 240);
     ASSERT_NE(window, nullptr);
     int count = 0;
     ASSERT_TRUE(SdlEvents::AddListener(&CountUserEvents, &count));
@@ -357,7 +360,9 @@ TEST(SdlWindowSignals, SighupClosesTheMainWindowAsSigtermDoesUnlessItWasIgnored)
 // for the frame round our window and then translates coordinates through it, and the manager destroys its
 // frames whenever it likes (reframing the window, dying or restarting). So are the bad windows of an answer on
 // our connection to another program's window (a drag source that ended mid-drag, a program that asked for a
-// selection and ended), but not those about an id of our own range: that is our fault.
+// selection and ended), but not those about an id of our own range: that is our fault. So is the refusal of a
+// focus asked on our connection for a window that is not shown (without a window manager the window takes the focus
+// when it is shown, and another program may hide it again before the server gets to the request).
 TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTheOthersReachTheHandler)
 {
     const char* display = std::getenv("DISPLAY");
@@ -477,6 +482,10 @@ TEST(X11ErrorFilter, ErrorsAboutGoneWindowsOfOursAndFailedLookUpsArePassedOverTh
              [&] { send(connection, liveId, 0x7F000000); }, connection, 0x7F000000, true},
             {"a message sent to another program's window that is gone, on a connection the program does not watch",
              [&] { send(unwatched, frame, NoEventMask); }, unwatched, frame, true},
+            {"the focus asked for a window of ours that is not shown (hidden again before the server got to it)",
+             [&] { XSetInputFocus(connection, liveId, RevertToPointerRoot, CurrentTime); }, connection, liveId, false},
+            {"the focus asked for a window that is not shown, on a connection the program does not watch",
+             [&] { XSetInputFocus(unwatched, liveId, RevertToPointerRoot, CurrentTime); }, unwatched, liveId, true},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

@@ -18,10 +18,12 @@
 
 namespace {
 
-// True when a window manager has put its check window on the root window of the display DISPLAY names.
-bool CheckWindowThere(Display* display)
+// The check window a window manager has put on the root window of the display DISPLAY names; 0 when none.
+long CheckWindow(Display* display)
 {
-    return ReadXProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1;
+    const std::vector<long> check =
+        ReadXProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return check.size() == 1 ? check[0] : 0;
 }
 
 // True when the window has a WM_STATE, which a manager sets on every window it takes in.
@@ -57,7 +59,7 @@ bool TakesWindowsIn(Display* display, int* waited)
 
 } // namespace
 
-WindowManager::WindowManager()
+WindowManager::WindowManager(bool replacing)
 {
     const std::string openbox = SoundFiles::FindTool("openbox");
     if (openbox.empty()) {
@@ -67,6 +69,14 @@ WindowManager::WindowManager()
     const std::string home = std::filesystem::current_path().string() + "/wm-home";
     std::error_code ignored;
     std::filesystem::create_directories(home, ignored);
+    // The check window of the manager taken over from stays until that one has gone.
+    long before = 0;
+    if (replacing) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            before = CheckWindow(display);
+            XCloseDisplay(display);
+        }
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         // Whatever it keeps goes into the test's own folder.
@@ -79,7 +89,10 @@ WindowManager::WindowManager()
             ::dup2(log, 1);
             ::dup2(log, 2);
         }
-        ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        if (replacing)
+            ::execl(openbox.c_str(), "openbox", "--sm-disable", "--replace", static_cast<char*>(nullptr));
+        else
+            ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (child < 0) {
@@ -90,8 +103,11 @@ WindowManager::WindowManager()
     for (int waited = 0; waited < 2000; ++waited) {
         if (display == nullptr)
             display = XOpenDisplay(nullptr);
-        if (display != nullptr && CheckWindowThere(display)) {
-            const bool taking = TakesWindowsIn(display, &waited);
+        const long check = display != nullptr ? CheckWindow(display) : 0;
+        if (check != 0 && check != before) {
+            // Taking over, it takes in the windows there, which says that it takes windows in; a window of the
+            // test's own mapped to see that would get the focus and hand it on to another as it goes.
+            const bool taking = replacing || TakesWindowsIn(display, &waited);
             XCloseDisplay(display);
             if (taking) {
                 manager = child;

@@ -8,8 +8,11 @@
 class WindowManager {
 public:
     // Starts openbox on the display DISPLAY names now, with HOME and the desktop's folders in the working folder,
-    // and waits for at most about twenty seconds until it manages the screen; Started() says whether it did.
-    WindowManager();
+    // and waits for at most about twenty seconds until it manages the screen; Started() says whether it did. With
+    // replacing, it takes the screen over from the manager there (as "openbox --replace" does), which then ends, and
+    // it has started once its own check window is there (it then takes in the windows there: a test waits for the
+    // window it looks at to be framed anew).
+    explicit WindowManager(bool replacing = false);
     // Ends it (Stop).
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
