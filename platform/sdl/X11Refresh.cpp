@@ -2,6 +2,8 @@
 // to the request), read again at most once a second.
 #include "platform/sdl/X11Refresh.h"
 
+#include "platform/sdl/XcbReplies.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -14,32 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-struct FreeReply
-{
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
-
-// The reply, or null with the error (if any) freed.
-template <class Reply> ReplyOf<Reply> Answer(Reply* reply, xcb_generic_error_t* error)
-{
-    std::free(error);
-    return ReplyOf<Reply>(reply);
-}
-
-bool RandrAtLeast13(xcb_connection_t* connection)
-{
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (extension == nullptr || !extension->present)
-        return false;
-    xcb_generic_error_t* error = nullptr;
-    const auto version = Answer(
-        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 3), &error), error);
-    return version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 3));
-}
-}
+using XcbReplies::Answer;
 
 double X11Refresh::ModeRate(std::uint32_t dotClock, std::uint16_t hTotal, std::uint16_t vTotal, std::uint32_t flags)
 {
@@ -101,7 +78,7 @@ int X11Refresh::Read(SDL_Window* window)
     if (connection == nullptr || xcb_connection_has_error(connection))
         return 0;
     ++ReadCount;
-    if (!RandrAtLeast13(connection))
+    if (!XcbReplies::RandrAtLeast(connection, 1, 3))
         return 0;
     const xcb_window_t id = xcb_window_t(info.info.x11.window);
 
@@ -122,23 +99,13 @@ int X11Refresh::Read(SDL_Window* window)
         return 0;
     const Area shown = {place->dst_x, place->dst_y, geometry->width, geometry->height};
 
-    // Every CRTC's place and mode, asked together.
-    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
-    const int crtcCount = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
-    std::vector<xcb_randr_get_crtc_info_cookie_t> asked;
-    for (int i = 0; i < crtcCount; ++i)
-        asked.push_back(xcb_randr_get_crtc_info(connection, crtcs[i], resources->config_timestamp));
+    // Every CRTC's place and mode.
     std::vector<Area> areas;
     std::vector<xcb_randr_mode_t> modes;
-    for (const xcb_randr_get_crtc_info_cookie_t& cookie : asked)
+    for (const XcbReplies::Crtc& crtc : XcbReplies::ShowingCrtcs(connection, *resources))
     {
-        error = nullptr;
-        const auto crtc = Answer(xcb_randr_get_crtc_info_reply(connection, cookie, &error), error);
-        // A CRTC without a mode shows nothing; one whose configuration changed meanwhile is passed over.
-        if (!crtc || crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS || crtc->mode == XCB_NONE)
-            continue;
-        areas.push_back(Area{crtc->x, crtc->y, crtc->width, crtc->height});
-        modes.push_back(crtc->mode);
+        areas.push_back(Area{crtc.x, crtc.y, crtc.width, crtc.height});
+        modes.push_back(crtc.mode);
     }
     const int chosen = LargestOverlap(shown, areas.data(), int(areas.size()));
     if (chosen < 0)

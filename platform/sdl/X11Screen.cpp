@@ -3,6 +3,7 @@
 #include "platform/sdl/X11Screen.h"
 
 #include "platform/sdl/X11Refresh.h"
+#include "platform/sdl/XcbReplies.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
@@ -27,30 +28,7 @@ Atom workAreaAtom = None;
 int randrFirstEvent = 0;
 bool changed = false;
 
-struct FreeReply
-{
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply> using ReplyOf = std::unique_ptr<Reply, FreeReply>;
-
-// The reply, or null with the error (if any) freed.
-template <class Reply> ReplyOf<Reply> Answer(Reply* reply, xcb_generic_error_t* error)
-{
-    std::free(error);
-    return ReplyOf<Reply>(reply);
-}
-
-bool RandrAtLeast(xcb_connection_t* connection, unsigned major, unsigned minor)
-{
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (extension == nullptr || !extension->present)
-        return false;
-    xcb_generic_error_t* error = nullptr;
-    const auto version = Answer(
-        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 3), &error), error);
-    return version && (version->major_version > major ||
-                       (version->major_version == major && version->minor_version >= minor));
-}
+using XcbReplies::Answer;
 
 bool WindowOnX11(SDL_Window* window, Display** display, unsigned long* id)
 {
@@ -76,7 +54,7 @@ SDL_Rect RectOf(const X11Refresh::Area& area)
 std::vector<X11Refresh::Area> Monitors(xcb_connection_t* connection, xcb_window_t root)
 {
     std::vector<X11Refresh::Area> areas;
-    if (!RandrAtLeast(connection, 1, 3))
+    if (!XcbReplies::RandrAtLeast(connection, 1, 3))
         return areas;
     xcb_generic_error_t* error = nullptr;
     const auto resources = Answer(xcb_randr_get_screen_resources_current_reply(
@@ -84,22 +62,8 @@ std::vector<X11Refresh::Area> Monitors(xcb_connection_t* connection, xcb_window_
                                   error);
     if (!resources)
         return areas;
-    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
-    const int crtcCount = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
-    std::vector<xcb_randr_get_crtc_info_cookie_t> asked;
-    for (int i = 0; i < crtcCount; ++i)
-        asked.push_back(xcb_randr_get_crtc_info(connection, crtcs[i], resources->config_timestamp));
-    for (const xcb_randr_get_crtc_info_cookie_t& cookie : asked)
-    {
-        error = nullptr;
-        const auto crtc = Answer(xcb_randr_get_crtc_info_reply(connection, cookie, &error), error);
-        // A CRTC without a mode shows nothing; one whose configuration changed meanwhile is passed over (its
-        // change brings another notice).
-        if (!crtc || crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS || crtc->mode == XCB_NONE || crtc->width == 0 ||
-            crtc->height == 0)
-            continue;
-        areas.push_back(X11Refresh::Area{crtc->x, crtc->y, crtc->width, crtc->height});
-    }
+    for (const XcbReplies::Crtc& crtc : XcbReplies::ShowingCrtcs(connection, *resources))
+        areas.push_back(X11Refresh::Area{crtc.x, crtc.y, crtc.width, crtc.height});
     return areas;
 }
 
@@ -147,7 +111,7 @@ void X11Screen::Watch(SDL_Window* window)
     // RandR tells every window that asks of the screen's changes; asked of our window, SDL's selection on the root
     // window stays. A server that refuses (RandR before 1.2) is only not asked.
     xcb_connection_t* connection = XGetXCBConnection(display);
-    if (connection != nullptr && !xcb_connection_has_error(connection) && RandrAtLeast(connection, 1, 2))
+    if (connection != nullptr && !xcb_connection_has_error(connection) && XcbReplies::RandrAtLeast(connection, 1, 2))
     {
         const xcb_void_cookie_t selected = xcb_randr_select_input_checked(
             connection, xcb_window_t(id),

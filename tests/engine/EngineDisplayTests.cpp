@@ -302,13 +302,14 @@ void PushMouse(SDL_Window* window, int dx, int dy, int button)
     SDL_PushEvent(&event);
 }
 
-class LargeWindowTest : public ::testing::TestWithParam<Desktop> {
+// The cases of a window on a desktop of its own: the X server the case starts, and around it openbox where the
+// desktop has a manager and a panel's rows at the top of the screen where it has one. No message box waits for a
+// click, and the sound stays silent.
+template <class Server> class DesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
-    void SetUp() override
+    // Starts the desktop around the server, once SetUp has started it.
+    void StartTheDesktop()
     {
-        server = std::make_unique<PrivateXServer>(kScreenWidth, kScreenHeight);
-        if (!server->Started())
-            GTEST_SKIP() << server->Failure();
         display = std::make_unique<DisplayFor>(server->Display());
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
@@ -331,9 +332,20 @@ protected:
     }
 
     ScratchFolder folder;
-    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<Server> server;
     std::unique_ptr<DisplayFor> display;
     std::unique_ptr<WindowManager> manager;
+};
+
+class LargeWindowTest : public DesktopTest<PrivateXServer> {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<PrivateXServer>(kScreenWidth, kScreenHeight);
+        if (!server->Started())
+            GTEST_SKIP() << server->Failure();
+        StartTheDesktop();
+    }
 };
 
 // What the player sees of a picture of the size asked for shown in the window at x, y, w x h on the screen (of
@@ -560,34 +572,16 @@ const TimedXServer::Mode kLargeMode = {"1024x768_60", 1024, 768,
                                        "65.0 1024 1048 1184 1344 768 771 777 806 -hsync -vsync"};
 const TimedXServer::Mode kSmallMode = {"800x600_60", 800, 600, "40.0 800 840 968 1056 600 601 605 628 +hsync +vsync"};
 
-class ChangingScreenTest : public ::testing::TestWithParam<Desktop> {
+class ChangingScreenTest : public DesktopTest<TimedXServer> {
 protected:
     void SetUp() override
     {
         server = std::make_unique<TimedXServer>(folder.Path(), std::vector<TimedXServer::Mode>{kLargeMode, kSmallMode});
         if (!server->Started())
             GTEST_SKIP() << server->Failure();
-        display = std::make_unique<DisplayFor>(server->Display());
-        ::setenv("ALSOFT_DRIVERS", "null", 1);
-        ::setenv("BRUMWICK_MESSAGE_BOXES", "stderr", 1);  // a failure must not wait for a click
         ImageFiles::WriteFile("textures/white.bmp",
                               ImageFiles::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFFu)));
-        if (GetParam().Manager) {
-            manager = std::make_unique<WindowManager>();
-            ASSERT_TRUE(manager->Started()) << manager->Failure();
-        }
-        if (GetParam().Panel && GetParam().Manager) {
-            ASSERT_TRUE(OtherXClient::MakeTopPanel(kPanelRows)) << "the manager did not keep the panel's rows";
-        } else if (GetParam().Panel) {
-            ASSERT_TRUE(OtherXClient::SetWorkArea(0, kPanelRows, kScreenWidth, kScreenHeight - kPanelRows));
-        }
-    }
-
-    void TearDown() override
-    {
-        manager.reset();
-        display.reset();
-        server.reset();
+        StartTheDesktop();
     }
 
     // Shows the mode on the screen; when it returns, the game's pump has taken every notice the change brought.
@@ -615,10 +609,6 @@ protected:
         } while (!SDL_RectEquals(place, &wanted) && SDL_GetTicks() - start < 30000);
     }
 
-    ScratchFolder folder;
-    std::unique_ptr<TimedXServer> server;
-    std::unique_ptr<DisplayFor> display;
-    std::unique_ptr<WindowManager> manager;
 };
 
 std::string PlaceText(const SDL_Rect& place)
