@@ -730,30 +730,21 @@ TEST_P(ComingPanelTest, AWindowIsFittedAgainToTheUsableAreaAPanelLeaves)
     ExpectTheSettingsKept(1000, 740, false);
 }
 
+// Every desktop a window is tried on: bare or under openbox, each with and without a panel.
+const Desktop kEveryDesktop[] = {Desktop{"a bare screen", false, false}, Desktop{"a screen with a panel", false, true},
+                                 Desktop{"openbox", true, false}, Desktop{"openbox with a panel", true, true}};
+
+std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info)
+{
+    return std::string(info.param.Manager ? "Openbox" : "NoManager") + (info.param.Panel ? "WithAPanel" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, ComingPanelTest,
                          ::testing::Values(Desktop{"a bare screen", false, false}, Desktop{"openbox", true, false}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) {
-                             return std::string(info.param.Manager ? "Openbox" : "NoManager");
-                         });
+                         DesktopName);
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ChangingScreenTest,
-                         ::testing::Values(Desktop{"a bare screen", false, false},
-                                           Desktop{"a screen with a panel", false, true},
-                                           Desktop{"openbox", true, false},
-                                           Desktop{"openbox with a panel", true, true}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) {
-                             return std::string(info.param.Manager ? "Openbox" : "NoManager") +
-                                    (info.param.Panel ? "WithAPanel" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, ChangingScreenTest, ::testing::ValuesIn(kEveryDesktop), DesktopName);
 
-INSTANTIATE_TEST_SUITE_P(Desktops, LargeWindowTest,
-                         ::testing::Values(Desktop{"a bare screen", false, false},
-                                           Desktop{"a screen with a panel", false, true},
-                                           Desktop{"openbox", true, false},
-                                           Desktop{"openbox with a panel", true, true}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) {
-                             return std::string(info.param.Manager ? "Openbox" : "NoManager") +
-                                    (info.param.Panel ? "WithAPanel" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, LargeWindowTest, ::testing::ValuesIn(kEveryDesktop), DesktopName);
 
 } // namespace
