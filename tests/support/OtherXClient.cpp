@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,11 +36,13 @@ namespace {
 // The connection that keeps redirects and covering windows alive (they end with the client that made them), to
 // the display DISPLAY names, with the window it takes the focus into. A test that moves DISPLAY to an X server of
 // its own gets a connection there, and so does the next server on a display whose server has ended; the one before
-// is left open, as its server may be gone (closing a broken connection is an error that ends the program).
+// is left open, as its server may be gone (closing a broken connection is an error that ends the program), and kept
+// among those left.
 struct LastingClient {
     std::string name;
     Display* display = nullptr;
     ::Window focusTaker = 0;
+    std::vector<Display*> left;
 };
 
 // The lasting connection as it is (none made yet, or dropped); never freed, as the connection is never closed.
@@ -53,6 +56,8 @@ LastingClient& LastingConnection() {
     const char* named = std::getenv("DISPLAY");
     const std::string name = named != nullptr ? named : "";
     if (client.display == nullptr || client.name != name) {
+        if (client.display != nullptr)
+            client.left.push_back(client.display);
         client.display = XOpenDisplay(nullptr);
         client.name = name;
         client.focusTaker = 0;
@@ -96,8 +101,11 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 } // namespace
 
 void OtherXClient::ServerEnded(const std::string& display) {
-    if (Client().name == display)
-        Client().display = nullptr;
+    LastingClient& client = Client();
+    if (client.name == display && client.display != nullptr) {
+        client.left.push_back(client.display);
+        client.display = nullptr;
+    }
 }
 
 unsigned long OtherXClient::WindowId(SDL_Window* window) {
