@@ -1,7 +1,7 @@
 // A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
-// (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard of
-// the server itself (keys held through XTest, the key repeat); the screen as a whole (read back, its work area told,
-// a panel put on it).
+// (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard and
+// the pointer of the server itself (keys, motion and buttons through XTest, the key repeat); the screen as a whole
+// (read back, its work area told, a panel put on it).
 #include "tests/support/OtherXClient.h"
 #include "tests/support/XProperty.h"
 
@@ -183,6 +183,26 @@ bool OtherXClient::HoldKey(const char* key, bool held) {
     if (code == 0)
         return false;
     XTestFakeKeyEvent(display, code, held ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::MovePointer(int dx, int dy) {
+    Display* display = Lasting();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::HoldButton(int button, bool held) {
+    Display* display = Lasting();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || button < 1 || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeButtonEvent(display, static_cast<unsigned int>(button), held ? True : False, CurrentTime);
     XSync(display, False);
     return true;
 }
