@@ -37,7 +37,7 @@ constexpr const char* kBoxCaption = "No game data";
 struct Launch {
     bool standardClosed = false;  // descriptors 0, 1 and 2 closed, as some launchers and service managers start it
     bool hangUpIgnored = false;   // SIGHUP ignored, as under nohup
-    std::string preload;          // a shared library loaded into it before its own (LD_PRELOAD)
+    std::string preload;          // a shared library (its path) loaded into it before its own (LD_PRELOAD)
     bool leakChecks = false;      // in a build with AddressSanitizer: the leak check at its end on, whatever the
                                   // runner's options say, with the system libraries' own leaks suppressed
 };
@@ -62,7 +62,16 @@ pid_t StartProgram(const std::string& program, const std::string& folder, const 
         ::setenv("LC_ALL", "C", 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         if (!launch.preload.empty()) {
-            ::setenv("LD_PRELOAD", launch.preload.c_str(), 1);
+            // The loader splits LD_PRELOAD at spaces as well as colons, so a path there breaks in a folder such
+            // as "My Games": the library goes by its file name, found in its folder through LD_LIBRARY_PATH
+            // (split at colons and semicolons only), before the folders it may name already.
+            const fs::path library(launch.preload);
+            const char* folders = std::getenv("LD_LIBRARY_PATH");
+            std::string search = library.parent_path().string();
+            if (folders != nullptr && *folders != '\0')
+                search += std::string(":") + folders;
+            ::setenv("LD_PRELOAD", library.filename().c_str(), 1);
+            ::setenv("LD_LIBRARY_PATH", search.c_str(), 1);
             // A program built with AddressSanitizer checks that the sanitizer's library comes first; a preloaded
             // one comes before it.
             const char* options = std::getenv("ASAN_OPTIONS");
