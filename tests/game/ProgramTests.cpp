@@ -79,9 +79,11 @@ pid_t StartProgram(const std::string& program, const std::string& folder, const 
             ::setenv("ASAN_OPTIONS", more.c_str(), 1);
         }
         if (launch.leakChecks) {
-            // Added after the runner's options, so these hold.
+            // Added after the runner's options, so these hold; as in scripts/test, the sanitizer keeps no record of
+            // the threads' dynamic TLS, whose bogus ranges crash the leak check now and then.
             const char* asan = std::getenv("ASAN_OPTIONS");
-            const std::string checks = std::string(asan != nullptr ? asan : "") + ":detect_leaks=1";
+            const std::string checks =
+                std::string(asan != nullptr ? asan : "") + ":detect_leaks=1:intercept_tls_get_addr=0";
             ::setenv("ASAN_OPTIONS", checks.c_str(), 1);
             const char* lsan = std::getenv("LSAN_OPTIONS");
             const std::string suppressions = std::string(lsan != nullptr ? lsan : "") + ":suppressions='" +

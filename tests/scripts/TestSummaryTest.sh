@@ -146,7 +146,7 @@ called "--no-tests=error -R Mission"
 called "setup build-asan ASAN_OPTIONS= -DBRUMWICK_ASAN=ON"
 # Leak checks on, with the system libraries' leaks suppressed through the tree's own list (quoted, as its path
 # may hold blanks).
-called "ctest build-asan ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0 LSAN_OPTIONS=suppressions='$tree/scripts/leak-suppressions.txt' "
+called "ctest build-asan ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions='$tree/scripts/leak-suppressions.txt' "
 called "fuzz --ci"
 
 new_tree suite-fails
