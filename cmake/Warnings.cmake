@@ -20,5 +20,13 @@ function(brumwick_warnings target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined
                            -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # Every program keeps the shared libraries it loads until it ends, for the leak check at its end
+    # (platform/SanitizerHooks.cpp): the hooks are linked in and their dlclose is exported, so that the
+    # libraries loaded at run time (the GL driver) call it too.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE "LINKER:--undefined=brumwick_sanitizer_hooks"
+                          "LINKER:--export-dynamic-symbol=dlclose")
+    endif()
   endif()
 endfunction()

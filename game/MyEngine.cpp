@@ -97,6 +97,13 @@ MyEngine::~MyEngine() {
     EndLevel();
     delete Menu;
     Menu = nullptr;
+    // The chosen slot is the application's (the front end keeps it apart from its list of slots and leaves it).
+    delete ActiveSaveSlot;
+    ActiveSaveSlot = nullptr;
+    // The player, made for the whole run, goes once no level holds it: its spells and its model go with it
+    // while the renderer, the sound system and the shared models are still there.
+    delete Player;
+    Player = nullptr;
     // The game world frees the game's particle pools, the area-damage shot and the shared model instances.
 }
 

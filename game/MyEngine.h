@@ -20,7 +20,8 @@ public:
     // The engine's constructor, then no level, mission, menu or slot; difficulty 1.0; HUD visible.
     explicit MyEngine(PlatformBackends* backends = nullptr, void* instance = nullptr);
     // Writes "DrawShadow", "DrawGras" and "Language" to the settings, logs "Release MyEngine\n", releases a
-    // level still held and frees the front end; the game world then frees its pools, shot and shared models.
+    // level still held and frees the front end, the chosen save slot and the player; the game world then frees
+    // its pools, shot and shared models.
     ~MyEngine() override;
 
     // Slot 0: Engine::Init, then the switches, shared resources, pools and the player; false when the

@@ -1,5 +1,6 @@
 // What the program asks of the memory checker it may be built with (AddressSanitizer): whether it watches
-// freed memory, so that code that keeps freed blocks for reuse gives them back to the heap instead.
+// freed memory, so that code that keeps freed blocks for reuse gives them back to the heap instead. (In such a
+// build no shared library is unloaded either: see SanitizerHooks.cpp.)
 #pragma once
 
 namespace SanitizerHooks {

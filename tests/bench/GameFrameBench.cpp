@@ -254,11 +254,9 @@ void ForgetLastRun()
     LogRestart();
 }
 
-// Frees an application a start-up benchmark made, with the player it holds.
+// Frees an application a start-up benchmark made (with the player it holds).
 void FreeApplication(TimedEngine* app)
 {
-    delete app->Player;
-    app->Player = nullptr;
     delete app;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/Font.h"
 #include "engine/Log.h"
 #include "engine/Model.h"
+#include "engine/ModelInstance.h"
 #include "engine/Orientation.h"
 #include "engine/Settings.h"
 #include "engine/Texture.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -342,7 +344,8 @@ TEST(RendererInit, ReleaseFreesEverythingOnce)
     device->AddRef();  // to look at it after the release
     TestImages::WritePattern("stone.bmp", 2, 2);
     h.Render->GetTexture("stone.bmp", true, true);
-    h.Render->GetModel("witch.3do", 1.0f);
+    // The instance is the caller's; the release frees the model it was made from.
+    std::unique_ptr<ModelInstance> witch(h.Render->GetModel("witch.3do", 1.0f));
     LogRestart();
     h.Render->Release();
     EXPECT_EQ(ImageFiles::LogText(), "Releasing Direct3D\n - Releasing 3D-Meshs:\n");
@@ -636,14 +639,15 @@ TEST(RendererRegistry, ModelsAreLoadedOncePerPathWithoutRegardToCase)
 {
     RendererHarness h;
     Renderer& r = *h.Render;
-    r.GetModel("witch.3do", 1.0f);
-    r.GetModel("WITCH.3DO", 2.0f);
+    // Each request gives an instance of the caller's own.
+    std::unique_ptr<ModelInstance> witch(r.GetModel("witch.3do", 1.0f));
+    std::unique_ptr<ModelInstance> bigWitch(r.GetModel("WITCH.3DO", 2.0f));
     EXPECT_EQ(r.ModelCount, 1);
     EXPECT_EQ(std::string(r.Models[0]->Path), std::string(r.ObjectDirectory) + "witch.3do");
-    r.GetModel("ghost.3do", 1.0f);
+    std::unique_ptr<ModelInstance> ghost(r.GetModel("ghost.3do", 1.0f));
     EXPECT_EQ(r.ModelCount, 2);
     // A name too long for the model's path is not loaded.
-    r.GetModel(std::string(600, 'x').c_str(), 1.0f);
+    EXPECT_EQ(r.GetModel(std::string(600, 'x').c_str(), 1.0f), nullptr);
     EXPECT_EQ(r.ModelCount, 2);
 }
 

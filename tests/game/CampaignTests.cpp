@@ -162,7 +162,7 @@ public:
     // The campaign loop until the player leaves the main menu.
     void Play() { app->RunCampaign(); }
 
-    // Frees the application and what it never frees itself (its menu, objective and player).
+    // Frees the application (FreeApplication).
     void Finish() { FreeApplication(app); }
 
     // Front-end actions, one per poll outside a mission.
@@ -1353,13 +1353,10 @@ TEST_F(CampaignPlay, DeletingTheProgramWithALiveLevelReleasesTheLevelBeforeTheDe
         app->Renderer->Present(nullptr);
     }
 
-    // The mission, its allies objective and its level stay with the application, which ends them as the
-    // campaign does; the player (never freed by the application) goes by hand.
-    ::Player* player = app->Player;
-    app->Player = nullptr;
+    // The mission, its allies objective, its level and the player stay with the application, which ends them
+    // as the campaign does.
     LogRestart();
     delete app;
-    delete player;
 
     const std::string log = FileText("log.txt");
     const std::size_t application = log.find("Release MyEngine\n");

@@ -104,6 +104,9 @@ TEST_F(MissionTest, KillAllIsMetOnlyWhenEveryTargetHasNoHealthLeft) {
     EXPECT_TRUE(objective.IsMet());
     second.Health = 0.5f;
     EXPECT_FALSE(objective.IsMet()) << "the test runs anew every time";
+    // No level frees the models of targets it never held.
+    first.FreeModel();
+    second.FreeModel();
 }
 
 TEST_F(MissionTest, ObjectiveListsIgnoreEntriesBeyondTheirRoom) {
@@ -117,6 +120,8 @@ TEST_F(MissionTest, ObjectiveListsIgnoreEntriesBeyondTheirRoom) {
     }
     EXPECT_EQ(kill->Count, 1024);
     EXPECT_EQ(collect->Count, 1024);
+    // No level frees the model of a target it never held.
+    target.FreeModel();
 }
 
 TEST_F(MissionTest, CollectAllWaitsForEveryItemToLeaveTheLevel) {

@@ -2,16 +2,20 @@
 // set it shows its box, which ends on OK, on SIGTERM, SIGINT and SIGHUP alike, and the program then ends the same
 // way; with the data set, the signals that end it in the main menu write its settings first, it keeps a SIGHUP
 // its parent ignored ignored, and started with its standard descriptors closed it gives none of them to an X
-// connection and has them open before its libraries' initialisers run.
+// connection and has them open before its libraries' initialisers run; built with AddressSanitizer, it ends
+// without a leak however it ends (Exit, a signal, in the main menu or in a mission started from a save slot).
+#include "platform/SanitizerHooks.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DataSet.h"
 #include "tests/support/FileText.h"
 #include "tests/support/OtherXClient.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -33,7 +37,9 @@ constexpr const char* kBoxCaption = "No game data";
 struct Launch {
     bool standardClosed = false;  // descriptors 0, 1 and 2 closed, as some launchers and service managers start it
     bool hangUpIgnored = false;   // SIGHUP ignored, as under nohup
-    std::string preload;          // a shared library loaded into it before its own (LD_PRELOAD)
+    std::string preload;          // a shared library (its path) loaded into it before its own (LD_PRELOAD)
+    bool leakChecks = false;      // in a build with AddressSanitizer: the leak check at its end on, whatever the
+                                  // runner's options say, with the system libraries' own leaks suppressed
 };
 
 // Starts the program in the folder with English texts, real message boxes and the default handling of SIGTERM,
@@ -56,12 +62,33 @@ pid_t StartProgram(const std::string& program, const std::string& folder, const 
         ::setenv("LC_ALL", "C", 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         if (!launch.preload.empty()) {
-            ::setenv("LD_PRELOAD", launch.preload.c_str(), 1);
+            // The loader splits LD_PRELOAD at spaces as well as colons, so a path there breaks in a folder such
+            // as "My Games": the library goes by its file name, found in its folder through LD_LIBRARY_PATH
+            // (split at colons and semicolons only), before the folders it may name already.
+            const fs::path library(launch.preload);
+            const char* folders = std::getenv("LD_LIBRARY_PATH");
+            std::string search = library.parent_path().string();
+            if (folders != nullptr && *folders != '\0')
+                search += std::string(":") + folders;
+            ::setenv("LD_PRELOAD", library.filename().c_str(), 1);
+            ::setenv("LD_LIBRARY_PATH", search.c_str(), 1);
             // A program built with AddressSanitizer checks that the sanitizer's library comes first; a preloaded
             // one comes before it.
             const char* options = std::getenv("ASAN_OPTIONS");
             const std::string more = std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0";
             ::setenv("ASAN_OPTIONS", more.c_str(), 1);
+        }
+        if (launch.leakChecks) {
+            // Added after the runner's options, so these hold; as in scripts/test, the sanitizer keeps no record of
+            // the threads' dynamic TLS, whose bogus ranges crash the leak check now and then.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string checks =
+                std::string(asan != nullptr ? asan : "") + ":detect_leaks=1:intercept_tls_get_addr=0";
+            ::setenv("ASAN_OPTIONS", checks.c_str(), 1);
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            const std::string suppressions = std::string(lsan != nullptr ? lsan : "") + ":suppressions='" +
+                                             TestPaths::SourceFolder() + "/scripts/leak-suppressions.txt'";
+            ::setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
         }
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGINT, SIG_DFL);
@@ -385,6 +412,248 @@ TEST(ProgramTest, WithTheStandardDescriptorsClosedALibrarysInitialiserFindsThemO
     ASSERT_EQ(std::sscanf(found.c_str(), "descriptor %d %511[^\n]", &descriptor, rest), 2) << found;
     EXPECT_GT(descriptor, 2) << found;
     EXPECT_STREQ(rest, "0:/dev/null 1:/dev/null 2:/dev/null") << found;
+}
+
+// ---- leaks at the end --------------------------------------------------------------------------------------------
+
+// Waits up to two minutes for the text in "log.txt" of the folder while the child runs; whether it came.
+bool WaitForLog(pid_t child, const std::string& folder, const std::string& text)
+{
+    for (int i = 0; i < 12000; ++i) {
+        if (FileText(folder + "/log.txt").find(text) != std::string::npos)
+            return true;
+        siginfo_t ended = {};
+        const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+        if (asked == 0 && ended.si_pid == child)
+            return false;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// Whether the child has ended (asked without taking its status).
+bool HasEnded(pid_t child)
+{
+    siginfo_t ended = {};
+    const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+    return asked == 0 && ended.si_pid == child;
+}
+
+// Waits up to thirty seconds until the game has drawn new frames twice, the mouse moved by a step and back for
+// each (so that a still picture, as while the quit question holds the game, changes too): the game reads its input
+// before it draws a frame, so by then it has read what was sent before. Whether it did.
+bool TwoFramesLater()
+{
+    std::vector<std::uint32_t> before;
+    std::vector<std::uint32_t> now;
+    int width = 0;
+    int height = 0;
+    if (!OtherXClient::ReadScreen(&before, &width, &height))
+        return false;
+    for (const int step : {1, -1}) {
+        if (!OtherXClient::MovePointer(step, 0))
+            return false;
+        bool changed = false;
+        for (int i = 0; i < 1500 && !changed; ++i) {
+            ::usleep(10000);
+            if (!OtherXClient::ReadScreen(&now, &width, &height))
+                return false;
+            changed = now != before;
+        }
+        if (!changed)
+            return false;
+        before.swap(now);
+    }
+    return true;
+}
+
+// A left click of the player's mouse, on the X server (the game reads the mouse's own motion), at a place of the
+// menus' pointer (x and y in -1..1, y up). The game starts the pointer in the middle and moves it by the mouse's
+// steps, 250 of them from the middle to an edge at the default sensitivity, and stops it at the edges: the mouse
+// first drives it into the lower left corner, whatever it did before, and once the game has read that, to the
+// place. (Where a step goes astray, the click lands in a corner or at a place that is reached from one, where the
+// menus have nothing to click.) False when the mouse could not be used or the game draws no frames.
+bool ClickAt(float x, float y)
+{
+    constexpr int Range = 250;
+    if (!OtherXClient::MovePointer(-8 * Range, 8 * Range) || !TwoFramesLater())
+        return false;
+    // The mouse's y grows downwards.
+    return OtherXClient::MovePointer(static_cast<int>(Range + x * Range), -static_cast<int>(Range + y * Range)) &&
+           OtherXClient::HoldButton(1, true) && OtherXClient::HoldButton(1, false) && TwoFramesLater();
+}
+
+// A key of the player's keyboard pressed and let go on the X server (the game's window has the focus); whether it
+// could be sent.
+bool Tap(const char* key)
+{
+    return OtherXClient::HoldKey(key, true) && OtherXClient::HoldKey(key, false);
+}
+
+// Escape and Return, as the player answers the quit question, until the child has ended or, when the text is not
+// empty, the log of the folder holds it; keys that went astray are given again.
+testing::AssertionResult QuitUntil(pid_t child, const std::string& folder, const std::string& text)
+{
+    const auto done = [&] { return !text.empty() && FileText(folder + "/log.txt").find(text) != std::string::npos; };
+    for (int round = 0; round < 30; ++round) {
+        if (!Tap("Escape"))
+            return testing::AssertionFailure() << "no key could be sent";
+        // The question comes up once the game has read the Escape.
+        if (!TwoFramesLater())
+            return testing::AssertionFailure() << "the game draws no frames";
+        if (!Tap("Return"))
+            return testing::AssertionFailure() << "no key could be sent";
+        for (int wait = 0; wait < 20; ++wait) {
+            if (done())
+                return testing::AssertionSuccess();
+            if (HasEnded(child))
+                return text.empty() ? testing::AssertionSuccess()
+                                    : testing::AssertionFailure() << "it ended before \"" << text << "\" was logged";
+            ::usleep(100000);
+        }
+    }
+    return testing::AssertionFailure() << "thirty times Escape and Return, and "
+                                       << (text.empty() ? "still up" : "no \"" + text + "\" logged");
+}
+
+// From the main menu: New Game, the first slot (empty) and Start, until the mission has begun (the master's first
+// order in the log); clicks that went astray are given again.
+testing::AssertionResult StartMissionFromTheFirstSlot(pid_t child, const std::string& folder)
+{
+    const auto logged = [&](const char* text) { return FileText(folder + "/log.txt").find(text) != std::string::npos; };
+    for (int round = 0; round < 10 && !logged("loadbk.bmp"); ++round) {
+        if (!ClickAt(0.0f, 0.3f))
+            return testing::AssertionFailure() << "the mouse cannot be used, or the game draws no frames";
+        for (int wait = 0; wait < 30 && !logged("loadbk.bmp"); ++wait)
+            ::usleep(100000);
+    }
+    if (!logged("loadbk.bmp"))
+        return testing::AssertionFailure() << "ten clicks on New Game, and no save-slot screen";
+    for (int round = 0; round < 10 && !logged("Init Ground"); ++round) {
+        if (!ClickAt(-0.4f, 0.35f) || !ClickAt(0.535f, -0.4f))
+            return testing::AssertionFailure() << "the mouse cannot be used, or the game draws no frames";
+        for (int wait = 0; wait < 30 && !logged("Init Ground"); ++wait)
+            ::usleep(100000);
+    }
+    if (!logged("Init Ground"))
+        return testing::AssertionFailure() << "ten clicks on the first slot and Start, and no mission";
+    if (!WaitForLog(child, folder, "] Master:'"))
+        return testing::AssertionFailure() << "the mission never began";
+    return testing::AssertionSuccess();
+}
+
+// The child ended within a minute with status 0, said nothing of a leak (or of any other report of the
+// sanitizers) and ended its log.
+void ExpectEndsWithoutLeaks(pid_t child, const std::string& folder, const std::string& errors)
+{
+    int status = 0;
+    ASSERT_TRUE(ChildProcess::WaitForEnd(child, &status, 60)) << "still up a minute after its end was asked for";
+    const std::string said = FileText(errors);
+    EXPECT_EQ(ChildProcess::Ending(status), "exit 0") << said;
+    EXPECT_EQ(said.find("LeakSanitizer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ERROR: AddressSanitizer"), std::string::npos) << said;
+    EXPECT_NE(FileText(folder + "/log.txt").find("Engine Release!"), std::string::npos) << "the log was cut";
+}
+
+// How a run of the leak tests ends.
+enum class Ending { Exit, Term, Int, Hup, MissionThenExit, MissionThenTerm };
+
+// The game as the player runs it, on an X server of the test's own (nothing else takes the focus or moves the
+// pointer there), ended as the case says, with the leak check on: every case ends with status 0 and no leak report.
+void PlayAndEnd(Ending ending, const std::string& name)
+{
+    const std::string program = TestPaths::BinaryFolder() + "/brumwick";
+    struct stat info;
+    ASSERT_EQ(::stat(program.c_str(), &info), 0) << program << " is not built";
+    PrivateXServer server(1024, 768);
+    if (!server.Started())
+        GTEST_SKIP() << server.Failure();
+    DisplayFor display(server.Display());
+    ScratchFolder scratch;
+    std::string folder;
+    ASSERT_NO_FATAL_FAILURE(folder = GameFolder(scratch.Path(), name));
+    const std::string errors = scratch.Path() + "/stderr-" + name + ".txt";
+    Launch launch;
+    launch.leakChecks = true;
+    const pid_t child = StartProgram(program, folder, errors, launch);
+    ASSERT_GT(child, 0);
+    // A case that fails on the way leaves no game running: one not yet waited for is ended (and waited for).
+    struct Ended {
+        pid_t child;
+        ~Ended()
+        {
+            siginfo_t info = {};
+            if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+                return;
+            int status = 0;
+            ChildProcess::WaitForEnd(child, &status, 1);
+        }
+    } ended{child};
+    ASSERT_TRUE(ReachesMainMenu(child, folder, errors));
+    // The game's window gets the focus as a window manager gives it (the server's own, which follows the pointer,
+    // is not the game's to take).
+    unsigned long window = 0;
+    for (int i = 0; i < 1000 && window == 0; ++i) {
+        window = OtherXClient::FindWindowNamed("Brumwick");
+        if (window == 0)
+            ::usleep(10000);
+    }
+    ASSERT_NE(window, 0u) << "no window of the game's on the screen";
+    ASSERT_TRUE(OtherXClient::GiveFocus(window));
+    switch (ending) {
+    case Ending::Exit:
+        ASSERT_TRUE(QuitUntil(child, folder, ""));
+        break;
+    case Ending::Term:
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        break;
+    case Ending::Int:
+        ASSERT_EQ(::kill(child, SIGINT), 0);
+        break;
+    case Ending::Hup:
+        ASSERT_EQ(::kill(child, SIGHUP), 0);
+        break;
+    case Ending::MissionThenExit:
+        ASSERT_TRUE(StartMissionFromTheFirstSlot(child, folder));
+        // The quit question ends the mission; the main menu follows, and its Exit ends the game.
+        ASSERT_TRUE(QuitUntil(child, folder, "Level Release"));
+        ASSERT_TRUE(QuitUntil(child, folder, ""));
+        break;
+    case Ending::MissionThenTerm:
+        ASSERT_TRUE(StartMissionFromTheFirstSlot(child, folder));
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        break;
+    }
+    ExpectEndsWithoutLeaks(child, folder, errors);
+}
+
+// Built with AddressSanitizer, the game leaves nothing of its own unfreed when the player leaves it from the main
+// menu (Exit and the quit question) or ends it with SIGTERM, SIGINT or SIGHUP there: it ends with status 0 and no
+// leak report.
+TEST(ProgramLeakTest, EndedInTheMainMenuTheGameLeavesNoLeak)
+{
+    if (!SanitizerHooks::WatchesFreedMemory())
+        GTEST_SKIP() << "only a build with AddressSanitizer checks for leaks";
+    const std::pair<Ending, const char*> cases[] = {
+        {Ending::Exit, "Exit"}, {Ending::Term, "SIGTERM"}, {Ending::Int, "SIGINT"}, {Ending::Hup, "SIGHUP"}};
+    for (const auto& [ending, name] : cases) {
+        SCOPED_TRACE(name);
+        PlayAndEnd(ending, name);
+    }
+}
+
+// The same after a mission was started from a save slot (the slot the game keeps as its active one): with the
+// mission quit and then Exit from the main menu, and with SIGTERM while the mission runs.
+TEST(ProgramLeakTest, AfterAMissionFromASaveSlotTheGameLeavesNoLeak)
+{
+    if (!SanitizerHooks::WatchesFreedMemory())
+        GTEST_SKIP() << "only a build with AddressSanitizer checks for leaks";
+    const std::pair<Ending, const char*> cases[] = {{Ending::MissionThenExit, "mission-Exit"},
+                                                    {Ending::MissionThenTerm, "mission-SIGTERM"}};
+    for (const auto& [ending, name] : cases) {
+        SCOPED_TRACE(name);
+        PlayAndEnd(ending, name);
+    }
 }
 
 } // namespace

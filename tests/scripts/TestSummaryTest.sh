@@ -72,7 +72,7 @@ EOF
 #!/usr/bin/env bash
 root="$(dirname "$PWD")"
 name="$(basename "$PWD")"
-echo "ctest $name ASAN_OPTIONS=${ASAN_OPTIONS:-} $*" >> "$root/calls"
+echo "ctest $name ASAN_OPTIONS=${ASAN_OPTIONS:-} LSAN_OPTIONS=${LSAN_OPTIONS:-} $*" >> "$root/calls"
 echo "Test project $PWD"
 cat "$root/$name.ctest"
 exit "$(cat "$root/$name.status")"
@@ -105,7 +105,7 @@ answer() {
 # Runs the copied script; its output goes to out.txt, its exit status to $status, its summary to $summary.
 run_test() {
   status=0
-  env -u BRUMWICK_SANITIZERS -u BRUMWICK_FUZZ -u BRUMWICK_BUILD_DIR -u ASAN_OPTIONS PATH="$tree/bin:$PATH" "$@" \
+  env -u BRUMWICK_SANITIZERS -u BRUMWICK_FUZZ -u BRUMWICK_BUILD_DIR -u ASAN_OPTIONS -u LSAN_OPTIONS PATH="$tree/bin:$PATH" "$@" \
     bash "$tree/scripts/test" -R Mission > "$tree/out.txt" 2>&1 || status=$?
   summary=$(sed -n '/^==== scripts\/test: summary/,$p' "$tree/out.txt")
 }
@@ -138,13 +138,15 @@ has "4 of 6 tests passed, 0 failed, 2 skipped"
 has "the sanitizer suite (build-asan/)  passed"
 has "fuzzing (build-fuzz/)              passed"
 has "3 targets: 3 nothing found, 0 kept (passed when run alone), 0 failed"
-called "ctest build ASAN_OPTIONS= --output-on-failure"
+called "ctest build ASAN_OPTIONS= LSAN_OPTIONS= --output-on-failure"
 called "-R Mission"
 # A build that left its tests out (their libraries missing) fails rather than passing with none run.
 called "--no-tests=error -R Mission"
 # The sanitizers' options go to the tests, not to the build.
 called "setup build-asan ASAN_OPTIONS= -DBRUMWICK_ASAN=ON"
-called "ctest build-asan ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0"
+# Leak checks on, with the system libraries' leaks suppressed through the tree's own list (quoted, as its path
+# may hold blanks).
+called "ctest build-asan ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions='$tree/scripts/leak-suppressions.txt' "
 called "fuzz --ci"
 
 new_tree suite-fails

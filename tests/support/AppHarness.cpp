@@ -6,7 +6,6 @@
 #include "engine/Mission.h"
 #include "game/Mission.h"
 #include "platform/SystemClock.h"
-#include "world/Player.h"
 
 #include <stdexcept>
 
@@ -103,8 +102,6 @@ void FreeApplication(std::unique_ptr<MyEngine>& app) {
     app->Terrain = nullptr;
     delete app->AlliesObjective;
     app->AlliesObjective = nullptr;
-    ::Player* player = app->Player;
-    app->Player = nullptr;
-    delete player;
+    // The player and the chosen save slot go with the application.
     app.reset();
 }

@@ -57,13 +57,13 @@ public:
     ScriptedInput& Script() { return Input(); }
 };
 
-// Frees the application and what it never frees itself: its mission, its level (released first), the allies
-// objective and the player. Nothing for a null application.
+// Frees the application after its mission, its level (released first) and the allies objective, which it
+// frees after its End otherwise; the application frees its player and chosen save slot itself. Nothing for a
+// null application.
 void FreeApplication(std::unique_ptr<MyEngine>& app);
 
 // A MyEngine on scripted null backends in a scratch folder, with the fake clock at 100000 ms. Start runs
-// MyEngine::Init. The destructor frees what the application never frees: the level, the mission, the
-// allies objective and the player.
+// MyEngine::Init. The destructor frees the application as FreeApplication does.
 class AppHarness {
 public:
     explicit AppHarness(const NullProfile& profile = NullProfile::Default());

@@ -136,7 +136,7 @@ void FrontendTest::TearDown()
     }
     menu.reset();
     app.Menu = nullptr;
-    app.ActiveSaveSlot = nullptr;
+    // The chosen save slot, which the front end leaves, goes with the application; the player is the test's.
     app.Player = nullptr;
     delete player;
     SystemInfo::OverrideUserDefaultLangId(-1);

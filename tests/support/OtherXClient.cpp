@@ -1,7 +1,7 @@
 // A second X connection that destroys, resizes, reads, finds, focuses or sends input to windows of the program's
-// (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard of
-// the server itself (keys held through XTest, the key repeat); the screen as a whole (read back, its work area told,
-// a panel put on it).
+// (found through SDL's window info or by their names), or makes and destroys one of its own; and the keyboard and
+// the pointer of the server itself (keys, motion and buttons through XTest, the key repeat); the screen as a whole
+// (read back, its work area told, a panel put on it).
 #include "tests/support/OtherXClient.h"
 #include "tests/support/XProperty.h"
 
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,11 +36,13 @@ namespace {
 // The connection that keeps redirects and covering windows alive (they end with the client that made them), to
 // the display DISPLAY names, with the window it takes the focus into. A test that moves DISPLAY to an X server of
 // its own gets a connection there, and so does the next server on a display whose server has ended; the one before
-// is left open, as its server may be gone (closing a broken connection is an error that ends the program).
+// is left open, as its server may be gone (closing a broken connection is an error that ends the program), and kept
+// among those left.
 struct LastingClient {
     std::string name;
     Display* display = nullptr;
     ::Window focusTaker = 0;
+    std::vector<Display*> left;
 };
 
 // The lasting connection as it is (none made yet, or dropped); never freed, as the connection is never closed.
@@ -53,6 +56,8 @@ LastingClient& LastingConnection() {
     const char* named = std::getenv("DISPLAY");
     const std::string name = named != nullptr ? named : "";
     if (client.display == nullptr || client.name != name) {
+        if (client.display != nullptr)
+            client.left.push_back(client.display);
         client.display = XOpenDisplay(nullptr);
         client.name = name;
         client.focusTaker = 0;
@@ -96,8 +101,11 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 } // namespace
 
 void OtherXClient::ServerEnded(const std::string& display) {
-    if (Client().name == display)
-        Client().display = nullptr;
+    LastingClient& client = Client();
+    if (client.name == display && client.display != nullptr) {
+        client.left.push_back(client.display);
+        client.display = nullptr;
+    }
 }
 
 unsigned long OtherXClient::WindowId(SDL_Window* window) {
@@ -175,6 +183,26 @@ bool OtherXClient::HoldKey(const char* key, bool held) {
     if (code == 0)
         return false;
     XTestFakeKeyEvent(display, code, held ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::MovePointer(int dx, int dy) {
+    Display* display = Lasting();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OtherXClient::HoldButton(int button, bool held) {
+    Display* display = Lasting();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || button < 1 || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeButtonEvent(display, static_cast<unsigned int>(button), held ? True : False, CurrentTime);
     XSync(display, False);
     return true;
 }

@@ -71,6 +71,12 @@ public:
     // (through XTest): the server's own key state follows, its key repeat runs while the key is held, and the
     // events go to whichever window has the focus. False when it could not.
     static bool HoldKey(const char* key, bool held);
+    // Moves the X server's pointer by (dx, dy), or holds a mouse button (1 left, 2 middle, 3 right) down or lets it
+    // go, as the player's mouse does (through XTest): a program that reads the mouse's own motion (SDL's relative
+    // mode) gets it as such, and the events go where the pointer is or to the window that grabbed it. False when
+    // it could not.
+    static bool MovePointer(int dx, int dy);
+    static bool HoldButton(int button, bool held);
     // Grabs the keyboard for this client (as a window manager does while it handles a shortcut), or lets it go;
     // false when it could not.
     static bool GrabKeyboard(bool grabbed);

@@ -852,6 +852,8 @@ TEST_F(PlayerTest, TheBoostIsRefusedWhileBlockedAndTheThrottleGivesTheFlightStat
 
 TEST_F(PlayerTest, EachChangeOfTheFlightStateStartsItsClips) {
     ModelFixtures::WriteObject(CubeModel(), "flyer.3do");
+    // The avatar's model of its start goes before another takes its place (the player's own FreeModel keeps it).
+    Hero->SceneObject::FreeModel();
     ASSERT_NE(Hero->SetModel("flyer.3do", 0.25f), nullptr);
     ModelInstance* model = Hero->Model;
     struct Case {
