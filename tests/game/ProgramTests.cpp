@@ -148,12 +148,11 @@ bool ProgramRuns(const std::string& program, std::string* why)
     return true;
 }
 
-// Waits up to two minutes for the main menu (its last picture loaded, as "log.txt" in the folder says) while
-// the child runs; whether it came.
-bool WaitForMainMenu(pid_t child, const std::string& folder)
+// Waits up to two minutes for the text in "log.txt" of the folder while the child runs; whether it came.
+bool WaitForLog(pid_t child, const std::string& folder, const std::string& text)
 {
     for (int i = 0; i < 12000; ++i) {
-        if (FileText(folder + "/log.txt").find("emexit.bmp") != std::string::npos)
+        if (FileText(folder + "/log.txt").find(text) != std::string::npos)
             return true;
         siginfo_t ended = {};
         const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
@@ -162,6 +161,13 @@ bool WaitForMainMenu(pid_t child, const std::string& folder)
         ::usleep(10000);
     }
     return false;
+}
+
+// Waits up to two minutes for the main menu (its last picture loaded, as "log.txt" in the folder says) while
+// the child runs; whether it came.
+bool WaitForMainMenu(pid_t child, const std::string& folder)
+{
+    return WaitForLog(child, folder, "emexit.bmp");
 }
 
 // The main menu came (WaitForMainMenu); otherwise a failure that says how the child ended and, when errors
@@ -415,21 +421,6 @@ TEST(ProgramTest, WithTheStandardDescriptorsClosedALibrarysInitialiserFindsThemO
 }
 
 // ---- leaks at the end --------------------------------------------------------------------------------------------
-
-// Waits up to two minutes for the text in "log.txt" of the folder while the child runs; whether it came.
-bool WaitForLog(pid_t child, const std::string& folder, const std::string& text)
-{
-    for (int i = 0; i < 12000; ++i) {
-        if (FileText(folder + "/log.txt").find(text) != std::string::npos)
-            return true;
-        siginfo_t ended = {};
-        const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-        if (asked == 0 && ended.si_pid == child)
-            return false;
-        ::usleep(10000);
-    }
-    return false;
-}
 
 // Whether the child has ended (asked without taking its status).
 bool HasEnded(pid_t child)
