@@ -37,6 +37,8 @@ WindowHandle WindowSystem::CreateWindow(const char* className, const char* capti
     window->Top = top;
     window->Width = width;
     window->Height = height;
+    window->AskedWidth = width;
+    window->AskedHeight = height;
     window->Procedure = known->procedure;
     if (!CreateNative(*window))
         return nullptr;

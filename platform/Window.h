@@ -62,6 +62,9 @@ struct WindowRecord {
     int Top = 0;
     int Width = 0;
     int Height = 0;
+    // The size the window was made for; the backend may give it another (the screen's, or one that fits there).
+    int AskedWidth = 0;
+    int AskedHeight = 0;
     bool Visible = false;
     bool Destroyed = false;
     WindowProcedure Procedure = nullptr;

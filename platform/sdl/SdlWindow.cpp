@@ -153,7 +153,6 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     // A window larger than the screen would hide its own lower and right parts (the options' Ok among them);
     // the device's picture keeps its size and is scaled into the window. Without a window manager nobody else
     // makes a full-screen window the screen's size.
-    const AskedSize asked = {&window, width, height};
     if (FullScreen())
         CoverDisplay(&left, &top, &width, &height);
     else
@@ -171,7 +170,6 @@ bool SdlWindow::CreateNative(WindowRecord& window)
     window.Native = native;
     X11Windows::Watch(native);
     X11Screen::Watch(native);
-    askedSizes.push_back(asked);
     return true;
 }
 
@@ -190,9 +188,6 @@ void SdlWindow::DestroyNative(WindowRecord& window)
         X11Windows::Forget(static_cast<SDL_Window*>(window.Native));
     }
     window.Native = nullptr;
-    askedSizes.erase(std::remove_if(askedSizes.begin(), askedSizes.end(),
-                                    [&window](const AskedSize& asked) { return asked.Window == &window; }),
-                     askedSizes.end());
 }
 
 void SdlWindow::PumpEvents()
@@ -213,8 +208,8 @@ void SdlWindow::FollowScreen()
     // now, from what the server says (SDL keeps the displays it found at the start). A full-screen window covers
     // its monitor at its new size; another one is fitted from the size it was asked for into the usable area,
     // and stays as it is where that changes nothing.
-    for (const AskedSize& asked : askedSizes) {
-        WindowRecord& window = *asked.Window;
+    for (const auto& each : Windows()) {
+        WindowRecord& window = *each;
         SDL_Window* native = static_cast<SDL_Window*>(window.Native);
         X11Screen::Placement placement = {};
         if (window.Destroyed || native == nullptr || X11Windows::Gone(native) || !X11Screen::Read(native, &placement))
@@ -226,8 +221,8 @@ void SdlWindow::FollowScreen()
             continue;
         int left = placement.window.x;
         int top = placement.window.y;
-        int width = asked.Width;
-        int height = asked.Height;
+        int width = std::max(window.AskedWidth, 1);
+        int height = std::max(window.AskedHeight, 1);
         if (fullScreen)
             Cover(area, &left, &top, &width, &height);
         else

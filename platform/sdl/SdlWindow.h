@@ -6,8 +6,6 @@
 
 #include <SDL.h>
 
-#include <vector>
-
 class SdlWindow : public WindowSystem {
 public:
     // Starts SDL's video subsystem; when that fails (no display) class registration fails later.
@@ -40,14 +38,6 @@ private:
     WindowHandle FindWindow(Uint32 windowId) const;
     // Places every window again after the screen changed (see PumpEvents).
     void FollowScreen();
-
-    // The size each live window was asked for, which a window not full screen is fitted from.
-    struct AskedSize {
-        WindowHandle Window;
-        int Width;
-        int Height;
-    };
-    std::vector<AskedSize> askedSizes;
 
     bool videoReady = false;
     bool boxesToStderr = false;
