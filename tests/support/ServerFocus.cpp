@@ -1,10 +1,11 @@
 // Each question and move on a connection of its own, closed after the server has done what it asked: the focus
-// read, the pointer warped (the server makes the same crossings as for a move of the mouse), a click through
-// XTest, a window unmapped and mapped, its parent looked up.
+// read, the pointer warped (the server makes the same crossings as for a move of the mouse), a window unmapped
+// and mapped, its parent looked up; a click is the server's own mouse's, through OtherXClient.
 #include "tests/support/ServerFocus.h"
 
+#include "tests/support/OtherXClient.h"
+
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <unistd.h>
 
@@ -111,13 +112,7 @@ bool ServerFocus::PointBeside(unsigned long window)
 
 bool ServerFocus::Click(int button)
 {
-    Connection connection;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (connection.display == nullptr || !XTestQueryExtension(connection.display, &event, &error, &major, &minor))
-        return false;
-    XTestFakeButtonEvent(connection.display, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(connection.display, static_cast<unsigned>(button), False, CurrentTime);
-    return true;
+    return OtherXClient::HoldButton(button, true) && OtherXClient::HoldButton(button, false);
 }
 
 bool ServerFocus::HideAndShow(unsigned long window)
