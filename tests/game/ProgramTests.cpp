@@ -108,16 +108,22 @@ bool WaitForEnd(pid_t child, int* status)
     return ChildProcess::WaitForEnd(child, status, 30);
 }
 
+// Whether the child has ended (asked without taking its status).
+bool HasEnded(pid_t child)
+{
+    siginfo_t ended = {};
+    const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+    return asked == 0 && ended.si_pid == child;
+}
+
 // Waits up to about thirty seconds for the box to be on the screen while the child runs; its window, or 0.
 unsigned long WaitForBox(pid_t child)
 {
     for (int i = 0; i < 3000; ++i) {
         if (const unsigned long box = OtherXClient::FindWindowNamed(kBoxCaption))
             return box;
-        // Ended without a box? (Asked without taking its status.)
-        siginfo_t ended = {};
-        const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-        if (asked == 0 && ended.si_pid == child)
+        // Ended without a box?
+        if (HasEnded(child))
             return 0;
         ::usleep(10000);
     }
@@ -154,9 +160,7 @@ bool WaitForLog(pid_t child, const std::string& folder, const std::string& text)
     for (int i = 0; i < 12000; ++i) {
         if (FileText(folder + "/log.txt").find(text) != std::string::npos)
             return true;
-        siginfo_t ended = {};
-        const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-        if (asked == 0 && ended.si_pid == child)
+        if (HasEnded(child))
             return false;
         ::usleep(10000);
     }
@@ -422,14 +426,6 @@ TEST(ProgramTest, WithTheStandardDescriptorsClosedALibrarysInitialiserFindsThemO
 
 // ---- leaks at the end --------------------------------------------------------------------------------------------
 
-// Whether the child has ended (asked without taking its status).
-bool HasEnded(pid_t child)
-{
-    siginfo_t ended = {};
-    const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-    return asked == 0 && ended.si_pid == child;
-}
-
 // Waits up to thirty seconds until the game has drawn new frames twice, the mouse moved by a step and back for
 // each (so that a still picture, as while the quit question holds the game, changes too): the game reads its input
 // before it draws a frame, so by then it has read what was sent before. Whether it did.
@@ -581,8 +577,8 @@ void PlayAndEnd(Ending ending, const std::string& name)
         }
     } ended{child};
     ASSERT_TRUE(ReachesMainMenu(child, folder, errors));
-    // The game's window gets the focus as a window manager gives it (the server's own, which follows the pointer,
-    // is not the game's to take).
+    // The game's window has the focus before the keys come: it takes it itself where no window manager runs, and
+    // is given it here as a window manager gives it, so that no key waits on that.
     unsigned long window = 0;
     for (int i = 0; i < 1000 && window == 0; ++i) {
         window = OtherXClient::FindWindowNamed("Brumwick");
