@@ -254,12 +254,6 @@ void ForgetLastRun()
     LogRestart();
 }
 
-// Frees an application a start-up benchmark made (with the player it holds).
-void FreeApplication(TimedEngine* app)
-{
-    delete app;
-}
-
 // A failed Init ends the benchmark; its log is kept beside the others.
 void SkipFailedInit(benchmark::State& state)
 {
@@ -283,7 +277,7 @@ void BM_StartUp(benchmark::State& state)
         const bool started = app->Init();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        FreeApplication(app);
+        delete app;
         state.counters["blocks_kept"] = static_cast<double>(CountedAllocations::Live() - liveBefore);
         if (!started) {
             SkipFailedInit(state);
@@ -321,7 +315,7 @@ void BM_StartLevel1(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         // The mission, its level and its allies objective go as at the end of a mission of the campaign.
         app->EndLevel();
-        FreeApplication(app);
+        delete app;
         state.counters["blocks_kept"] = static_cast<double>(CountedAllocations::Live() - liveBefore);
     }
     state.counters["peak_rss_MB"] = PeakRssMegabytes();
