@@ -76,34 +76,10 @@ std::string GameFile(const std::string& name)
     return FileText(std::string(kGameFolder) + "/" + name);
 }
 
-// True while the child runs (asked without taking its status).
-bool Running(pid_t child)
-{
-    siginfo_t ended = {};
-    return !(::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-             ended.si_pid == child);
-}
-
 // Waits up to two minutes for the main menu (its last picture loaded, as "log.txt" says) while the child runs.
 bool WaitForMainMenu(pid_t child)
 {
-    for (int i = 0; i < 12000 && Running(child); ++i) {
-        if (GameFile("log.txt").find("emexit.bmp") != std::string::npos)
-            return true;
-        ::usleep(10000);
-    }
-    return false;
-}
-
-// The game's window, waited for up to about twenty seconds; 0 when it did not come.
-unsigned long WaitForGameWindow()
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (const unsigned long window = OtherXClient::FindWindowNamed("Brumwick"))
-            return window;
-        ::usleep(10000);
-    }
-    return 0;
+    return ChildProcess::WaitForText(child, std::string(kGameFolder) + "/log.txt", "emexit.bmp", 120);
 }
 
 // The server's focus in words, for the messages and the test's property.
@@ -144,7 +120,7 @@ protected:
     {
         if (child > 0) {
             int status = 0;
-            if (Running(child))
+            if (!ChildProcess::HasEnded(child))
                 ::kill(child, SIGTERM);
             ChildProcess::WaitForEnd(child, &status, 30);
             child = -1;
@@ -175,7 +151,7 @@ TEST_P(DesktopFocusTest, ThePlayersKeysReachTheGame)
     child = StartGame(program);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(WaitForMainMenu(child)) << "the main menu never came; the game said:\n" << GameFile("stderr.txt");
-    const unsigned long window = WaitForGameWindow();
+    const unsigned long window = OtherXClient::WaitForWindowNamed("Brumwick", 20);
     ASSERT_NE(window, 0u) << "the game's window was not found";
     // At the start the window has the focus: the manager gives it, and without one the game takes it.
     ASSERT_TRUE(ServerFocus::WaitForFocus(window)) << "the focus at the start is "

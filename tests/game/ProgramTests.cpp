@@ -108,14 +108,6 @@ bool WaitForEnd(pid_t child, int* status)
     return ChildProcess::WaitForEnd(child, status, 30);
 }
 
-// Whether the child has ended (asked without taking its status).
-bool HasEnded(pid_t child)
-{
-    siginfo_t ended = {};
-    const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-    return asked == 0 && ended.si_pid == child;
-}
-
 // Waits up to about thirty seconds for the box to be on the screen while the child runs; its window, or 0.
 unsigned long WaitForBox(pid_t child)
 {
@@ -123,7 +115,7 @@ unsigned long WaitForBox(pid_t child)
         if (const unsigned long box = OtherXClient::FindWindowNamed(kBoxCaption))
             return box;
         // Ended without a box?
-        if (HasEnded(child))
+        if (ChildProcess::HasEnded(child))
             return 0;
         ::usleep(10000);
     }
@@ -157,14 +149,7 @@ bool ProgramRuns(const std::string& program, std::string* why)
 // Waits up to two minutes for the text in "log.txt" of the folder while the child runs; whether it came.
 bool WaitForLog(pid_t child, const std::string& folder, const std::string& text)
 {
-    for (int i = 0; i < 12000; ++i) {
-        if (FileText(folder + "/log.txt").find(text) != std::string::npos)
-            return true;
-        if (HasEnded(child))
-            return false;
-        ::usleep(10000);
-    }
-    return false;
+    return ChildProcess::WaitForText(child, folder + "/log.txt", text, 120);
 }
 
 // Waits up to two minutes for the main menu (its last picture loaded, as "log.txt" in the folder says) while
@@ -493,7 +478,7 @@ testing::AssertionResult QuitUntil(pid_t child, const std::string& folder, const
         for (int wait = 0; wait < 20; ++wait) {
             if (done())
                 return testing::AssertionSuccess();
-            if (HasEnded(child))
+            if (ChildProcess::HasEnded(child))
                 return text.empty() ? testing::AssertionSuccess()
                                     : testing::AssertionFailure() << "it ended before \"" << text << "\" was logged";
             ::usleep(100000);
@@ -579,12 +564,7 @@ void PlayAndEnd(Ending ending, const std::string& name)
     ASSERT_TRUE(ReachesMainMenu(child, folder, errors));
     // The game's window has the focus before the keys come: it takes it itself where no window manager runs, and
     // is given it here as a window manager gives it, so that no key waits on that.
-    unsigned long window = 0;
-    for (int i = 0; i < 1000 && window == 0; ++i) {
-        window = OtherXClient::FindWindowNamed("Brumwick");
-        if (window == 0)
-            ::usleep(10000);
-    }
+    const unsigned long window = OtherXClient::WaitForWindowNamed("Brumwick", 10);
     ASSERT_NE(window, 0u) << "no window of the game's on the screen";
     ASSERT_TRUE(OtherXClient::GiveFocus(window));
     switch (ending) {

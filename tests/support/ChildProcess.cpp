@@ -2,6 +2,8 @@
 // in tenths of a second, the end looked for every hundredth.
 #include "tests/support/ChildProcess.h"
 
+#include "tests/support/FileText.h"
+
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
@@ -34,6 +36,25 @@ bool WaitForEnd(pid_t child, int* status, int seconds)
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, status, 0);
+    return false;
+}
+
+bool HasEnded(pid_t child)
+{
+    siginfo_t ended = {};
+    const int asked = ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+    return asked == 0 && ended.si_pid == child;
+}
+
+bool WaitForText(pid_t child, const std::string& file, const std::string& text, int seconds)
+{
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        if (FileText(file).find(text) != std::string::npos)
+            return true;
+        if (HasEnded(child))
+            return false;
+        ::usleep(10000);
+    }
     return false;
 }
 

@@ -124,6 +124,15 @@ unsigned long OtherXClient::FindWindowNamed(const std::string& name) {
     return found;
 }
 
+unsigned long OtherXClient::WaitForWindowNamed(const std::string& name, int seconds) {
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        if (const unsigned long window = FindWindowNamed(name))
+            return window;
+        usleep(10000);
+    }
+    return 0;
+}
+
 bool OtherXClient::GiveFocus(unsigned long window) {
     Display* display = Lasting();
     if (display == nullptr || window == 0)

@@ -58,6 +58,8 @@ public:
     // The first window anywhere on the screen whose name (the title a desktop shows) is the text; 0 when there
     // is none or no connection could be made.
     static unsigned long FindWindowNamed(const std::string& name);
+    // That window, waited for up to the seconds; 0 when it did not come.
+    static unsigned long WaitForWindowNamed(const std::string& name, int seconds);
     // Gives the keyboard focus to the window and waits until the server has done it; false when it could not.
     static bool GiveFocus(unsigned long window);
     // Takes the keyboard focus into a window of this client's (made the first time, 1 x 1 in the screen's
